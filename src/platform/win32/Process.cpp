@@ -1,0 +1,59 @@
+// The process itself: its file name, locale-aware text comparison, standard error and
+// exit. No logic here, only the Windows form of the boundary.
+#include <cstdlib>
+
+#include "platform/os/Os.h"
+#include "platform/win32/Text.h"
+#include "platform/win32/Win32Include.h"
+
+namespace Os {
+
+std::string GetModuleFileName() {
+  // The API gives no length up front; a result that fills the buffer exactly was
+  // cut off, so the buffer grows until the name fits with room to spare. Windows
+  // paths end at 32767 characters, which bounds the loop.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return Win32::Narrow(buffer);
+    }
+    if (buffer.size() > 0x10000) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
+  const std::wstring wideA = Win32::Widen(a);
+  const std::wstring wideB = Win32::Widen(b);
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.c_str(),
+                        static_cast<int>(wideA.size()), wideB.c_str(),
+                        static_cast<int>(wideB.size())) == CSTR_EQUAL;
+}
+
+void WriteStandardError(const std::string& text) {
+  // The GUI exe has no console of its own, but a standard error it inherited (a
+  // redirect from a script) still works, so this writes when there is a handle.
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  const char* next = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(left < 0x10000 ? left : 0x10000);
+    if (!WriteFile(error, next, chunk, &written, nullptr) || written == 0) return;
+    next += written;
+    left -= written;
+  }
+}
+
+void ExitProcess(int exitCode) {
+  // std::exit, not the API's ExitProcess: static destructors and atexit handlers
+  // still run, so the event source and the logs are closed the orderly way.
+  std::exit(exitCode);
+}
+
+}  // namespace Os

@@ -1,0 +1,62 @@
+// The service thread's request queue is that thread's message queue. No logic here,
+// only the Windows form of the boundary.
+#include "platform/os/Os.h"
+#include "platform/os/WinValues.h"
+#include "platform/win32/Win32Include.h"
+
+namespace Os {
+namespace {
+
+// How long a post waits for a thread that exists but has not yet made its queue.
+constexpr ULONGLONG kQueueWaitMs = 2000;
+constexpr DWORD kQueueRetryMs = 5;
+
+// A request is a thread message; the same number sent to a window (a dialog's
+// DM_SETDEFID, say) is not one.
+bool IsRequest(const MSG& message) {
+  return message.hwnd == nullptr && message.message == Win::CmServiceControlCode;
+}
+
+}  // namespace
+
+void PrepareRequestQueue() {
+  // A thread has no message queue until it first asks for messages; peeking makes it.
+  MSG message;
+  PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+}
+
+bool PostRequest(std::uint32_t threadId, std::uint32_t code) {
+  // A thread that exists but has not yet reached PrepareRequestQueue refuses posts
+  // with ERROR_INVALID_THREAD_ID. It is about to make its queue, so that one failure
+  // is retried for a short while; any other failure is final at once.
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (PostThreadMessageW(threadId, Win::CmServiceControlCode, static_cast<WPARAM>(code), 0))
+      return true;
+    if (GetLastError() != ERROR_INVALID_THREAD_ID) return false;
+    if (GetTickCount64() - start >= kQueueWaitMs) return false;
+    ::Sleep(kQueueRetryMs);
+  }
+}
+
+bool TakeRequest(std::uint32_t& code) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsRequest(message)) {
+      code = static_cast<std::uint32_t>(message.wParam);
+      return true;
+    }
+    // Whatever else lands here (COM, a window of a library) gets its due.
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return false;
+}
+
+void WaitForRequest() {
+  // Unlike WaitMessage this also returns for messages that a peek has already seen
+  // but left in the queue.
+  MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+}  // namespace Os

@@ -1,0 +1,102 @@
+// The service control manager: installing, removing, and running as a service. No
+// logic here, only the Windows form of the boundary.
+#include <atomic>
+#include <optional>
+
+#include "platform/os/Os.h"
+#include "platform/win32/Text.h"
+#include "platform/win32/Win32Include.h"
+
+namespace Os {
+namespace {
+
+// The system calls back without a context argument, so the routines live in
+// process-wide statics: one service per process. Atomic because the dispatcher
+// thread and the service's own thread each read what the other stored.
+std::atomic<TServiceMain> gServiceMain{nullptr};
+std::atomic<TControlHandler> gControlHandler{nullptr};
+
+SC_HANDLE ScOf(const TServiceHandle& handle) { return static_cast<SC_HANDLE>(handle.Get()); }
+
+// Each name ends in a NUL and the list in one more. An empty list is the two NULs alone.
+std::wstring DependencyList(const std::vector<std::string>& dependencies) {
+  std::wstring list;
+  for (const std::string& dependency : dependencies) {
+    list += Win32::Widen(dependency);
+    list.push_back(L'\0');
+  }
+  if (dependencies.empty()) list.push_back(L'\0');
+  list.push_back(L'\0');
+  return list;
+}
+
+void WINAPI ServiceMainW(DWORD argc, LPWSTR* argv) {
+  std::vector<std::string> args;
+  args.reserve(argc);
+  for (DWORD i = 0; i < argc; ++i) args.push_back(Win32::Narrow(argv[i]));
+  if (const TServiceMain serviceMain = gServiceMain.load()) serviceMain(args);
+}
+
+void WINAPI ControlHandlerW(DWORD code) {
+  if (const TControlHandler handler = gControlHandler.load()) handler(code);
+}
+
+}  // namespace
+
+void TServiceHandleTraits::Close(Handle h) noexcept {
+  CloseServiceHandle(static_cast<SC_HANDLE>(h));
+}
+
+TServiceHandle OpenSCManager(std::uint32_t access) {
+  return TServiceHandle(OpenSCManagerW(nullptr, nullptr, access));
+}
+
+TServiceHandle CreateService(const TServiceHandle& manager, const TServiceConfig& config) {
+  const std::wstring name = Win32::Widen(config.Name);
+  const std::wstring displayName = Win32::Widen(config.DisplayName);
+  const std::wstring binaryPath = Win32::Widen(config.BinaryPathName);
+  const std::wstring loadOrderGroup = Win32::Widen(config.LoadOrderGroup);
+  const std::wstring dependencies = DependencyList(config.Dependencies);
+  const std::optional<std::wstring> account =
+      config.Account ? std::optional<std::wstring>(Win32::Widen(*config.Account)) : std::nullopt;
+  const std::wstring password = Win32::Widen(config.Password);
+  return TServiceHandle(CreateServiceW(
+      ScOf(manager), name.c_str(), displayName.c_str(), config.DesiredAccess, config.ServiceType,
+      config.StartType, config.ErrorControl, binaryPath.c_str(), loadOrderGroup.c_str(), nullptr,
+      dependencies.c_str(), account ? account->c_str() : nullptr, password.c_str()));
+}
+
+TServiceHandle OpenService(const TServiceHandle& manager, const std::string& name,
+                           std::uint32_t access) {
+  return TServiceHandle(OpenServiceW(ScOf(manager), Win32::Widen(name).c_str(), access));
+}
+
+bool DeleteService(const TServiceHandle& service) {
+  return ::DeleteService(ScOf(service)) != FALSE;
+}
+
+bool StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) {
+  gServiceMain.store(main);
+  std::wstring wideName = Win32::Widen(name);
+  const SERVICE_TABLE_ENTRYW table[] = {{wideName.data(), ServiceMainW}, {nullptr, nullptr}};
+  return StartServiceCtrlDispatcherW(table) != FALSE;
+}
+
+Handle RegisterServiceCtrlHandler(const std::string& name, TControlHandler handler) {
+  gControlHandler.store(handler);
+  return RegisterServiceCtrlHandlerW(Win32::Widen(name).c_str(), ControlHandlerW);
+}
+
+bool SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {
+  SERVICE_STATUS native{};
+  native.dwServiceType = status.ServiceType;
+  native.dwCurrentState = status.CurrentState;
+  native.dwControlsAccepted = status.ControlsAccepted;
+  native.dwWin32ExitCode = status.Win32ExitCode;
+  native.dwServiceSpecificExitCode = status.ServiceSpecificExitCode;
+  native.dwCheckPoint = status.CheckPoint;
+  native.dwWaitHint = status.WaitHint;
+  return ::SetServiceStatus(static_cast<SERVICE_STATUS_HANDLE>(statusHandle), &native) != FALSE;
+}
+
+}  // namespace Os
