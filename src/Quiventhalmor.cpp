@@ -1,0 +1,44 @@
+// The program entry: one program file registers the service, removes it, or runs as it.
+#include "Quiventhalmor.h"
+
+#include <exception>
+
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/ServiceApplication.h"
+#include "platform/SysUtils.h"
+#include "service/MainFM.h"
+
+namespace {
+
+// The top-level error box: names the error class, the program and the message.
+void ShowException(const char* className, const std::string& message) {
+  ShowMessageBox("Anwendungsfehler",
+                 "Exception " + std::string(className) + " in Modul " +
+                     ExtractFileName(Os::GetModuleFileName()) + ".\r\n\r\n" + message,
+                 Os::TDialogKind::Error);
+}
+
+}  // namespace
+
+int ProgramMain(const std::vector<std::string>& args) {
+  TServiceApplication application;
+  Application = &application;
+  struct TClear {
+    ~TClear() {
+      ServiceInstance = nullptr;
+      Application = nullptr;
+    }
+  } clear;
+  try {
+    application.Initialize();
+    ServiceInstance = application.CreateService<TQuiventhalmorService>();
+    // A failed registration or removal ends with 1, so a deployment script learns of it.
+    return application.Run(args) ? 0 : 1;
+  } catch (const Exception& e) {
+    ShowException(e.ClassName(), e.Message());
+  } catch (const std::exception& e) {
+    ShowException("Exception", e.what());
+  }
+  return 1;
+}

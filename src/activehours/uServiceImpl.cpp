@@ -1,0 +1,51 @@
+#include "activehours/uServiceImpl.h"
+
+#include <string>
+
+#include "platform/Assert.h"
+#include "platform/DateTime.h"
+#include "platform/Registry.h"
+#include "platform/os/Os.h"
+#include "platform/os/WinValues.h"
+
+namespace {
+
+constexpr const char* SettingsKey = "\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
+constexpr std::uint32_t SettingsAccess = Win::KeyRead | Win::KeyWrite | Win::KeyWow64_64Key;
+
+// A value that already holds the wanted hour as a whole REG_DWORD is left alone, so a
+// steady hour costs reads only.
+void BringValueTo(TRegistry& registry, const std::string& name, std::int32_t wanted) {
+  if (registry.ValueExists(name)) {
+    const auto stored = registry.ReadInteger(name);
+    if (stored && *stored == wanted) return;
+  }
+  registry.WriteInteger(name, wanted);
+}
+
+}  // namespace
+
+std::int32_t TQuiventhalmorServiceImpl::GetCurrentHour() { return DecodeDateTime(Now()).Hour; }
+
+void TQuiventhalmorServiceImpl::UpdateActiveHours() {
+  const std::int32_t startHour = GetCurrentHour();
+  std::int32_t endHour = startHour + 12;
+  if (endHour >= 24) endHour -= 24;
+  SetActiveHours(startHour, endHour);
+}
+
+void TQuiventhalmorServiceImpl::SetActiveHours(std::int32_t startHour, std::int32_t endHour) {
+  // One check a line: the line in the message tells which one failed.
+  QUIV_ASSERT(startHour >= 0);
+  QUIV_ASSERT(startHour <= 23);
+  QUIV_ASSERT(endHour >= 0);
+  QUIV_ASSERT(endHour <= 23);
+  QUIV_ASSERT((endHour - startHour < 0 ? endHour - startHour + 24 : endHour - startHour) <= 12);
+
+  TRegistry registry(SettingsAccess);
+  registry.RootKey = Win::HkeyLocalMachine;
+  if (!registry.OpenKey(SettingsKey)) Os::ExitProcess(1);
+  BringValueTo(registry, "ActiveHoursStart", startHour);
+  BringValueTo(registry, "ActiveHoursEnd", endHour);
+  registry.CloseKey();
+}

@@ -1,0 +1,26 @@
+// Date and time as a count of days: whole days since 30 December 1899, time of day
+// as the fraction, to the millisecond.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/os/Os.h"
+
+using TDateTime = double;
+
+inline constexpr double MSecsPerDay = 86400000.0;
+
+TDateTime EncodeDateTime(const Os::TSystemTime& time);
+
+// Rounds to the nearest millisecond, so 13:59:59.999 stays in hour 13.
+Os::TSystemTime DecodeDateTime(TDateTime value);
+
+// Whole milliseconds from b to a; the clock counts no finer, and whole numbers compare exactly.
+std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
+
+// The present local date and time.
+TDateTime Now();
+
+// Days from 1899-12-30 to the given civil date, and back (proleptic Gregorian).
+std::int64_t DaysFromCivil(int year, unsigned month, unsigned day);
+void CivilFromDays(std::int64_t days, int& year, unsigned& month, unsigned& day);

@@ -1,0 +1,43 @@
+// TRegistry: one open key at a time, below a root key, with the access mask fixed when
+// the object is made. Value errors raise ERegistryException naming the value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/os/Os.h"
+
+class TRegistry {
+ public:
+  explicit TRegistry(std::uint32_t access);
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+  ~TRegistry();
+
+  std::uint32_t RootKey = 0;
+
+  // Opens the key, creating it and any missing parent if needed. A path with a leading
+  // backslash is resolved from RootKey, any other from the open key. On success the new
+  // key replaces the open one; on failure nothing changes.
+  bool OpenKey(const std::string& key);
+
+  // Releases the open key. Lazy write: no flush is asked for; the system writes the key
+  // out in its own time, which is all two small values need.
+  void CloseKey();
+
+  // True when the value exists, whatever its type and size.
+  bool ValueExists(const std::string& name) const;
+
+  // Reads a REG_DWORD. Empty when it holds fewer than 4 bytes, which is no whole integer.
+  std::optional<std::int32_t> ReadInteger(const std::string& name) const;
+
+  void WriteInteger(const std::string& name, std::int32_t value);
+
+  const std::string& CurrentPath() const { return FCurrentPath; }
+
+ private:
+  std::uint32_t FAccess;
+  Os::TRegKey FCurrentKey;
+  std::string FCurrentPath;
+};

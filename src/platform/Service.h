@@ -1,0 +1,81 @@
+// TService: one service of the process, with its settings, its state as the service
+// control manager sees it, its event-log writer and, for one run, its service thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/EventLogger.h"
+#include "platform/os/Os.h"
+#include "platform/os/WinValues.h"
+
+class TServiceThread;
+
+class TService {
+ public:
+  using TServiceEvent = std::function<void(TService& sender)>;
+
+  TService() = default;
+  TService(const TService&) = delete;
+  TService& operator=(const TService&) = delete;
+  virtual ~TService() = default;
+
+  // The settings, with their defaults; a module's constructor sets its own.
+  std::string Name;
+  std::string DisplayName;
+  std::string ServiceStartName;
+  std::string Password;
+  std::uint32_t ServiceType = Win::ServiceWin32OwnProcess;
+  std::uint32_t StartType = Win::ServiceAutoStart;
+  std::uint32_t ErrorSeverity = Win::ServiceErrorNormal;
+  std::string LoadGroup;
+  std::vector<std::string> Dependencies;
+  std::int32_t WaitHint = 5000;
+  bool AllowStop = true;
+  bool AllowPause = true;
+  TServiceEvent OnExecute;
+
+  // The control-handler entry that the service control manager calls.
+  virtual Os::TControlHandler GetServiceController() const = 0;
+
+  // The present state; setting it reports it at once.
+  std::uint32_t Status() const { return FStatus; }
+  void SetStatus(std::uint32_t state);
+  void ReportStatus();
+
+  // True once the service thread has been asked to stop; false while there is none.
+  bool StopRequested() const;
+
+  void WriteEventLog(const std::string& message, std::uint16_t eventType = Win::EventlogErrorType,
+                     std::uint16_t category = 0, std::uint32_t id = 0);
+
+  // Hands a control code from the service control manager to the service thread. A code
+  // that arrives while no service thread can take it is dropped: there is nobody to act
+  // on it, and the service control manager learns the state from the reports anyway.
+  void Controller(std::uint32_t code);
+
+  // One run, from the first report to the last: the framework's main routine calls this.
+  void Main(Os::Handle statusHandle);
+
+  TServiceThread* ServiceThread() const { return FServiceThread; }
+
+  // Used by the service thread: it publishes its queue once posts to it can land and
+  // withdraws it before it ends.
+  void SetRequestTarget(std::uint32_t threadId) { FRequestTarget.store(threadId); }
+
+  // For a run without a real thread (the worker loop driven directly by a caller).
+  void SetServiceThread(TServiceThread* thread) { FServiceThread = thread; }
+  void SetStatusHandle(Os::Handle statusHandle) { FStatusHandle = statusHandle; }
+
+ private:
+  std::uint32_t FStatus = Win::ServiceStopped;
+  Os::Handle FStatusHandle = nullptr;
+  TServiceThread* FServiceThread = nullptr;
+  // The controller runs on the dispatcher's thread and reads only this.
+  std::atomic<std::uint32_t> FRequestTarget{0};
+  std::unique_ptr<TEventLogger> FEventLogger;
+};

@@ -1,0 +1,88 @@
+#include "platform/ServiceApplication.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/ServiceInstaller.h"
+#include "platform/SysUtils.h"
+
+TServiceApplication* Application = nullptr;
+
+namespace {
+
+void ServiceMainEntry(const std::vector<std::string>& args) {
+  Application->DispatchServiceMain(args);
+}
+
+}  // namespace
+
+bool FindCmdLineSwitch(const std::vector<std::string>& args, const std::string& word) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty() || (arg.front() != '-' && arg.front() != '/')) continue;
+    if (Os::TextEqualsIgnoreCase(arg.substr(1), word)) return true;
+  }
+  return false;
+}
+
+TServiceApplication::TServiceApplication()
+    : FEventLogger(ExtractFileName(Os::GetModuleFileName())) {}
+
+// The modules go first: their loggers give their sources back before the application's.
+TServiceApplication::~TServiceApplication() { FServices.clear(); }
+
+bool TServiceApplication::Run(const std::vector<std::string>& args) {
+  const bool silent = FindCmdLineSwitch(args, "SILENT");
+  if (FindCmdLineSwitch(args, "INSTALL")) return RegisterServices(true, silent);
+  if (FindCmdLineSwitch(args, "UNINSTALL")) return RegisterServices(false, silent);
+  DispatchServices();
+  return true;
+}
+
+bool TServiceApplication::RegisterServices(bool install, bool silent) {
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerAllAccess);
+  if (!manager) RaiseLastOSError();
+  bool success = true;
+  for (const auto& service : FServices) {
+    try {
+      if (install)
+        InstallService(manager, *service);
+      else
+        UninstallService(manager, *service);
+    } catch (const std::exception& e) {
+      MessageDlg(
+          FormatText(install ? "Service \"%s\" konnte nicht installiert werden; Fehler: \"%s\""
+                             : "Service \"%s\" konnte nicht deinstalliert werden; Fehler: \"%s\"",
+                     {service->DisplayName, e.what()}),
+          Os::TDialogKind::Error);
+      success = false;
+    }
+  }
+  if (success && !silent)
+    MessageDlg(install ? "Service erfolgreich installiert" : "Service erfolgreich deinstalliert",
+               Os::TDialogKind::Information);
+  return success;
+}
+
+void TServiceApplication::DispatchServices() {
+  if (FServices.empty()) return;
+  if (!Os::StartServiceCtrlDispatcher(FServices.front()->Name, &ServiceMainEntry))
+    FEventLogger.LogMessage(SysErrorMessage(Os::LastError()));
+}
+
+void TServiceApplication::DispatchServiceMain(const std::vector<std::string>& args) {
+  if (args.empty()) return;
+  TService* module = nullptr;
+  for (const auto& service : FServices)
+    if (Os::TextEqualsIgnoreCase(service->Name, args.front())) {
+      module = service.get();
+      break;
+    }
+  if (module == nullptr) return;
+  const Os::Handle statusHandle =
+      Os::RegisterServiceCtrlHandler(module->Name, module->GetServiceController());
+  if (statusHandle == nullptr) {
+    module->WriteEventLog(SysErrorMessage(Os::LastError()));
+    return;
+  }
+  module->Main(statusHandle);
+}

@@ -1,0 +1,159 @@
+// Everything the program needs of the operating system, and nothing else. Exactly one
+// backend defines these functions: win32/ against the real API, sim/ in memory for tests.
+// The build picks the backend at link time; no code above this line knows which it got.
+//
+// Conventions, as Win32's own: registry calls return the Win32 error code; calls that
+// give a handle give an empty owner on failure and leave the code for LastError().
+// Texts are UTF-8 here; the Win32 backend converts them to and from the wide forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os/Handle.h"
+
+namespace Os {
+
+// ---- Errors ---------------------------------------------------------------------
+
+// The calling thread's last error code (GetLastError).
+std::uint32_t LastError();
+
+// The system's message text for a code, as the system gives it (FormatMessage);
+// empty when the system knows no text for it.
+std::string SystemErrorText(std::uint32_t code);
+
+// ---- Clock ----------------------------------------------------------------------
+
+struct TSystemTime {
+  std::uint16_t Year = 0;
+  std::uint16_t Month = 0;
+  std::uint16_t DayOfWeek = 0;
+  std::uint16_t Day = 0;
+  std::uint16_t Hour = 0;
+  std::uint16_t Minute = 0;
+  std::uint16_t Second = 0;
+  std::uint16_t Milliseconds = 0;
+};
+
+// Local wall-clock time, with the system's time zone and daylight-saving rule applied.
+TSystemTime GetLocalTime();
+
+// Blocks the calling thread for ms milliseconds.
+void Sleep(std::uint32_t ms);
+
+// ---- Registry -------------------------------------------------------------------
+
+// Opens subKey below the predefined root key (Win::HkeyLocalMachine), creating it and
+// any missing parent if needed: non-volatile, default security, no class.
+std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                std::uint32_t access, TRegKey& key);
+
+// With data null only type and size are asked for. size is in and out, in bytes.
+std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t* type,
+                                 void* data, std::uint32_t* size);
+
+std::uint32_t SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
+                               const void* data, std::uint32_t size);
+
+// ---- Event log ------------------------------------------------------------------
+
+// Registers source on the local computer; empty on failure.
+TEventSource RegisterEventSource(const std::string& source);
+
+// One entry with one insertion string and no raw data or user SID.
+bool ReportEvent(const TEventSource& source, std::uint16_t type, std::uint16_t category,
+                 std::uint32_t eventId, const std::string& text);
+
+// ---- Threads and the service thread's request queue -----------------------------
+
+using TThreadProc = void (*)(void* arg);
+
+// Creates a thread that does not run until ResumeThread; empty on failure.
+TThreadHandle CreateSuspendedThread(TThreadProc proc, void* arg, std::uint32_t& threadId);
+bool ResumeThread(const TThreadHandle& thread);
+std::uint32_t CurrentThreadId();
+void WaitForThread(const TThreadHandle& thread);
+
+// Called once on a thread before it takes requests: after this, posts to it land.
+void PrepareRequestQueue();
+
+// Appends a control code to the queue of thread threadId. Safe from any thread.
+bool PostRequest(std::uint32_t threadId, std::uint32_t code);
+
+// Takes the oldest request of the calling thread's queue without blocking.
+// Anything else waiting in the queue is dispatched on the way, as the system wants.
+bool TakeRequest(std::uint32_t& code);
+
+// Blocks the calling thread until its queue holds something.
+void WaitForRequest();
+
+// ---- Service control manager ----------------------------------------------------
+
+struct TServiceConfig {
+  std::string Name;
+  std::string DisplayName;
+  std::uint32_t DesiredAccess = 0;
+  std::uint32_t ServiceType = 0;
+  std::uint32_t StartType = 0;
+  std::uint32_t ErrorControl = 0;
+  std::string BinaryPathName;
+  std::string LoadOrderGroup;             // passed as a text, empty or not
+  std::vector<std::string> Dependencies;  // passed as a double-NUL list, empty or not
+  std::optional<std::string> Account;     // nullopt passes a null pointer
+  std::string Password;                   // passed as a text, empty or not
+};
+
+struct TServiceStatus {
+  std::uint32_t ServiceType = 0;
+  std::uint32_t CurrentState = 0;
+  std::uint32_t ControlsAccepted = 0;
+  std::uint32_t Win32ExitCode = 0;
+  std::uint32_t ServiceSpecificExitCode = 0;
+  std::uint32_t CheckPoint = 0;
+  std::uint32_t WaitHint = 0;
+};
+
+TServiceHandle OpenSCManager(std::uint32_t access);
+TServiceHandle CreateService(const TServiceHandle& manager, const TServiceConfig& config);
+TServiceHandle OpenService(const TServiceHandle& manager, const std::string& name,
+                           std::uint32_t access);
+bool DeleteService(const TServiceHandle& service);
+
+// The service's main routine gets the start arguments, the service name first.
+using TServiceMain = void (*)(const std::vector<std::string>& args);
+using TControlHandler = void (*)(std::uint32_t code);
+
+// Connects the process to the service control manager with a one-entry table and
+// returns when the service has stopped; false at once when the process was not
+// started by the service control manager.
+bool StartServiceCtrlDispatcher(const std::string& name, TServiceMain main);
+
+// The status handle needs no closing, so it is a plain value; null on failure.
+Handle RegisterServiceCtrlHandler(const std::string& name, TControlHandler handler);
+bool SetServiceStatus(Handle statusHandle, const TServiceStatus& status);
+
+// ---- Process, text and dialogs --------------------------------------------------
+
+// The program's own full file name.
+std::string GetModuleFileName();
+
+// Equal under the user's locale, ignoring letter case (CompareString, NORM_IGNORECASE).
+bool TextEqualsIgnoreCase(const std::string& a, const std::string& b);
+
+enum class TDialogKind { Error, Information };
+
+// Whether a dialog shown now would reach a person at an interactive desktop.
+bool HasInteractiveDesktop();
+
+// A modal dialog with the single button OK; returns when it is answered or closed.
+void ShowDialog(const std::string& caption, const std::string& text, TDialogKind kind);
+
+void WriteStandardError(const std::string& text);
+
+// The orderly process exit: process-wide clean-up runs, the calling stack is not unwound.
+[[noreturn]] void ExitProcess(int exitCode);
+
+}  // namespace Os

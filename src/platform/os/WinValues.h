@@ -1,0 +1,67 @@
+// The Windows numbers the program passes and compares, spelt once so that the logic
+// needs no <windows.h>. The values are Windows' own; the names avoid its macros.
+#pragma once
+
+#include <cstdint>
+
+namespace Win {
+
+// Win32 error codes.
+inline constexpr std::uint32_t ErrorSuccess = 0;
+inline constexpr std::uint32_t ErrorFileNotFound = 2;
+inline constexpr std::uint32_t ErrorAccessDenied = 5;
+inline constexpr std::uint32_t ErrorInvalidHandle = 6;
+inline constexpr std::uint32_t ErrorNotEnoughMemory = 8;
+inline constexpr std::uint32_t ErrorInvalidParameter = 87;
+inline constexpr std::uint32_t ErrorMoreData = 234;
+inline constexpr std::uint32_t ErrorServiceDoesNotExist = 1060;
+inline constexpr std::uint32_t ErrorFailedServiceControllerConnect = 1063;
+inline constexpr std::uint32_t ErrorServiceExists = 1073;
+inline constexpr std::uint32_t ErrorServiceMarkedForDelete = 1072;
+inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
+
+// Registry.
+inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
+inline constexpr std::uint32_t RegNone = 0;
+inline constexpr std::uint32_t RegSz = 1;
+inline constexpr std::uint32_t RegBinary = 3;
+inline constexpr std::uint32_t RegDword = 4;
+inline constexpr std::uint32_t RegQword = 11;
+inline constexpr std::uint32_t KeyRead = 0x20019;
+inline constexpr std::uint32_t KeyWrite = 0x20006;
+inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;
+inline constexpr std::uint32_t KeyWow64_32Key = 0x0200;
+
+// Event log.
+inline constexpr std::uint16_t EventlogErrorType = 1;
+
+// Service control manager.
+inline constexpr std::uint32_t ScManagerAllAccess = 0xF003F;
+inline constexpr std::uint32_t ServiceAllAccess = 0xF01FF;
+inline constexpr std::uint32_t ServiceWin32OwnProcess = 0x10;
+inline constexpr std::uint32_t ServiceAutoStart = 2;
+inline constexpr std::uint32_t ServiceErrorNormal = 1;
+
+inline constexpr std::uint32_t ServiceStopped = 1;
+inline constexpr std::uint32_t ServiceStartPending = 2;
+inline constexpr std::uint32_t ServiceStopPending = 3;
+inline constexpr std::uint32_t ServiceRunning = 4;
+inline constexpr std::uint32_t ServiceContinuePending = 5;
+inline constexpr std::uint32_t ServicePausePending = 6;
+inline constexpr std::uint32_t ServicePaused = 7;
+
+inline constexpr std::uint32_t ServiceControlStop = 1;
+inline constexpr std::uint32_t ServiceControlPause = 2;
+inline constexpr std::uint32_t ServiceControlContinue = 3;
+inline constexpr std::uint32_t ServiceControlInterrogate = 4;
+inline constexpr std::uint32_t ServiceControlShutdown = 5;
+
+inline constexpr std::uint32_t ServiceAcceptStop = 1;
+inline constexpr std::uint32_t ServiceAcceptPauseContinue = 2;
+inline constexpr std::uint32_t ServiceAcceptShutdown = 4;
+
+// The thread message that carries a control request to the service thread.
+inline constexpr std::uint32_t WmUser = 0x0400;
+inline constexpr std::uint32_t CmServiceControlCode = WmUser + 1;
+
+}  // namespace Win

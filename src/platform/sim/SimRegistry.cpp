@@ -1,0 +1,185 @@
+// The simulated registry: a tree per view whose values keep their raw type and bytes.
+#include <cstring>
+
+#include "platform/os/WinValues.h"
+#include "platform/sim/SimWorld.h"
+
+namespace Sim {
+
+namespace {
+
+int ViewIndex(TView view) { return view == TView::Bits64 ? 0 : 1; }
+
+// A 64-bit process, as the shipped x64 program: without a view flag it sees the 64-bit view.
+TView ViewOfAccess(std::uint32_t access) {
+  return (access & Win::KeyWow64_32Key) != 0 ? TView::Bits32 : TView::Bits64;
+}
+
+std::string Trimmed(const std::string& path) {
+  std::size_t from = 0;
+  std::size_t to = path.size();
+  while (from < to && path[from] == '\\') ++from;
+  while (to > from && path[to - 1] == '\\') --to;
+  return path.substr(from, to - from);
+}
+
+TKey& CreatePath(TWorld& w, TView view, const std::string& path) {
+  auto& keys = w.Keys[ViewIndex(view)];
+  const std::string trimmed = Trimmed(path);
+  std::size_t at = 0;
+  TKey* key = nullptr;
+  do {
+    at = trimmed.find('\\', at + 1);
+    const std::string part = trimmed.substr(0, at);
+    auto& entry = keys[Upper(part)];
+    if (entry.Name.empty()) entry.Name = part;
+    key = &entry;
+  } while (at != std::string::npos);
+  return *key;
+}
+
+TKey* FindKey(TWorld& w, TView view, const std::string& path) {
+  auto& keys = w.Keys[ViewIndex(view)];
+  const auto it = keys.find(Upper(Trimmed(path)));
+  return it == keys.end() ? nullptr : &it->second;
+}
+
+TKey* KeyOfHandle(TWorld& w, const Os::TRegKey& handle) {
+  const auto it = w.OpenKeys.find(handle.Get());
+  return it == w.OpenKeys.end() ? nullptr : FindKey(w, it->second.View, it->second.Path);
+}
+
+}  // namespace
+
+std::uint32_t OpenKey(std::uint32_t rootKey, const std::string& subKey, std::uint32_t access,
+                      Os::TRegKey& key, std::function<void()>& hook);
+
+TValue Dword(std::uint32_t value) {
+  TValue v;
+  v.Type = Win::RegDword;
+  for (int i = 0; i < 4; ++i) v.Data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  return v;
+}
+
+TValue Text(const std::string& text) {
+  TValue v;
+  v.Type = Win::RegSz;
+  // REG_SZ as the wide form stores it: UTF-16LE with its terminating NUL (ASCII here).
+  for (const char c : text) {
+    v.Data.push_back(static_cast<std::uint8_t>(c));
+    v.Data.push_back(0);
+  }
+  v.Data.push_back(0);
+  v.Data.push_back(0);
+  return v;
+}
+
+void SetValue(TView view, const std::string& key, const std::string& name, const TValue& value) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  CreatePath(w, view, key).Values[Upper(name)] = {name, value};
+}
+
+std::optional<TValue> GetValue(TView view, const std::string& key, const std::string& name) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  TKey* found = FindKey(w, view, key);
+  if (found == nullptr) return std::nullopt;
+  const auto it = found->Values.find(Upper(name));
+  if (it == found->Values.end()) return std::nullopt;
+  return it->second.second;
+}
+
+bool KeyExists(TView view, const std::string& key) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return FindKey(w, view, key) != nullptr;
+}
+
+std::map<std::string, TValue> Values(TView view, const std::string& key) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  std::map<std::string, TValue> result;
+  if (TKey* found = FindKey(w, view, key))
+    for (const auto& [upper, entry] : found->Values) result[entry.first] = entry.second;
+  return result;
+}
+
+}  // namespace Sim
+
+void Sim::OnKeyOpened(std::function<void()> hook) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.KeyOpenedHook = std::move(hook);
+}
+
+std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                    std::uint32_t access, TRegKey& key) {
+  std::function<void()> hook;
+  const std::uint32_t result = Sim::OpenKey(rootKey, subKey, access, key, hook);
+  if (result == Win::ErrorSuccess && hook) hook();
+  return result;
+}
+
+std::uint32_t Sim::OpenKey(std::uint32_t rootKey, const std::string& subKey, std::uint32_t access,
+                           Os::TRegKey& key, std::function<void()>& hook) {
+  using namespace Os;
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  hook = w.KeyOpenedHook;
+  Sim::Record(w, Sim::TCall::CreateKey, subKey, access);
+  if (rootKey != Win::HkeyLocalMachine) return Win::ErrorInvalidHandle;
+  if (const auto fault = Sim::TakeFault(w, Sim::TCall::CreateKey, subKey)) return fault;
+  const Sim::TView view = Sim::ViewOfAccess(access);
+  Sim::CreatePath(w, view, subKey);
+  const Handle handle = Sim::NewHandle(w);
+  w.OpenKeys[handle] = {view, Sim::Upper(Sim::Trimmed(subKey))};
+  key.Reset(handle);
+  return Win::ErrorSuccess;
+}
+
+std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name,
+                                     std::uint32_t* type, void* data, std::uint32_t* size) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  const auto call = data == nullptr ? Sim::TCall::QueryValueExists : Sim::TCall::QueryValueRead;
+  Sim::Record(w, call, name);
+  if (const auto fault = Sim::TakeFault(w, call, name)) return fault;
+  Sim::TKey* found = Sim::KeyOfHandle(w, key);
+  if (found == nullptr) return Win::ErrorInvalidHandle;
+  const auto it = found->Values.find(Sim::Upper(name));
+  if (it == found->Values.end()) return Win::ErrorFileNotFound;
+  const Sim::TValue& value = it->second.second;
+  const auto stored = static_cast<std::uint32_t>(value.Data.size());
+  if (type != nullptr) *type = value.Type;
+  if (data != nullptr) {
+    if (size == nullptr) return Win::ErrorInvalidParameter;
+    if (*size < stored) {
+      *size = stored;
+      return Win::ErrorMoreData;
+    }
+    std::memcpy(data, value.Data.data(), stored);
+  }
+  if (size != nullptr) *size = stored;
+  return Win::ErrorSuccess;
+}
+
+std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
+                                   const void* data, std::uint32_t size) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::SetValue, name);
+  if (const auto fault = Sim::TakeFault(w, Sim::TCall::SetValue, name)) return fault;
+  Sim::TKey* found = Sim::KeyOfHandle(w, key);
+  if (found == nullptr) return Win::ErrorInvalidHandle;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  found->Values[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
+  return Win::ErrorSuccess;
+}
+
+void Os::TRegKeyTraits::Close(Handle h) noexcept {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::CloseKey, {});
+  w.OpenKeys.erase(h);
+}

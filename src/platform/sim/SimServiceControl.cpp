@@ -1,0 +1,240 @@
+// The simulated service control manager, event log and status recorder.
+#include "platform/os/WinValues.h"
+#include "platform/sim/SimWorld.h"
+
+namespace Sim {
+
+std::vector<TEvent> Events() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.Events;
+}
+
+std::size_t OpenEventSources() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.EventSources.size();
+}
+
+std::vector<Os::TServiceStatus> StatusReports() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.Reports;
+}
+
+std::vector<std::uint32_t> ReportedStates() {
+  std::vector<std::uint32_t> states;
+  for (const auto& report : StatusReports()) states.push_back(report.CurrentState);
+  return states;
+}
+
+bool WaitForState(std::uint32_t state, int timeoutMs) {
+  TWorld& w = World();
+  std::unique_lock<std::mutex> lock(w.Mutex);
+  return w.Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&w, state] {
+    for (const auto& report : w.Reports)
+      if (report.CurrentState == state) return true;
+    return false;
+  });
+}
+
+std::map<std::string, TServiceRecord> Services() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  std::map<std::string, TServiceRecord> result;
+  for (const auto& [upper, record] : w.Services) result[record.Config.Name] = record;
+  return result;
+}
+
+void AddService(const Os::TServiceConfig& config) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Services[Upper(config.Name)] = {config};
+}
+
+void SetStartedByServiceManager(bool started, std::vector<std::string> startArgs) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.StartedByServiceManager = started;
+  w.StartArgs = std::move(startArgs);
+}
+
+void SendControl(std::uint32_t code) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Controls.push_back(code);
+  w.Changed.notify_all();
+}
+
+namespace {
+
+bool Refused(TWorld& w, TCall call, const std::string& name) {
+  Record(w, call, name);
+  if (const auto fault = TakeFault(w, call, name)) {
+    SetLastError(fault);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+}  // namespace Sim
+
+Os::TEventSource Os::RegisterEventSource(const std::string& source) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::RegisterEventSource, source)) return {};
+  const Handle handle = Sim::NewHandle(w);
+  w.EventSources[handle] = source;
+  return TEventSource(handle);
+}
+
+bool Os::ReportEvent(const TEventSource& source, std::uint16_t type, std::uint16_t category,
+                     std::uint32_t eventId, const std::string& text) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::ReportEvent, text)) return false;
+  const auto it = w.EventSources.find(source.Get());
+  if (it == w.EventSources.end()) return false;
+  w.Events.push_back({it->second, type, category, eventId, text});
+  return true;
+}
+
+void Os::TEventSourceTraits::Close(Handle h) noexcept {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::DeregisterEventSource, {});
+  w.EventSources.erase(h);
+}
+
+Os::TServiceHandle Os::OpenSCManager(std::uint32_t access) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::OpenSCManager, {})) return {};
+  w.Calls.back().Access = access;
+  const Handle handle = Sim::NewHandle(w);
+  w.ServiceHandles[handle] = {};
+  return TServiceHandle(handle);
+}
+
+Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServiceConfig& config) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::CreateService, config.Name)) return {};
+  if (w.ServiceHandles.count(manager.Get()) == 0) {
+    Sim::SetLastError(Win::ErrorInvalidHandle);
+    return {};
+  }
+  if (w.Services.count(Sim::Upper(config.Name)) != 0) {
+    Sim::SetLastError(Win::ErrorServiceExists);
+    return {};
+  }
+  w.Services[Sim::Upper(config.Name)] = {config};
+  const Handle handle = Sim::NewHandle(w);
+  w.ServiceHandles[handle] = config.Name;
+  return TServiceHandle(handle);
+}
+
+Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::string& name,
+                                   std::uint32_t access) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::OpenService, name)) return {};
+  w.Calls.back().Access = access;
+  if (w.ServiceHandles.count(manager.Get()) == 0) {
+    Sim::SetLastError(Win::ErrorInvalidHandle);
+    return {};
+  }
+  if (w.Services.count(Sim::Upper(name)) == 0) {
+    Sim::SetLastError(Win::ErrorServiceDoesNotExist);
+    return {};
+  }
+  const Handle handle = Sim::NewHandle(w);
+  w.ServiceHandles[handle] = name;
+  return TServiceHandle(handle);
+}
+
+bool Os::DeleteService(const TServiceHandle& service) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  const auto it = w.ServiceHandles.find(service.Get());
+  if (Sim::Refused(w, Sim::TCall::DeleteService, it == w.ServiceHandles.end() ? "" : it->second))
+    return false;
+  if (it == w.ServiceHandles.end() || w.Services.erase(Sim::Upper(it->second)) == 0) {
+    Sim::SetLastError(Win::ErrorServiceMarkedForDelete);
+    return false;
+  }
+  return true;
+}
+
+void Os::TServiceHandleTraits::Close(Handle h) noexcept {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::CloseServiceHandle, {});
+  w.ServiceHandles.erase(h);
+}
+
+bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) {
+  Sim::TWorld& w = Sim::World();
+  std::unique_lock<std::mutex> lock(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::StartServiceCtrlDispatcher, name)) return false;
+  if (!w.StartedByServiceManager) {
+    Sim::SetLastError(Win::ErrorFailedServiceControllerConnect);
+    return false;
+  }
+  std::vector<std::string> args =
+      w.StartArgs.empty() ? std::vector<std::string>{name} : w.StartArgs;
+  std::uint32_t mainThreadId = 0;
+  bool mainDone = false;
+  const Handle mainThread = Sim::StartThread(
+      w,
+      [&w, main, args, &mainDone] {
+        main(args);
+        std::lock_guard<std::mutex> guard(w.Mutex);
+        mainDone = true;
+        w.Changed.notify_all();
+      },
+      mainThreadId, true);
+  // This thread is the dispatcher's: it hands each control to the handler until the
+  // main routine has returned, as the real one does until the service has stopped.
+  for (;;) {
+    Sim::WaitUntil(w, lock, [&] { return mainDone || (!w.Controls.empty() && w.Handler); });
+    if (!w.Controls.empty() && w.Handler) {
+      const std::uint32_t code = w.Controls.front();
+      w.Controls.pop_front();
+      const TControlHandler handler = w.Handler;
+      lock.unlock();
+      handler(code);
+      lock.lock();
+      continue;
+    }
+    break;
+  }
+  w.Handler = nullptr;
+  auto entry = std::move(w.Threads[mainThread]);
+  w.Threads.erase(mainThread);
+  lock.unlock();
+  entry->Thread.join();
+  return true;
+}
+
+Os::Handle Os::RegisterServiceCtrlHandler(const std::string& name, TControlHandler handler) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::RegisterServiceCtrlHandler, name)) return nullptr;
+  w.Handler = handler;
+  w.Changed.notify_all();
+  return Sim::NewHandle(w);
+}
+
+bool Os::SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  (void)statusHandle;
+  if (Sim::Refused(w, Sim::TCall::SetServiceStatus, std::to_string(status.CurrentState)))
+    return false;
+  w.Reports.push_back(status);
+  w.Changed.notify_all();
+  return true;
+}

@@ -1,0 +1,111 @@
+// The state of one simulated world, shared by the sim backend's files. One mutex guards
+// it all: the simulation is small, and one lock keeps it easy to reason about.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/sim/SimWindows.h"
+
+namespace Sim {
+
+struct TKey {
+  std::string Name;                                              // as first created
+  std::map<std::string, std::pair<std::string, TValue>> Values;  // upper name -> (name, value)
+};
+
+struct TOpenKey {
+  TView View;
+  std::string Path;  // upper case
+};
+
+struct TFault {
+  TCall Call;
+  std::uint32_t Code;
+  std::string Name;
+  int Times;
+};
+
+struct TSimThread {
+  std::thread Thread;
+  bool Resumed = false;
+  bool Finished = false;
+  bool Abandoned = false;
+};
+
+struct TWorld {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+
+  // Clock.
+  std::int64_t UtcMs = 0;
+  TTimeZone Zone;
+  std::function<void(std::uint32_t)> SleepHook;
+  std::function<void()> IdleHook;
+  std::function<void()> KeyOpenedHook;
+
+  // Registry.
+  std::map<std::string, TKey> Keys[2];  // by view, upper-case path
+  std::map<Os::Handle, TOpenKey> OpenKeys;
+
+  // Calls and faults.
+  std::vector<TCallRecord> Calls;
+  std::vector<TFault> Faults;
+
+  // Event log.
+  std::map<Os::Handle, std::string> EventSources;
+  std::vector<TEvent> Events;
+
+  // Threads and queues.
+  std::map<Os::Handle, std::unique_ptr<TSimThread>> Threads;
+  std::map<std::uint32_t, std::deque<std::uint32_t>> Queues;  // prepared queues by thread id
+
+  // Service control manager.
+  std::map<std::string, TServiceRecord> Services;  // by upper-case name
+  std::map<Os::Handle, std::string> ServiceHandles;
+  bool StartedByServiceManager = false;
+  std::vector<std::string> StartArgs;
+  Os::TControlHandler Handler = nullptr;
+  std::deque<std::uint32_t> Controls;
+  std::vector<Os::TServiceStatus> Reports;
+
+  // Process.
+  std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
+  bool InteractiveDesktop = true;
+  std::vector<TDialog> Dialogs;
+  std::string StandardError;
+  std::optional<int> ExitCode;
+
+  std::uintptr_t NextHandle = 0x1000;
+  std::uint32_t NextThreadId = 100;
+};
+
+// The world of the calling thread: the one it was started in, else the present one.
+TWorld& World();
+
+// Makes the calling thread belong to w (for threads the simulation starts).
+void AdoptWorld(TWorld* w);
+TWorld* CurrentWorld();
+
+// Each returns 0 or the injected code; the caller holds the world's lock.
+std::uint32_t TakeFault(TWorld& w, TCall call, const std::string& name);
+void Record(TWorld& w, TCall call, const std::string& detail, std::uint32_t access = 0);
+Os::Handle NewHandle(TWorld& w);
+void SetLastError(std::uint32_t code);
+
+std::string Upper(const std::string& text);
+
+// Blocks on the world's condition until ready() holds; a thread of a world whose process
+// has ended stays here for good, as a thread of an ended process would be gone.
+void WaitUntil(TWorld& w, std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+
+// Starts fn on a new thread of world w; fn runs only once the entry is resumed.
+Os::Handle StartThread(TWorld& w, std::function<void()> fn, std::uint32_t& threadId, bool resumed);
+
+std::uint32_t ThreadIdOfCaller(TWorld& w);
+
+}  // namespace Sim

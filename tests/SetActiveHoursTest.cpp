@@ -1,0 +1,171 @@
+#include <functional>
+#include <regex>
+
+#include "SimFixture.h"
+#include "activehours/uServiceImpl.h"
+#include "platform/Exceptions.h"
+#include "platform/os/WinValues.h"
+
+namespace {
+
+using Impl = TQuiventhalmorServiceImpl;
+
+class SetActiveHours : public SimTest {};
+
+// The line that the assertion message names, or -1 when the window was accepted.
+int FailedCheckLine(int start, int end) {
+  try {
+    Impl::SetActiveHours(start, end);
+  } catch (const EAssertionFailed& e) {
+    std::smatch m;
+    const std::string message = e.Message();
+    EXPECT_TRUE(std::regex_match(
+        message, m, std::regex(R"(Assertion fehlges \(uServiceImpl\.cpp, Zeile (\d+)\))")))
+        << message;
+    return std::stoi(m[1]);
+  }
+  return -1;
+}
+
+TEST_F(SetActiveHours, ChecksTheWindowInOrderAndOpensNothingWhenOneFails) {
+  const int first = FailedCheckLine(-1, 0);
+  ASSERT_GT(first, 0);
+  const struct {
+    int Start, End;
+    int Check;  // 0: accepted, else the number of the first failing check
+  } cases[] = {
+      {12, 0, 0}, {0, 12, 0}, {5, 5, 0},  {13, 0, 0}, {23, 11, 0}, {0, 13, 5},
+      {11, 0, 5}, {-1, 0, 1}, {24, 0, 2}, {0, -1, 3}, {0, 24, 4},  {-1, 30, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Start) + "-" + std::to_string(c.End));
+    Sim::ClearCalls();
+    const int line = FailedCheckLine(c.Start, c.End);
+    if (c.Check == 0) {
+      EXPECT_EQ(line, -1);
+    } else {
+      EXPECT_EQ(line, first + c.Check - 1);
+      EXPECT_TRUE(Sim::Calls().empty());
+    }
+  }
+}
+
+struct TRegistryCase {
+  const char* Name;
+  std::function<void()> Arrange;
+  std::string Error;  // empty: the call succeeds
+  std::optional<Sim::TValue> Start, End;
+  std::size_t Writes;
+};
+
+TEST_F(SetActiveHours, BringsEachValueToItsHourWritingOnlyWhatDiffers) {
+  using Sim::Dword;
+  const auto put = [](const char* name, const Sim::TValue& v) {
+    Sim::SetValue(Sim::TView::Bits64, SettingsKey, name, v);
+  };
+  const Sim::TValue qword{Win::RegQword, {9, 0, 0, 0, 0, 0, 0, 0}};
+  const Sim::TValue shortDword{Win::RegDword, {9, 0}};
+  const TRegistryCase cases[] = {
+      {"key missing", [] {}, "", Dword(9), Dword(21), 2},
+      {"both right",
+       [&] {
+         put("ActiveHoursStart", Dword(9));
+         put("ActiveHoursEnd", Dword(21));
+       },
+       "", Dword(9), Dword(21), 0},
+      {"end differs",
+       [&] {
+         put("ActiveHoursStart", Dword(9));
+         put("ActiveHoursEnd", Dword(3));
+       },
+       "", Dword(9), Dword(21), 1},
+      {"start missing", [&] { put("ActiveHoursEnd", Dword(21)); }, "", Dword(9), Dword(21), 1},
+      {"start a short text", [&] { put("ActiveHoursStart", Sim::Text("a")); },
+       "Ungültiger Datentyp für 'ActiveHoursStart'", Sim::Text("a"), std::nullopt, 0},
+      {"start a long text", [&] { put("ActiveHoursStart", Sim::Text("nine")); },
+       "Fehler beim Holen der Daten für 'ActiveHoursStart'", Sim::Text("nine"), std::nullopt, 0},
+      {"start a qword", [&] { put("ActiveHoursStart", qword); },
+       "Fehler beim Holen der Daten für 'ActiveHoursStart'", qword, std::nullopt, 0},
+      {"start a short dword",
+       [&] {
+         put("ActiveHoursStart", shortDword);
+         put("ActiveHoursEnd", Dword(21));
+       },
+       "", Dword(9), Dword(21), 1},
+      {"end a text, start differs",
+       [&] {
+         put("ActiveHoursStart", Dword(4));
+         put("ActiveHoursEnd", Sim::Text("x"));
+       },
+       "Ungültiger Datentyp für 'ActiveHoursEnd'", Dword(9), Sim::Text("x"), 1},
+      {"writing the start fails",
+       [] { Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursStart"); },
+       "Fehler beim Setzen der Daten für 'ActiveHoursStart'", std::nullopt, std::nullopt, 1},
+      {"writing the end fails",
+       [] { Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursEnd"); },
+       "Fehler beim Setzen der Daten für 'ActiveHoursEnd'", Dword(9), std::nullopt, 2},
+      {"existence query fails",
+       [&] {
+         put("ActiveHoursStart", Dword(9));
+         put("ActiveHoursEnd", Dword(21));
+         Sim::FailCall(Sim::TCall::QueryValueExists, Win::ErrorAccessDenied, "ActiveHoursStart");
+       },
+       "", Dword(9), Dword(21), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    Sim::SetTimeZone(Sim::CentralEurope());
+    Sim::SetLocal(2026, 12, 18, 9, 30);
+    put("Unrelated", Dword(77));
+    c.Arrange();
+    std::string error;
+    try {
+      Impl::UpdateActiveHours();
+    } catch (const ERegistryException& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.Error);
+    const auto values = Sim::Values(Sim::TView::Bits64, SettingsKey);
+    EXPECT_EQ(values.size(), 1 + (c.Start ? 1u : 0u) + (c.End ? 1u : 0u));
+    EXPECT_EQ(values.at("Unrelated").Data, Dword(77).Data);
+    if (c.Start) {
+      EXPECT_EQ(values.at("ActiveHoursStart").Type, c.Start->Type);
+      EXPECT_EQ(values.at("ActiveHoursStart").Data, c.Start->Data);
+    }
+    if (c.End) {
+      EXPECT_EQ(values.at("ActiveHoursEnd").Data, c.End->Data);
+    }
+    EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), c.Writes);
+    EXPECT_EQ(Sim::CountCalls(Sim::TCall::CreateKey), 1u);
+    EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 1u);
+  }
+}
+
+TEST_F(SetActiveHours, SteadyHourOpensReadsAndClosesButWritesNothing) {
+  Impl::UpdateActiveHours();
+  Sim::ClearCalls();
+  Impl::UpdateActiveHours();
+  const auto calls = Sim::Calls();
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[0].Call, Sim::TCall::CreateKey);
+  EXPECT_EQ(calls[0].Detail, SettingsKey);  // resolved from the root, no leading backslash
+  EXPECT_EQ(calls[0].Access, 0x2011Fu);
+  EXPECT_EQ(calls[1].Call, Sim::TCall::QueryValueExists);
+  EXPECT_EQ(calls[2].Call, Sim::TCall::QueryValueRead);
+  EXPECT_EQ(calls[3].Call, Sim::TCall::QueryValueExists);
+  EXPECT_EQ(calls[4].Call, Sim::TCall::QueryValueRead);
+  EXPECT_EQ(calls[5].Call, Sim::TCall::CloseKey);
+  EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits32, SettingsKey));
+}
+
+TEST_F(SetActiveHours, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
+  Sim::FailCall(Sim::TCall::CreateKey, Win::ErrorAccessDenied, {}, -1);
+  const auto exitCode = Sim::RunUntilExit([] { Impl::UpdateActiveHours(); });
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits64, SettingsKey));
+  EXPECT_TRUE(Sim::Events().empty());
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 0u);  // nothing unwound
+}
+
+}  // namespace
