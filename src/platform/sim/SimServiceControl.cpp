@@ -28,13 +28,14 @@ std::vector<std::uint32_t> ReportedStates() {
   return states;
 }
 
-bool WaitForState(std::uint32_t state, int timeoutMs) {
+bool WaitForState(std::uint32_t state, int times, int timeoutMs) {
   TWorld& w = World();
   std::unique_lock<std::mutex> lock(w.Mutex);
-  return w.Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&w, state] {
+  return w.Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&w, state, times] {
+    int seen = 0;
     for (const auto& report : w.Reports)
-      if (report.CurrentState == state) return true;
-    return false;
+      if (report.CurrentState == state) ++seen;
+    return seen >= times;
   });
 }
 

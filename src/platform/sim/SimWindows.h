@@ -125,8 +125,8 @@ std::size_t OpenEventSources();
 
 std::vector<Os::TServiceStatus> StatusReports();
 std::vector<std::uint32_t> ReportedStates();
-// Blocks until a report of that state has been made (or timeoutMs of real time passed).
-bool WaitForState(std::uint32_t state, int timeoutMs = 10000);
+// Blocks until that state has been reported `times` times (or timeoutMs of real time passed).
+bool WaitForState(std::uint32_t state, int times = 1, int timeoutMs = 10000);
 
 struct TDialog {
   std::string Caption;

@@ -7,10 +7,6 @@
 namespace Os {
 namespace {
 
-// How long a post waits for a thread that exists but has not yet made its queue.
-constexpr ULONGLONG kQueueWaitMs = 2000;
-constexpr DWORD kQueueRetryMs = 5;
-
 // A request is a thread message; the same number sent to a window (a dialog's
 // DM_SETDEFID, say) is not one.
 bool IsRequest(const MSG& message) {
@@ -26,17 +22,9 @@ void PrepareRequestQueue() {
 }
 
 bool PostRequest(std::uint32_t threadId, std::uint32_t code) {
-  // A thread that exists but has not yet reached PrepareRequestQueue refuses posts
-  // with ERROR_INVALID_THREAD_ID. It is about to make its queue, so that one failure
-  // is retried for a short while; any other failure is final at once.
-  const ULONGLONG start = GetTickCount64();
-  for (;;) {
-    if (PostThreadMessageW(threadId, Win::CmServiceControlCode, static_cast<WPARAM>(code), 0))
-      return true;
-    if (GetLastError() != ERROR_INVALID_THREAD_ID) return false;
-    if (GetTickCount64() - start >= kQueueWaitMs) return false;
-    ::Sleep(kQueueRetryMs);
-  }
+  // A thread refuses posts until it has made its queue; the service thread publishes its
+  // id only after PrepareRequestQueue, so a refusal here is final.
+  return PostThreadMessageW(threadId, Win::CmServiceControlCode, static_cast<WPARAM>(code), 0) != 0;
 }
 
 bool TakeRequest(std::uint32_t& code) {
