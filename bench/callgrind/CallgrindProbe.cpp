@@ -1,0 +1,74 @@
+// What the service's work costs in instructions, on the simulated Windows, for callgrind
+// to count: N passes of the worker loop, or N steady updates. Run it with N and with 2N
+// and take the difference, so that the start-up of the process and of the simulation
+// cancel out.
+//
+//   quiv_callgrind_probe passes N    the worker loop for N passes (an update every 600:
+//                                    the simulated clock moves on 100 ms a pass)
+//   quiv_callgrind_probe updates N   N updates of an hour that has not changed
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "activehours/uServiceImpl.h"
+#include "platform/ServiceThread.h"
+#include "platform/os/WinValues.h"
+#include "platform/sim/SimWindows.h"
+#include "service/MainFM.h"
+
+namespace {
+
+// The simulation records every call; cleared now and then, so that memory stays flat.
+constexpr int ClearEvery = 10000;
+
+void Prepare() {
+  Sim::Reset();
+  Sim::SetTimeZone(Sim::CentralEurope());
+  Sim::SetLocal(2026, 12, 18, 9, 30);
+}
+
+void Passes(int count) {
+  Prepare();
+  TQuiventhalmorService service;
+  TServiceThread thread(service);
+  service.SetServiceThread(&thread);
+  ServiceInstance = &service;
+  int passes = 0;
+  Sim::OnSleep([&passes, count](std::uint32_t) {
+    ++passes;
+    if (passes % ClearEvery == 0) Sim::ClearCalls();
+    if (passes == count) ServiceController(Win::ServiceControlStop);
+  });
+  thread.Execute();
+  ServiceInstance = nullptr;
+  std::printf("passes=%d updates=%zu\n", passes, Sim::CountCalls(Sim::TCall::CreateKey));
+}
+
+void Updates(int count) {
+  Prepare();
+  // The first one writes; every one after it finds the hour in place.
+  TQuiventhalmorServiceImpl::UpdateActiveHours();
+  for (int i = 0; i < count; ++i) {
+    TQuiventhalmorServiceImpl::UpdateActiveHours();
+    if ((i + 1) % ClearEvery == 0) Sim::ClearCalls();
+  }
+  std::printf("updates=%d writes=%zu\n", count, Sim::CountCalls(Sim::TCall::SetValue));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc == 3 ? argv[1] : "";
+  char* end = nullptr;
+  const long count = argc == 3 ? std::strtol(argv[2], &end, 10) : 0;
+  if ((mode != "passes" && mode != "updates") || end == argv[2] || *end != '\0' || count < 1 ||
+      count > 100000000) {
+    std::fprintf(stderr, "usage: quiv_callgrind_probe passes|updates N (N from 1)\n");
+    return 2;
+  }
+  if (mode == "passes")
+    Passes(static_cast<int>(count));
+  else
+    Updates(static_cast<int>(count));
+  return 0;
+}
