@@ -54,7 +54,12 @@ ensure_packages() {
 }
 
 has_stream() { msiinfo streams "$1" | grep -qx "$2"; }
-file_type_is() { file -b "$1" | grep -q "$2"; }
+# The Machine field of a PE header, in hex: 8664 for x86-64, 14c for i386.
+pe_machine() {
+  local offset
+  offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' '
+}
 sums_check() { (cd "$1" && sha256sum --quiet -c SHA256SUMS); }
 verifies() { osslsigncode verify -CAfile "$1" -in "$2" >"$work/verify.log" 2>&1; }
 does_not_verify() { ! osslsigncode verify -CAfile "$1" -in "$2" >/dev/null 2>&1; }
@@ -106,8 +111,8 @@ check_zip() {
   unzip -q "$zipfile" -d "$dir"
   expect_eq "zip: contents" "INSTALL.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe" \
     "$(cd "$dir" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
-  check "zip: x64 exe is PE32+ x86-64" file_type_is "$dir/x64/Quiventhalmor.exe" 'PE32+ .*x86-64'
-  check "zip: x86 exe is PE32 i386" file_type_is "$dir/x86/Quiventhalmor.exe" 'PE32 .*80386'
+  expect_eq "zip: x64 exe is for x86-64" 8664 "$(pe_machine "$dir/x64/Quiventhalmor.exe")"
+  expect_eq "zip: x86 exe is for i386" 014c "$(pe_machine "$dir/x86/Quiventhalmor.exe")"
   local arch
   for arch in x64 x86; do
     local msi=$msi_x64
@@ -250,16 +255,6 @@ wait_for_state() { # state
   done
   return 1
 }
-# The state once no change is pending.
-settled_state() {
-  local state
-  for _ in $(seq 1 60); do
-    state=$(service_state)
-    [[ $state == *_PENDING ]] || break
-    sleep 0.5
-  done
-  echo "$state"
-}
 
 product_code() { msi_value "$1" Property ProductCode 2; }
 # The entry of a 32-bit package lies in the 32-bit view, as on Windows.
@@ -358,21 +353,19 @@ check_active_hours() { # arch hour_before_install
   fi
 }
 
-# After a repeat install. Windows Installer only opens maintenance and leaves the service
-# alone. Wine's msi runs the whole install again, and its StopServices does not wait for the
-# stop, so StartServices may come while the service is still stopping: the service is then
-# left stopped or running, by chance. So the state is only reported, and the service started
-# again for the checks after it; what must hold is the registration.
-check_still_registered() { # arch
-  local arch=$1 state
+# Installs a package of the product already installed. Windows Installer only opens
+# maintenance then and leaves the service alone. Wine's msi runs the whole installation
+# again, and its StopServices does not wait for the stop: a StartServices that comes while
+# the old process is still stopping fails the installation (1627) or leaves the service
+# stopped, by chance. With the service stopped first, Wine's answer is certain.
+repeat_install() { # arch name wanted msi
+  local arch=$1
+  wine_run 60 "$work/sc-stop.out" sc stop "$SERVICE"
+  check "$arch msi: sc stop before the repeat" wait_for_state STOPPED
+  expect_msiexec "$2" "$3" /i "$4"
   reg_values "$SERVICE_KEY" >"$work/again-$arch.values"
   check "$arch msi: registration unchanged" cmp -s "$work/msi-$arch.values" "$work/again-$arch.values"
-  state=$(settled_state)
-  note "$arch msi: service $state after it"
-  if [ "$state" != RUNNING ]; then
-    wine_run 60 "$work/sc-start.out" sc start "$SERVICE"
-    check "$arch msi: sc start brings it back" wait_for_state RUNNING
-  fi
+  check "$arch msi: service RUNNING again" wait_for_state RUNNING
 }
 
 wine_suite() { # arch msi windir unixdir
@@ -396,16 +389,14 @@ wine_suite() { # arch msi windir unixdir
     cmp -s "$WINEPREFIX/drive_c/windows/Installer/$code/Quiventhalmor.ico" assets/Quiventhalmor.ico
 
   # Windows gives 0: the same package again only opens maintenance and changes nothing.
-  expect_msiexec "$arch msi: same package again (Windows: 0)" 0 /i "$msi"
-  check_still_registered "$arch"
+  repeat_install "$arch" "$arch msi: same package again (Windows: 0)" 0 "$msi"
   # Windows gives 1638: another package (new package code) of a product already installed.
   local rebuilt="$work/rebuilt-$arch.msi" summary
   summary=$(msiinfo suminfo "$msi")
   cp "$msi" "$rebuilt"
   msibuild "$rebuilt" -s "$(sed -n 's/^Subject: //p' <<<"$summary")" Quiventhalmor \
     "$(sed -n 's/^Template: //p' <<<"$summary")" "{$(tr a-f A-F </proc/sys/kernel/random/uuid)}"
-  expect_msiexec "$arch msi: rebuilt package of the installed product (Windows: 1638)" 0 /i "$rebuilt"
-  check_still_registered "$arch"
+  repeat_install "$arch" "$arch msi: rebuilt package of the installed product (Windows: 1638)" 0 "$rebuilt"
 
   expect_msiexec "$arch msi: msiexec /x /qn" 0 /x "$msi"
   check "$arch msi: no service after removal" service_gone
