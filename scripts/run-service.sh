@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Builds Quiventhalmor.exe for x64 and runs it as a Windows service under Wine, in a
+# Wine prefix of its own (build/run-prefix): registers it, starts it, shows its state
+# and the active hours it set, then stops and removes it again.
+#
+#   scripts/run-service.sh                 the whole round, leaving nothing running
+#   scripts/run-service.sh --keep-running  leaves the service running
+#   scripts/run-service.sh --stop          stops and removes a service left running
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+service=QuiventhalmorService
+settings_key='HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
+service_key='HKLM\System\CurrentControlSet\Services\QuiventhalmorService'
+exe="$root/build/mingw-x64/Quiventhalmor.exe"
+export WINEPREFIX="$root/build/run-prefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No prompt to install Mono or Gecko: the service needs neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+session_log="$root/build/run-prefix.log"
+
+step() { printf '\n==> %s\n' "$*"; }
+fail() {
+  printf '\nrun-service: %s\n' "$*" >&2
+  exit 1
+}
+
+usage() {
+  sed -n '2,9s/^# \{0,1\}//p' "$0"
+}
+
+mode=round
+case "${1:-}" in
+  "") ;;
+  --keep-running) mode=keep ;;
+  --stop) mode=stop ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  *)
+    usage >&2
+    fail "unknown option: $1"
+    ;;
+esac
+[ $# -le 1 ] || fail "one option at most"
+
+# Wine's own programs end their lines with CR LF.
+w() { wine "$@" | tr -d '\r'; }
+
+state() { w sc query "$service" 2>/dev/null | sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
+
+registered() { w reg query "$service_key" >/dev/null 2>&1; }
+
+await_state() {  # state seconds
+  local limit=$((SECONDS + $2))
+  until [ "$(state)" == "$1" ]; do
+    [ $SECONDS -lt $limit ] || fail "$service did not reach $1 within $2 s (now: $(state))"
+    sleep 0.5
+  done
+}
+
+# Stops the service if it runs and removes it if it is registered.
+stop_and_remove() {
+  if [ "$(state)" == RUNNING ] || [ "$(state)" == PAUSED ]; then
+    echo "stopping $service"
+    w sc stop "$service" >/dev/null
+    await_state STOPPED 30
+  fi
+  if registered; then
+    echo "removing $service"
+    wine "$exe" /uninstall /silent || fail "/uninstall /silent failed"
+  fi
+}
+
+# The session: the server stays up between the commands (without -p Wine ends all
+# services a few seconds after the last ordinary program), and the first program's
+# output, which services.exe and the services inherit, goes to a file, never a pipe.
+start_session() {
+  # A server that runs already (left by --keep-running) is the session itself.
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  echo "--- $(date): run-service.sh ${mode}" >>"$session_log"
+  wine cmd /c exit </dev/null >>"$session_log" 2>&1 || fail "Wine did not start; see $session_log"
+}
+
+end_session() { wineserver -k >/dev/null 2>&1 || true; }
+
+if [ "$mode" == stop ]; then
+  [ -f "$WINEPREFIX/system.reg" ] || fail "no prefix at $WINEPREFIX: nothing to stop"
+  [ -f "$exe" ] || fail "$exe is missing"
+  step "stopping and removing $service in $WINEPREFIX"
+  start_session
+  stop_and_remove
+  end_session
+  echo "done: the service is gone and Wine's session has ended"
+  exit 0
+fi
+
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null ||
+  ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
+  step "installing the build tools and Wine (scripts/install-deps.sh)"
+  scripts/install-deps.sh
+fi
+
+step "building $exe"
+cmake --preset mingw-x64 >/dev/null
+cmake --build --preset mingw-x64 --target Quiventhalmor
+[ -f "$exe" ] || fail "the build made no $exe"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  step "making the Wine prefix $WINEPREFIX (once; takes a few seconds)"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  wineboot -i </dev/null >"$WINEPREFIX.boot.log" 2>&1 || fail "wineboot failed; see $WINEPREFIX.boot.log"
+  wineserver -w
+fi
+
+step "starting Wine's session in $WINEPREFIX"
+# A session left from --keep-running goes first: this run starts from a clean state.
+end_session
+start_session
+# Registered before, the auto-start service came up with the session.
+stop_and_remove
+
+step "registering the service: Quiventhalmor.exe /install /silent"
+wine "$exe" /install /silent || fail "/install /silent failed"
+w reg query "$service_key" | sed -n 's/^ \{4\}\(DisplayName\|ImagePath\|Start\|Type\|ObjectName\) /  \1 /p'
+
+step "starting it: sc start $service"
+w sc start "$service" >/dev/null || fail "sc start failed"
+await_state RUNNING 30
+
+step "its state: sc query $service"
+w sc query "$service"
+
+step "the active hours it set: reg query $settings_key /reg:64"
+# The first write comes right after RUNNING; a moment's grace before reading.
+for _ in $(seq 1 20); do
+  w reg query "$settings_key" /v ActiveHoursEnd /reg:64 >/dev/null 2>&1 && break
+  sleep 0.25
+done
+w reg query "$settings_key" /reg:64 | grep -E 'ActiveHours' || fail "no active hours were set"
+start=$(w reg query "$settings_key" /v ActiveHoursStart /reg:64 | awk '/ActiveHoursStart/ { print $3 }')
+end=$(w reg query "$settings_key" /v ActiveHoursEnd /reg:64 | awk '/ActiveHoursEnd/ { print $3 }')
+echo "  that is $((start)):00 to $((end)):00; the local time here is $(date +%H:%M)"
+
+if [ "$mode" == keep ]; then
+  step "left running"
+  cat <<EOF
+$service runs in the Wine prefix $WINEPREFIX and sets the active hours
+again about once a minute. Wine's messages go to $session_log.
+
+To look at it:   WINEPREFIX="$WINEPREFIX" wine sc query $service
+                 WINEPREFIX="$WINEPREFIX" wine reg query '$settings_key' /reg:64
+To stop it:      scripts/run-service.sh --stop
+  (or by hand:   WINEPREFIX="$WINEPREFIX" wine sc stop $service
+                 WINEPREFIX="$WINEPREFIX" wine "$exe" /uninstall /silent
+                 WINEPREFIX="$WINEPREFIX" wineserver -k)
+EOF
+  exit 0
+fi
+
+step "stopping and removing it"
+stop_and_remove
+end_session
+echo
+echo "done: $service ran, set the active hours, and is removed again"

@@ -1,0 +1,116 @@
+// What the end-to-end test clients share: the Windows headers, owners for the handles
+// they obtain, UTF-8 output on one line per answer, and the argument list as UTF-8.
+// The clients print to standard output, which the driving shell script reads from the
+// Linux side: every fact is a key=value on a line that a sed expression can pick.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace e2e {
+
+struct TScClose {
+  void operator()(SC_HANDLE h) const noexcept { CloseServiceHandle(h); }
+};
+using TScHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, TScClose>;
+
+struct TKeyClose {
+  void operator()(HKEY h) const noexcept { RegCloseKey(h); }
+};
+using TKey = std::unique_ptr<std::remove_pointer_t<HKEY>, TKeyClose>;
+
+struct THandleClose {
+  void operator()(HANDLE h) const noexcept { CloseHandle(h); }
+};
+using THandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleClose>;
+
+struct TLocalClose {
+  void operator()(void* memory) const noexcept { LocalFree(memory); }
+};
+template <class T>
+using TLocalMemory = std::unique_ptr<T, TLocalClose>;
+
+inline std::string Narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int inLength = static_cast<int>(text.size());
+  const int outLength =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), inLength, nullptr, 0, nullptr, nullptr);
+  if (outLength <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(outLength), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), inLength, narrow.data(), outLength, nullptr,
+                      nullptr);
+  return narrow;
+}
+
+// CR, LF, tab and backslash written as C escapes: a dialog text with its line break
+// still fits on the one line the script reads, and nothing is lost.
+inline std::string Escape(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// Writes the bytes as they are: the script reads UTF-8, whatever the console code page.
+inline void WriteLine(const std::string& line) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  const std::string text = line + "\n";
+  DWORD written = 0;
+  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+inline std::string SystemText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const TLocalMemory<wchar_t> owner(buffer);
+  if (length == 0 || buffer == nullptr) return {};
+  return Narrow(std::wstring_view(buffer, length));
+}
+
+// The wide argument list, program name first; empty if the system could not split it.
+inline std::vector<std::wstring> Arguments() {
+  int argc = 0;
+  const TLocalMemory<wchar_t*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+  std::vector<std::wstring> args;
+  if (!argv) return args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv.get()[i]);
+  return args;
+}
+
+}  // namespace e2e

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# A wrongly typed ActiveHoursStart stops the service: one error entry in the event log
+# (event id 1) that names the value, the stop reported, the process gone, and the value
+# itself left as it was for the person who has to look at it.
+source "$(dirname "$0")/lib.sh"
+
+make_prefix
+start_session
+wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent failed"
+
+no_service_process() { [ -z "$(prefix_pids Quiventhalmor.exe)" ]; }
+prefix="An unexpected error occured, stopping service. "
+
+# REG_SZ data | the error the entry must name. "x" is 4 bytes with its NUL and fits the
+# 4-byte read, so the type is what fails; a longer string fails the read itself.
+while IFS='|' read -r data error; do
+  log "ActiveHoursStart as REG_SZ \"$data\""
+  w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t REG_SZ /d "$data" /f /reg:64 >/dev/null
+  runs_before=$(service_runs | wc -l)
+  w sc start "$SERVICE" >/dev/null || die "sc start failed"
+  answer=$(qctl wait "$SERVICE" STOPPED 30) || true
+  expect_eq "state" "$(field "$answer" state)" STOPPED
+  expect_eq "the service's exit code" "$(field "$answer" win32_exit)" 0
+  poll 10 no_service_process || true
+  expect_eq "service processes left" "$(prefix_pids Quiventhalmor.exe | wc -l)" 0
+  expect_eq "runs of the service" "$(service_runs | wc -l)" $((runs_before + 1))
+  run=$(last_service_run)
+  expect_eq "reports of the run" "$(status_history "$run")" \
+    "START_PENDING START_PENDING RUNNING STOPPED"
+  # source|type|category|event id|text; type 1 is an error.
+  expect_eq "event-log entries of the run" "$(event_entries "$run")" \
+    "$SERVICE|1|0|1|$prefix$error"
+  expect_eq "the wrong value is left alone" \
+    "$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)" "REG_SZ $data"
+done <<'CASES'
+x|Ungültiger Datentyp für 'ActiveHoursStart'
+xyz|Fehler beim Holen der Daten für 'ActiveHoursStart'
+CASES
+
+finish

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Registering and removing the service with the exe's switches: what the service
+# control manager's key holds afterwards, and how each switch list ends.
+source "$(dirname "$0")/lib.sh"
+
+make_prefix
+start_session
+
+registered() {
+  if w reg query "$SERVICE_KEY" >/dev/null 2>&1; then echo yes; else echo no; fi
+}
+
+# Switches the exe does not take make it run as a service; without this the dispatcher
+# would wait ten seconds for a control pipe before it gives up.
+w reg add 'HKLM\System\CurrentControlSet\Control\ServiceCurrent' /ve /t REG_DWORD /d 4242 /f \
+  >/dev/null
+
+log "/install /silent registers the service as it must be"
+rc=0
+wine "$QUIV_EXE" /install /silent >"$QUIV_E2E_WORK/install.out" 2>&1 || rc=$?
+expect_eq "/install /silent ends with" "$rc" 0
+exe_path=$(w winepath -w "$QUIV_EXE")
+while IFS='|' read -r name want; do
+  expect_eq "service key: $name" "$(reg_value "$SERVICE_KEY" "$name" 64)" "$want"
+done <<EOF
+DisplayName|REG_SZ QuiventhalmorService
+Type|REG_DWORD 0x10
+Start|REG_DWORD 0x2
+ErrorControl|REG_DWORD 0x1
+ImagePath|REG_SZ "$exe_path"
+ObjectName|REG_SZ LocalSystem
+Group|REG_SZ
+DependOnService|absent
+EOF
+expect_match "sc query knows it, stopped" "$(w sc query "$SERVICE")" "STATE +: 1 +STOPPED"
+
+log "switch lists, in order, each starting where the one before ended"
+# arguments | exit code | registered afterwards
+while IFS='|' read -r args want_rc want_registered; do
+  read -r -a argv <<<"$args"
+  rc=0
+  wine "$QUIV_EXE" "${argv[@]}" >>"$QUIV_E2E_WORK/switches.out" 2>&1 || rc=$?
+  expect_eq "[$args] ends with" "$rc" "$want_rc"
+  expect_eq "[$args] registered afterwards" "$(registered)" "$want_registered"
+done <<'EOF'
+/install /silent|1|yes
+-UnInstall -SILENT|0|no
+/uninstall /silent|1|no
+/Uninstall /INSTALL /silent|0|yes
+-uninstall -install -silent|1|yes
+/uninstall|0|no
+-INSTALL|0|yes
+/uninstall /silent /install|1|yes
+/silent /uninstall|0|no
+install /silent|0|no
+/installer /silent|0|no
+--install /silent|0|no
+/silent|0|no
+EOF
+
+log "/uninstall /silent removes it"
+wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || true
+rc=0
+wine "$QUIV_EXE" /uninstall /silent >>"$QUIV_E2E_WORK/switches.out" 2>&1 || rc=$?
+expect_eq "/uninstall /silent ends with" "$rc" 0
+expect_eq "the service key is gone" "$(registered)" no
+sc_rc=0
+w sc query "$SERVICE" >/dev/null 2>&1 || sc_rc=$?
+expect_eq "sc query no longer finds it (exit code)" "$sc_rc" 1
+
+finish
