@@ -14,6 +14,8 @@ constexpr double StartTimeoutMs = 20000;
 constexpr double SettleTimeoutMs = 10000;
 constexpr double HoursTimeoutMs = 10000;
 constexpr DWORD ExitTimeoutMs = 10000;
+// A state unchanged for this long, three passes of the worker loop, has settled.
+constexpr double QuietMs = 300;
 // How long a lost stop is waited for before the run calls it lost.
 constexpr double LostStopMs = 3000;
 
@@ -254,19 +256,30 @@ void TStorm::SeveralClients(TTally& tally) {
   if (clean != static_cast<long>(controls.size()))
     Violation(tally, std::to_string(controls.size() - static_cast<std::size_t>(clean)) +
                          " control clients had unexpected answers");
-  // The last request decides where it rests: RUNNING or PAUSED, nothing pending.
-  double settleOrigin = kit::NowMs();
+  // The control clients are done once their requests are queued; the service works
+  // through the queue pass by pass. It has drained it when its state has stood still,
+  // RUNNING or PAUSED, for a few passes.
+  const double drainOrigin = kit::NowMs();
+  double quietSince = drainOrigin;
+  DWORD state = 0;
   kit::TWaitResult rest;
   for (;;) {
-    rest = kit::WaitForState(FService, SERVICE_RUNNING, settleOrigin, 0, tally.Watch);
-    if (rest.Reached || rest.Last.dwCurrentState == SERVICE_PAUSED) break;
-    if (kit::NowMs() - settleOrigin > SettleTimeoutMs) {
-      Violation(tally, std::string("after the control clients the service rests in ") +
-                           kit::StateName(rest.Last.dwCurrentState));
+    rest = kit::WaitForState(FService, SERVICE_RUNNING, drainOrigin, 0, tally.Watch);
+    const double now = kit::NowMs();
+    if (rest.Last.dwCurrentState != state) {
+      state = rest.Last.dwCurrentState;
+      quietSince = now;
+    }
+    const bool resting = state == SERVICE_RUNNING || state == SERVICE_PAUSED;
+    if (resting && now - quietSince > QuietMs) break;
+    if (now - drainOrigin > SettleTimeoutMs) {
+      Violation(tally, std::string("after the control clients the service is still moving, now ") +
+                           kit::StateName(state));
       break;
     }
     Sleep(1);
   }
+  tally.Extra += " drained_ms=" + kit::Fixed(quietSince - drainOrigin);
   tally.Extra += std::string(" rested=") + kit::StateName(rest.Last.dwCurrentState) +
                  " clients=" + std::to_string(FOptions.Clients) +
                  " requests_each=" + std::to_string(FOptions.Requests);
@@ -385,6 +398,13 @@ bool TStorm::WaitForActiveHours(TTally& tally, double originMs) {
     Sleep(2);
   }
   tally.MaxHoursMs = std::max(tally.MaxHoursMs, kit::NowMs() - originMs);
+  // Nobody writes the 32-bit view here: anything in it came from a service that missed
+  // the 64-bit one, as an x86 exe opening the key without KEY_WOW64_64KEY would.
+  const auto stray = kit::ReadActiveHours(KEY_WOW64_32KEY);
+  if (stray.Start || stray.End) {
+    Violation(tally, "active hours in the 32-bit view: " + kit::HoursWords(stray));
+    return false;
+  }
   return true;
 }
 
