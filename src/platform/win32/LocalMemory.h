@@ -1,5 +1,5 @@
-// Owner of memory the system hands out with LocalAlloc (FormatMessage's buffer,
-// CommandLineToArgvW's list): it is freed with LocalFree however the scope is left.
+// Owner of memory the system hands out with LocalAlloc (FormatMessage's buffer): it
+// is freed with LocalFree however the scope is left.
 #pragma once
 
 #include <memory>

@@ -21,8 +21,6 @@
 #define _WIN32_WINNT 0x0A00
 
 #include <windows.h>
-// After windows.h, which it needs: the command line's split into arguments.
-#include <shellapi.h>
 
 // Under UNICODE these names are macros for their W forms. Left defined they would
 // silently rename the Os:: functions of the same name in this backend only, and the
