@@ -1,0 +1,137 @@
+// Fuzzes one update of the active hours against whatever the settings key holds: any
+// type and bytes for the two values, and any list of injected registry failures. A
+// model of the update written here from the writer's rules says how it must end; the
+// simulated Windows says how it did. Besides the model, the update must never touch a
+// value but its own two, and never write anything but the wanted hour.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RegistryCase.h"
+#include "activehours/uServiceImpl.h"
+#include "platform/Exceptions.h"
+#include "platform/sim/SimWindows.h"
+
+namespace {
+
+using namespace QuivFuzz;
+
+// Threads that end the process stay parked for good in the simulation, each with its
+// stack. Past this many, a case's failing key opens are dropped, so a long run keeps
+// exploring without a thread (and its memory) for every exit it takes.
+constexpr int ExitBudget = 500;
+int ExitsTaken = 0;
+
+struct TOutcome {
+  bool Exited = false;
+  int ExitCode = 0;
+  std::string Error;  // the ERegistryException's message, empty if none
+  std::string Other;  // any other exception: always a finding
+};
+
+void Update(TOutcome& out) {
+  try {
+    TQuiventhalmorServiceImpl::UpdateActiveHours();
+  } catch (const ERegistryException& e) {
+    out.Error = e.Message();
+  } catch (const std::exception& e) {
+    out.Other = e.what();
+  } catch (...) {
+    out.Other = "an exception of no known class";
+  }
+}
+
+// Only a case that may end the process gets a thread of its own, which then stays parked:
+// a thread per case would cost most of the time. Should any other case end the process,
+// the fuzzing thread stays parked instead, and libFuzzer reports it as a timeout.
+TOutcome RunUpdate(bool mayExit) {
+  TOutcome out;
+  if (!mayExit) {
+    Update(out);
+    return out;
+  }
+  const auto exitCode = Sim::RunUntilExit([&out] { Update(out); });
+  if (exitCode) {
+    out.Exited = true;
+    out.ExitCode = *exitCode;
+  }
+  return out;
+}
+
+[[noreturn]] void Fail(const TCase& c, const std::string& what) {
+  std::fprintf(stderr, "registry oracle: %s\n%s", what.c_str(), Describe(c).c_str());
+  std::abort();
+}
+
+void Check(bool ok, const TCase& c, const std::string& what) {
+  if (!ok) Fail(c, what);
+}
+
+// The rules any update must keep, whatever the model says.
+void CheckInvariants(const TCase& c, const TOutcome& out, const TWorldState& before,
+                     const TWorldState& after, std::uint32_t hour) {
+  Check(out.Other.empty(), c, "unexpected exception: " + out.Other);
+  Check(after.Bits32 == before.Bits32, c, "the 32-bit view changed");
+  const std::uint32_t wanted[2] = {hour, (hour + 12) % 24};
+  for (const auto& [name, value] : after.Bits64) {
+    const int own = OwnValueIndex(name);
+    const auto old = before.Bits64.find(name);
+    const bool changed = old == before.Bits64.end() || !(old->second == value);
+    if (!changed) continue;
+    Check(own >= 0, c, "a value other than the two was changed: " + name);
+    Check(value == Sim::Dword(wanted[own]), c, "a value was written that is not its hour: " + name);
+  }
+  for (const auto& [name, value] : before.Bits64)
+    Check(after.Bits64.count(name) == 1, c, "a value disappeared: " + name);
+  if (out.Exited) {
+    Check(out.ExitCode == 1, c, "exit with a code other than 1");
+    Check(c.FailingKeyOpen(), c, "exit although the key could be opened");
+    Check(after.KeyExists64 == before.KeyExists64, c,
+          "the key was created by an update that ended");
+    Check(after.Bits64 == before.Bits64, c, "an update that ended changed values");
+  } else if (out.Error.empty()) {
+    for (int i = 0; i < 2; ++i) {
+      const auto it = after.Bits64.find(Upper(i == 0 ? StartName : EndName));
+      Check(it != after.Bits64.end() && it->second == Sim::Dword(wanted[i]), c,
+            "the update ended well but a value does not hold its hour as a 4-byte REG_DWORD");
+    }
+  } else {
+    Check(IsOneOfTheMessages(out.Error), c, "unknown error text: " + out.Error);
+  }
+}
+
+void CheckAgainstModel(const TCase& c, const TOutcome& out, const TWorldState& before,
+                       const TWorldState& after, std::uint32_t hour) {
+  const TModelResult model = Model(c, before, hour);
+  Check(out.Exited == model.Exits, c,
+        model.Exits ? "the update did not end the process" : "the update ended the process");
+  if (model.Exits) return;
+  Check(out.Error == model.Error, c, "error '" + out.Error + "', wanted '" + model.Error + "'");
+  Check(after.Bits64 == model.Values, c, "values after the update differ from the model");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  TCase c = DecodeCase(provider);
+  if (c.FailingKeyOpen()) {
+    if (ExitsTaken >= ExitBudget)
+      c.DropFailingKeyOpens();
+    else
+      ++ExitsTaken;
+  }
+  const std::uint32_t hour = Arrange(c);
+  const TWorldState before = Snapshot();
+  const TOutcome out = RunUpdate(c.FailingKeyOpen());
+  const TWorldState after = Snapshot();
+  CheckInvariants(c, out, before, after, hour);
+  CheckAgainstModel(c, out, before, after, hour);
+  return 0;
+}

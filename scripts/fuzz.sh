@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset `fuzz`), replays their committed corpora as ctest
+# tests, then fuzzes each target from its corpus.
+#   scripts/fuzz.sh --short   about 45 s a target, fixed seeds: for CI
+#   scripts/fuzz.sh           FUZZ_SECONDS a target (default 1800), by hand; FUZZ_SEED picks
+#                             the seed, and the work corpus of an earlier run is kept
+# New inputs land in build/fuzz/fuzzing/corpus-<target>; a failing input is written to
+# build/fuzz/fuzzing/artifacts/ and ends the script with 1.
+#
+# Why rounds: every input starts a new simulated world, and the simulation never frees a
+# world (a thread of an ended process may stay parked in one), so a fuzzing process grows
+# by some kilobytes an input. Each target is fuzzed in rounds of a bounded number of
+# inputs, a new process each, sharing the work corpus; round n uses the seed plus n.
+#
+# Why -detect_leaks=0: those worlds stay reachable, so LeakSanitizer has nothing to
+# report, but libFuzzer sees more allocations than frees in every input and would run a
+# leak check after each one, which slows fuzzing some thirtyfold.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-1800}
+seed=${FUZZ_SEED:-$RANDOM}
+short=0
+case "${1:-}" in
+  --short) short=1 seconds=45 seed=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--short]" >&2; exit 2 ;;
+esac
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz
+
+out=build/fuzz/fuzzing
+declare -A runs_per_round=([cmdline]=150000 [registry]=50000)
+status=0
+for target in cmdline registry; do
+  work=$out/corpus-$target
+  # A short run must not depend on what an earlier run left behind.
+  [ $short = 1 ] && rm -rf "$work"
+  mkdir -p "$work" "$out/artifacts"
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
+  start=$SECONDS
+  round=0
+  runs=0
+  line=""
+  while [ $((SECONDS - start)) -lt "$seconds" ]; do
+    log=$out/$target-round$round.log
+    if ! "build/fuzz/fuzz/quiv_fuzz_$target" -seed=$((seed + round)) \
+        -max_total_time=$((seconds - (SECONDS - start))) -runs="${runs_per_round[$target]}" \
+        -timeout=10 -detect_leaks=0 -print_final_stats=1 "${dict[@]}" \
+        -artifact_prefix="$out/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+      tail -n 40 "$log"
+      echo "fuzz: $target failed in round $round (seed $((seed + round))); see $log and $out/artifacts/"
+      status=1
+      break
+    fi
+    runs=$((runs + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log")))
+    line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
+    round=$((round + 1))
+  done
+  elapsed=$((SECONDS - start))
+  [ "$elapsed" -gt 0 ] || elapsed=1
+  echo "fuzz: $target: $runs inputs in $elapsed s ($((runs / elapsed))/s), $round rounds, seed $seed;" \
+    "last round: ${line#*DONE }"
+done
+
+if [ $status = 0 ] && [ $short = 0 ]; then
+  echo "fuzz: to keep what was found, minimize it into the committed corpus:"
+  echo "  build/fuzz/fuzz/quiv_fuzz_<target> -merge=1 -detect_leaks=0 fuzz/corpus/<target> $out/corpus-<target>"
+fi
+exit $status

@@ -1,0 +1,130 @@
+// The clock set forward or back, daylight saving beginning or ending, the time zone
+// changed: the worker loop gets one pass after the jump, and from then on the present
+// hour lies inside the stored window at every pass.
+#include <chrono>
+#include <functional>
+
+#include "SimFixture.h"
+#include "platform/ServiceThread.h"
+#include "platform/os/WinValues.h"
+#include "service/MainFM.h"
+
+namespace {
+
+constexpr std::int64_t Hour = 3600000;
+
+// The local wall-clock reading as milliseconds, to see it move other than by a sleep.
+std::int64_t LocalMs() {
+  using namespace std::chrono;
+  const Os::TSystemTime t = Os::GetLocalTime();
+  const sys_days day{year{t.Year} / month{t.Month} / t.Day};
+  return duration_cast<milliseconds>(day.time_since_epoch()).count() +
+         ((t.Hour * 60LL + t.Minute) * 60 + t.Second) * 1000 + t.Milliseconds;
+}
+
+std::optional<std::uint32_t> StoredHour(const char* name) {
+  const auto value = Sim::GetValue(Sim::TView::Bits64, SettingsKey, name);
+  if (!value || value->Type != Win::RegDword || value->Data.size() != 4) return std::nullopt;
+  std::uint32_t hour = 0;
+  for (int i = 3; i >= 0; --i) hour = hour << 8 | value->Data[static_cast<std::size_t>(i)];
+  return hour;
+}
+
+// The window is [start, end) with end twelve hours on, across midnight if need be.
+bool PresentHourInStoredWindow() {
+  const auto start = StoredHour("ActiveHoursStart");
+  const auto end = StoredHour("ActiveHoursEnd");
+  if (!start || !end || *end != (*start + 12) % 24) return false;
+  const auto hour = static_cast<std::uint32_t>(Os::GetLocalTime().Hour);
+  return (hour + 24 - *start) % 24 < 12;
+}
+
+struct TRun {
+  int Jumps = 0;            // passes in which the local clock moved other than by the sleep
+  int Checks = 0;           // passes checked
+  int ChecksAfterJump = 0;  // of them, the pass right after a jump
+  int Outside = 0;          // checked passes with the present hour outside the window
+  std::int64_t FirstOutsideAtMs = -1;
+};
+
+// Runs the loop for six virtual minutes from the clock as set; `jump` is done in the pass
+// that ends jumpAtMs after the start (when empty, the clock is to jump by itself then).
+TRun RunAcross(const std::function<void()>& jump, std::int64_t jumpAtMs) {
+  TQuiventhalmorService service;
+  TServiceThread thread(service);
+  service.SetServiceThread(&thread);
+  ServiceInstance = &service;
+  TRun run;
+  std::int64_t slept = 0;
+  std::int64_t local = LocalMs();
+  bool jumpedBefore = false;
+  Sim::OnSleep([&](std::uint32_t ms) {
+    slept += ms;
+    if (jump && slept == jumpAtMs) jump();
+    const std::int64_t now = LocalMs();
+    const bool jumped = now - local != ms;
+    local = now;
+    if (jumped) {
+      ++run.Jumps;
+    } else {
+      ++run.Checks;
+      if (jumpedBefore) ++run.ChecksAfterJump;
+      if (!PresentHourInStoredWindow() && run.Outside++ == 0) run.FirstOutsideAtMs = slept;
+    }
+    jumpedBefore = jumped;
+    if (slept >= 6 * 60000) ServiceController(Win::ServiceControlStop);
+  });
+  thread.Execute();
+  Sim::OnSleep(nullptr);
+  ServiceInstance = nullptr;
+  return run;
+}
+
+class ClockJump : public SimTest {};
+
+TEST_F(ClockJump, EveryPassAfterTheOneAfterTheJumpFindsThePresentHourInTheWindow) {
+  const auto move = [](std::int64_t ms) { return [ms] { Sim::AdvanceMs(ms); }; };
+  const auto zone = [](int biasMinutes) {
+    return [biasMinutes] {
+      Sim::TTimeZone other;
+      other.BiasMinutes = biasMinutes;
+      Sim::SetTimeZone(other);
+    };
+  };
+  const struct {
+    const char* Name;
+    int Month, Day;  // of 2026, and the hour in UTC at which the jump comes
+    int UtcHour;
+    std::function<void()> Jump;
+  } cases[] = {
+      {"forward an hour", 12, 18, 8, move(Hour)},
+      {"back an hour", 12, 18, 8, move(-Hour)},
+      {"forward 12 hours", 12, 18, 8, move(12 * Hour)},
+      {"back 12 hours", 12, 18, 8, move(-12 * Hour)},
+      {"forward a day", 12, 18, 8, move(24 * Hour)},
+      {"back a day", 12, 18, 8, move(-24 * Hour)},
+      // Central Europe's own changes, both at 01:00 UTC: the clock jumps by itself.
+      {"daylight saving begins", 3, 29, 1, nullptr},
+      {"daylight saving ends", 10, 25, 1, nullptr},
+      {"time zone five hours west of UTC", 12, 18, 8, zone(-5 * 60)},
+      {"time zone nine hours east of UTC", 12, 18, 8, zone(9 * 60)},
+  };
+  // Just after the second update, and in the last pass before the third.
+  for (const std::int64_t jumpAtMs : {60200LL, 120100LL}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", jump at " + std::to_string(jumpAtMs) + " ms");
+      Sim::Reset();
+      Sim::SetTimeZone(Sim::CentralEurope());
+      Sim::SetUtc(2026, c.Month, c.Day, c.UtcHour, 30);
+      if (!c.Jump) Sim::SetUtc(2026, c.Month, c.Day, c.UtcHour, 0);
+      Sim::AdvanceMs(-jumpAtMs);
+      const TRun run = RunAcross(c.Jump, jumpAtMs);
+      EXPECT_EQ(run.Jumps, 1);
+      EXPECT_EQ(run.ChecksAfterJump, 1);
+      EXPECT_GT(run.Checks, 3000);
+      EXPECT_EQ(run.Outside, 0) << "first outside after " << run.FirstOutsideAtMs << " ms";
+    }
+  }
+}
+
+}  // namespace
