@@ -104,7 +104,7 @@ TEST_F(Faults, EachRegistryCallFailingGivesItsOwnEndAndChangesNothingElse) {
 // Found by fuzzing: a value that holds no bytes at all. Reading it copied from the
 // simulated registry's empty buffer, a null pointer, which the undefined-behaviour
 // checks stop at. The value must count as no whole number and be written.
-TEST_F(Faults, DISABLED_EmptyDwordIsWrittenWithoutAnyReadError) {
+TEST_F(Faults, EmptyDwordIsWrittenWithoutAnyReadError) {
   Sim::SetValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart",
                 Sim::TValue{Win::RegDword, {}});
   EXPECT_EQ(RunUpdate().Error, "");

@@ -158,7 +158,7 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
       *size = stored;
       return Win::ErrorMoreData;
     }
-    std::memcpy(data, value.Data.data(), stored);
+    if (stored > 0) std::memcpy(data, value.Data.data(), stored);
   }
   if (size != nullptr) *size = stored;
   return Win::ErrorSuccess;

@@ -43,8 +43,16 @@ void AdoptWorld(TWorld* w) { Adopted = w; }
 void Reset() {
   auto fresh = std::make_unique<TWorld>();
   std::lock_guard<std::mutex> guard(RetiredMutex());
-  Present.store(fresh.get());
-  Retired().push_back(std::move(fresh));
+  TWorld* old = Present.exchange(fresh.get());
+  auto& worlds = Retired();
+  // A world whose threads have all been joined and whose process never ended holds no
+  // parked thread, so it can go; any other stays, for the threads still inside it.
+  if (old != nullptr && !old->ExitCode && old->Threads.empty()) {
+    worlds.erase(std::remove_if(worlds.begin(), worlds.end(),
+                                [old](const auto& w) { return w.get() == old; }),
+                 worlds.end());
+  }
+  worlds.push_back(std::move(fresh));
   Adopted = nullptr;
   OwnThreadId = 0;
 }
