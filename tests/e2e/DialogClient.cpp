@@ -1,9 +1,9 @@
 // dlgclient.exe: does what a person at the screen does with a message box of another
-// program: finds it, reads its caption, its text and its buttons, and presses OK.
+// program: finds it, reads its caption, text, icon and buttons, and presses OK.
 //
 //   dlgclient.exe <seconds> [caption]
 //
-// Prints caption=, text=, buttons= and then pressed=OK and closed=yes, one per line,
+// Prints caption=, text=, icon=, buttons= and then pressed=OK and closed=yes, one a line,
 // texts escaped so that a line break in a dialog stays on its line. Exit codes: 0 the
 // dialog was read and went away after OK, 2 bad usage, 3 no dialog in time, 4 the
 // dialog stayed after OK.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ClientCommon.h"
+#include "IconMatch.h"
 
 namespace {
 
@@ -44,6 +45,27 @@ BOOL CALLBACK CollectButton(HWND child, LPARAM list) {
 
 // The box exists a moment before it is shown, and until then none of its controls counts
 // as visible. It is read once it is visible, as a person would see it.
+BOOL CALLBACK FindIconControl(HWND child, LPARAM found) {
+  const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+  if (_wcsicmp(ClassOf(child).c_str(), L"Static") != 0 || (style & SS_TYPEMASK) != SS_ICON)
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = child;
+  return FALSE;
+}
+
+// The icon as the screen shows it; it may take a moment to be painted.
+std::string AwaitIcon(HWND dialog) {
+  HWND control = nullptr;
+  EnumChildWindows(dialog, FindIconControl, reinterpret_cast<LPARAM>(&control));
+  if (control == nullptr) return "none";
+  const ULONGLONG limit = GetTickCount64() + 3000;
+  for (;;) {
+    const std::string icon = e2e::ShownIcon(control);
+    if (icon != "other" || GetTickCount64() >= limit) return icon;
+    Sleep(100);
+  }
+}
+
 HWND AwaitDialog(const wchar_t* caption, ULONGLONG seconds) {
   const ULONGLONG limit = GetTickCount64() + 1000ULL * seconds;
   for (;;) {
@@ -82,6 +104,7 @@ int main() {
   const HWND text = GetDlgItem(dialog, MessageTextId);
   WriteLine("text_class=" + e2e::Narrow(text != nullptr ? ClassOf(text) : L"none"));
   WriteLine("text=" + e2e::Escape(e2e::Narrow(text != nullptr ? WindowText(text) : L"")));
+  WriteLine("icon=" + AwaitIcon(dialog));
   std::vector<std::wstring> buttons;
   EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&buttons));
   std::wstring list;

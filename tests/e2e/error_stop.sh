@@ -2,13 +2,13 @@
 # A wrongly typed ActiveHoursStart stops the service: one error entry in the event log
 # (event id 1) that names the value, the stop reported, the process gone, and the value
 # itself left as it was for the person who has to look at it.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 make_prefix
 start_session
 wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent failed"
 
-no_service_process() { [ -z "$(prefix_pids Quiventhalmor.exe)" ]; }
 prefix="An unexpected error occured, stopping service. "
 
 # REG_SZ data | the error the entry must name. "x" is 4 bytes with its NUL and fits the

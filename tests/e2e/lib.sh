@@ -10,6 +10,7 @@ set -euo pipefail
 : "${QUIV_EXE:?}" "${QUIV_E2E_WORK:?}" "${QUIV_E2E_TEMPLATE:?}"
 
 SERVICE=QuiventhalmorService
+# shellcheck disable=SC2034 # for the scripts that source this
 SERVICE_KEY='HKLM\System\CurrentControlSet\Services\QuiventhalmorService'
 SETTINGS_KEY='HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 
@@ -70,6 +71,7 @@ finish() {
 # Linux pids of this prefix's Wine processes (the server, the system's and the script's
 # Windows programs) whose command line holds $1; all of them without $1. The script's own
 # helpers (sleep, Xvfb) carry WINEPREFIX too, but run no Wine binary.
+# shellcheck disable=SC2120 # the argument is optional
 prefix_pids() {
   local dir env cmd
   for dir in /proc/[0-9]*; do
@@ -81,6 +83,8 @@ prefix_pids() {
   done
   return 0
 }
+
+no_service_process() { [ -z "$(prefix_pids Quiventhalmor.exe)" ]; }
 
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
@@ -153,11 +157,13 @@ start_display() {
   _xvfb_pid=$!
   local limit=$((SECONDS + 20))
   until [ -s "$number_file" ]; do
-    [ $SECONDS -lt $limit ] && kill -0 "$_xvfb_pid" 2>/dev/null ||
+    if [ $SECONDS -ge $limit ] || ! kill -0 "$_xvfb_pid" 2>/dev/null; then
       die "Xvfb did not start; see $QUIV_E2E_WORK/xvfb.log"
+    fi
     sleep 0.1
   done
-  export DISPLAY=":$(tr -d '\n' <"$number_file")"
+  DISPLAY=":$(tr -d '\n' <"$number_file")"
+  export DISPLAY
 }
 
 # A sleep that a signal can cut short: bash runs no trap while a foreground command runs.

@@ -11,7 +11,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
 unset DISPLAY
 
-for tool in wine wineserver Xvfb; do
+for tool in wine wineserver Xvfb xdotool perl; do
   command -v "$tool" >/dev/null || {
     echo "FAIL: $tool is missing; scripts/install-deps.sh installs it"
     exit 1

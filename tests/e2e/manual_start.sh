@@ -2,15 +2,16 @@
 # Quiventhalmor.exe started by hand, without a switch, tries to run as a service, cannot
 # reach the service control manager, writes that in one application-log entry under its
 # file name, and ends with exit code 0.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 make_prefix
 start_session
 
 run_by_hand() {  # name
-  local out="$QUIV_E2E_WORK/$1.err" started=$SECONDS rc=0
+  local err_file="$QUIV_E2E_WORK/$1.err" started=$SECONDS rc=0
   # Its own entries reach its own standard error, so it gets the session's channels.
-  WINEDEBUG="$SESSION_DEBUG" wine "$QUIV_EXE" </dev/null >"$QUIV_E2E_WORK/$1.out" 2>"$out" &
+  WINEDEBUG="$SESSION_DEBUG" wine "$QUIV_EXE" </dev/null >"$QUIV_E2E_WORK/$1.out" 2>"$err_file" &
   local pid=$!
   local limit=$((SECONDS + 60))
   while kill -0 "$pid" 2>/dev/null; do
@@ -24,7 +25,7 @@ run_by_hand() {  # name
   wait "$pid" || rc=$?
   log "$1: ended after $((SECONDS - started)) s"
   expect_eq "$1: exit code" "$rc" 0
-  expect_eq "$1: event-log entries" "$(event_entries any "$out")" \
+  expect_eq "$1: event-log entries" "$(event_entries any "$err_file")" \
     "Quiventhalmor.exe|1|0|0|$(system_text 1063)"
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Registering and removing the service with the exe's switches: what the service
 # control manager's key holds afterwards, and how each switch list ends.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 make_prefix

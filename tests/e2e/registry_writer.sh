@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The active-hours writer of the program, linked into RegistryWriterCheck.exe, against
 # Wine's real registry: its table of cases is in RegistryWriterCheck.cpp.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 : "${QUIV_REGCHECK:?}"

@@ -3,6 +3,7 @@
 # active hours into the 64-bit view at once and again about a minute later, stands still
 # while paused, answers continue and interrogate, and stops with exit code 0 leaving no
 # process. A new session starts it by itself, and /uninstall removes it.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 make_prefix
@@ -84,7 +85,6 @@ expect_eq "state after stop" "$(field "$answer" state)" STOPPED
 expect_eq "the service's exit code" "$(field "$answer" win32_exit)" 0
 expect_eq "the service process's exit code" "$(field "$answer" process_exit)" 0
 expect_eq "sc query after stop" "$(sc_state)" STOPPED
-no_service_process() { [ -z "$(prefix_pids Quiventhalmor.exe)" ]; }
 poll 10 no_service_process || true
 expect_eq "service processes left" "$(prefix_pids Quiventhalmor.exe | wc -l)" 0
 expect_eq "all reports of the run" "$(status_history "$run")" \
@@ -94,6 +94,7 @@ expect_eq "32-bit view at the end" "$(active_hours 32)" "absent / absent"
 
 log "a new session starts the auto-start service by itself"
 stop_session
+# shellcheck disable=SC2034 # read by start_session and the log readers
 SESSION_LOG="$QUIV_E2E_WORK/session2.log"
 start_session
 answer=$(qctl wait "$SERVICE" RUNNING 30) || true
