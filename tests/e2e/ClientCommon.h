@@ -36,8 +36,11 @@ struct TKeyClose {
 };
 using TKey = std::unique_ptr<std::remove_pointer_t<HKEY>, TKeyClose>;
 
+// Toolhelp snapshots give INVALID_HANDLE_VALUE, not null, when they fail.
 struct THandleClose {
-  void operator()(HANDLE h) const noexcept { CloseHandle(h); }
+  void operator()(HANDLE h) const noexcept {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
 };
 using THandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleClose>;
 

@@ -7,18 +7,9 @@
 // Linux side can pick a figure with one sed expression.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef UNICODE
-#define UNICODE
-#endif
-
-#include <windows.h>
-// After windows.h, which they need.
+// The Windows headers and the handle owners are the end-to-end clients' own.
+#include "ClientCommon.h"
+// After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <array>
@@ -31,22 +22,9 @@
 
 namespace kit {
 
-struct TScClose {
-  void operator()(SC_HANDLE h) const noexcept { CloseServiceHandle(h); }
-};
-using TScHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, TScClose>;
-
-struct TKeyClose {
-  void operator()(HKEY h) const noexcept { RegCloseKey(h); }
-};
-using TKey = std::unique_ptr<std::remove_pointer_t<HKEY>, TKeyClose>;
-
-struct THandleClose {
-  void operator()(HANDLE h) const noexcept {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using THandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, THandleClose>;
+using e2e::THandle;
+using e2e::TKey;
+using e2e::TScHandle;
 
 inline constexpr const wchar_t* SettingsKey = L"SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
 inline constexpr const wchar_t* StartName = L"ActiveHoursStart";
