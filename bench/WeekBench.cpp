@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "StoredWindow.h"
 #include "platform/ServiceThread.h"
 #include "platform/os/WinValues.h"
 #include "platform/sim/SimWindows.h"
@@ -20,32 +21,10 @@
 
 namespace {
 
-constexpr const char* SettingsKey = "SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
 constexpr std::int64_t Minute = 60000;
 constexpr std::int64_t Hour = 60 * Minute;
 constexpr std::int64_t Week = 7 * 24 * Hour;
 constexpr std::uint64_t Seed = 20261218;
-
-std::int64_t LocalMs() {
-  using namespace std::chrono;
-  const Os::TSystemTime t = Os::GetLocalTime();
-  const sys_days day{year{t.Year} / month{t.Month} / t.Day};
-  return duration_cast<milliseconds>(day.time_since_epoch()).count() +
-         ((t.Hour * 60LL + t.Minute) * 60 + t.Second) * 1000 + t.Milliseconds;
-}
-
-int StoredHour(const char* name) {
-  const auto value = Sim::GetValue(Sim::TView::Bits64, SettingsKey, name);
-  if (!value || value->Type != Win::RegDword || value->Data.size() != 4) return -1;
-  return value->Data[0] | value->Data[1] << 8 | value->Data[2] << 16 | value->Data[3] << 24;
-}
-
-bool PresentHourInStoredWindow() {
-  const int start = StoredHour("ActiveHoursStart");
-  const int end = StoredHour("ActiveHoursEnd");
-  if (start < 0 || end != (start + 12) % 24) return false;
-  return (Os::GetLocalTime().Hour + 24 - start) % 24 < 12;
-}
 
 struct TKind {
   const char* Name;
@@ -128,7 +107,7 @@ struct TWeek {
       scripted = kind.Name;
       NextJumpAt = Slept + NextGap();
     }
-    const std::int64_t now = LocalMs();
+    const std::int64_t now = Sim::LocalMs();
     if (scripted != nullptr || now - Local != ms) {
       // From here on, time outside is this jump's.
       Current = &Tallies[scripted != nullptr ? scripted : "daylight saving (by the clock)"];
@@ -188,7 +167,7 @@ int main() {
 
   TWeek week;
   week.NextJumpAt = week.NextGap();
-  week.Local = LocalMs();
+  week.Local = Sim::LocalMs();
   Sim::OnSleep([&week](std::uint32_t ms) { week.Pass(ms); });
   const auto started = std::chrono::steady_clock::now();
   thread.Execute();

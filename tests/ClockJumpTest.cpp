@@ -1,10 +1,10 @@
 // The clock set forward or back, daylight saving beginning or ending, the time zone
 // changed: the worker loop gets one pass after the jump, and from then on the present
 // hour lies inside the stored window at every pass.
-#include <chrono>
 #include <functional>
 
 #include "SimFixture.h"
+#include "StoredWindow.h"
 #include "platform/ServiceThread.h"
 #include "platform/os/WinValues.h"
 #include "service/MainFM.h"
@@ -12,32 +12,6 @@
 namespace {
 
 constexpr std::int64_t Hour = 3600000;
-
-// The local wall-clock reading as milliseconds, to see it move other than by a sleep.
-std::int64_t LocalMs() {
-  using namespace std::chrono;
-  const Os::TSystemTime t = Os::GetLocalTime();
-  const sys_days day{year{t.Year} / month{t.Month} / t.Day};
-  return duration_cast<milliseconds>(day.time_since_epoch()).count() +
-         ((t.Hour * 60LL + t.Minute) * 60 + t.Second) * 1000 + t.Milliseconds;
-}
-
-std::optional<std::uint32_t> StoredHour(const char* name) {
-  const auto value = Sim::GetValue(Sim::TView::Bits64, SettingsKey, name);
-  if (!value || value->Type != Win::RegDword || value->Data.size() != 4) return std::nullopt;
-  std::uint32_t hour = 0;
-  for (int i = 3; i >= 0; --i) hour = hour << 8 | value->Data[static_cast<std::size_t>(i)];
-  return hour;
-}
-
-// The window is [start, end) with end twelve hours on, across midnight if need be.
-bool PresentHourInStoredWindow() {
-  const auto start = StoredHour("ActiveHoursStart");
-  const auto end = StoredHour("ActiveHoursEnd");
-  if (!start || !end || *end != (*start + 12) % 24) return false;
-  const auto hour = static_cast<std::uint32_t>(Os::GetLocalTime().Hour);
-  return (hour + 24 - *start) % 24 < 12;
-}
 
 struct TRun {
   int Jumps = 0;            // passes in which the local clock moved other than by the sleep
@@ -56,12 +30,12 @@ TRun RunAcross(const std::function<void()>& jump, std::int64_t jumpAtMs) {
   ServiceInstance = &service;
   TRun run;
   std::int64_t slept = 0;
-  std::int64_t local = LocalMs();
+  std::int64_t local = Sim::LocalMs();
   bool jumpedBefore = false;
   Sim::OnSleep([&](std::uint32_t ms) {
     slept += ms;
     if (jump && slept == jumpAtMs) jump();
-    const std::int64_t now = LocalMs();
+    const std::int64_t now = Sim::LocalMs();
     const bool jumped = now - local != ms;
     local = now;
     if (jumped) {

@@ -43,7 +43,7 @@ bool InDaylight(const TTimeZone& zone, std::int64_t utcMs) {
   return standard >= start || standard < end;
 }
 
-std::int64_t LocalMs(const TTimeZone& zone, std::int64_t utcMs) {
+std::int64_t LocalOf(const TTimeZone& zone, std::int64_t utcMs) {
   const int delta = InDaylight(zone, utcMs) ? zone.DaylightDeltaMinutes : 0;
   return utcMs + (zone.BiasMinutes + delta) * MsPerMinute;
 }
@@ -93,7 +93,13 @@ void SetLocal(int year, int month, int day, int hour, int minute, int second, in
   const std::int64_t asDaylight =
       local - (w.Zone.BiasMinutes + w.Zone.DaylightDeltaMinutes) * MsPerMinute;
   const std::int64_t asStandard = local - w.Zone.BiasMinutes * MsPerMinute;
-  w.UtcMs = LocalMs(w.Zone, asDaylight) == local ? asDaylight : asStandard;
+  w.UtcMs = LocalOf(w.Zone, asDaylight) == local ? asDaylight : asStandard;
+}
+
+std::int64_t LocalMs() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return Sim::LocalOf(w.Zone, w.UtcMs);
 }
 
 void AdvanceMs(std::int64_t ms) {
@@ -115,7 +121,7 @@ Os::TSystemTime Os::GetLocalTime() {
   std::int64_t local = 0;
   {
     std::lock_guard<std::mutex> guard(w.Mutex);
-    local = Sim::LocalMs(w.Zone, w.UtcMs);
+    local = Sim::LocalOf(w.Zone, w.UtcMs);
   }
   return DecodeDateTime(static_cast<double>(local) / MSecsPerDay);
 }

@@ -96,6 +96,15 @@ bool KeyExists(TView view, const std::string& key) {
   return FindKey(w, view, key) != nullptr;
 }
 
+std::optional<std::uint32_t> DwordValue(TView view, const std::string& key,
+                                        const std::string& name) {
+  const auto value = GetValue(view, key, name);
+  if (!value || value->Type != Win::RegDword || value->Data.size() != 4) return std::nullopt;
+  std::uint32_t number = 0;
+  for (int i = 3; i >= 0; --i) number = number << 8 | value->Data[static_cast<std::size_t>(i)];
+  return number;
+}
+
 std::map<std::string, TValue> Values(TView view, const std::string& key) {
   TWorld& w = World();
   std::lock_guard<std::mutex> guard(w.Mutex);

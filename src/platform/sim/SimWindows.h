@@ -49,6 +49,8 @@ void SetUtc(int year, int month, int day, int hour, int minute = 0, int second =
 // Sets the clock so that the local time is as given (the first of two, where it is shown twice).
 void SetLocal(int year, int month, int day, int hour, int minute = 0, int second = 0, int ms = 0);
 void AdvanceMs(std::int64_t ms);
+// The local wall-clock reading in milliseconds since 1899-12-30 00:00, to see it move.
+std::int64_t LocalMs();
 
 // Called after every Sleep, with the virtual time already moved on.
 void OnSleep(std::function<void(std::uint32_t ms)> hook);
@@ -69,6 +71,9 @@ TValue Text(const std::string& text);  // REG_SZ with its NUL
 void SetValue(TView view, const std::string& key, const std::string& name, const TValue& value);
 std::optional<TValue> GetValue(TView view, const std::string& key, const std::string& name);
 bool KeyExists(TView view, const std::string& key);
+// The value as a number, if it is a REG_DWORD of exactly 4 bytes.
+std::optional<std::uint32_t> DwordValue(TView view, const std::string& key,
+                                        const std::string& name);
 // Every value of the key, by name.
 std::map<std::string, TValue> Values(TView view, const std::string& key);
 
