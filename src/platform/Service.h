@@ -27,6 +27,7 @@ class TService {
   // The settings, with their defaults; a module's constructor sets its own.
   std::string Name;
   std::string DisplayName;
+  std::string Description;  // what the Services console shows; none when empty
   std::string ServiceStartName;
   std::string Password;
   std::uint32_t ServiceType = Win::ServiceWin32OwnProcess;

@@ -43,11 +43,13 @@ bool TServiceApplication::RegisterServices(bool install, bool silent) {
   if (!manager) RaiseLastOSError();
   bool success = true;
   for (const auto& service : FServices) {
+    // The service writes under its own name, the application under the file's name.
+    const std::vector<std::string> sources = {service->Name, FEventLogger.Name()};
     try {
       if (install)
-        InstallService(manager, *service);
+        InstallService(manager, *service, sources, FEventLogger);
       else
-        UninstallService(manager, *service);
+        UninstallService(manager, *service, sources, FEventLogger);
     } catch (const std::exception& e) {
       MessageDlg(
           FormatText(install ? "Service \"%s\" konnte nicht installiert werden; Fehler: \"%s\""

@@ -13,6 +13,9 @@ void ServiceController(std::uint32_t code) { ServiceInstance->Controller(code); 
 TQuiventhalmorService::TQuiventhalmorService() {
   Name = "QuiventhalmorService";
   DisplayName = "QuiventhalmorService";
+  Description =
+      "Keeps Windows Update from restarting this computer on its own by moving the active "
+      "hours along with the clock.";
   // Registered under LocalSystem: it may write the settings key and the event log.
   ServiceStartName.clear();
   OnExecute = [this](TService& sender) { ServiceExecute(sender); };

@@ -58,6 +58,16 @@ std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, st
 std::uint32_t SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
                                const void* data, std::uint32_t size);
 
+// A text value (Win::RegSz or Win::RegExpandSz), stored in the wide form with its NUL,
+// which is how the readers of such values expect it. The key needs KEY_SET_VALUE.
+std::uint32_t SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
+                              const std::string& text);
+
+// Deletes subKey, which must have no subkeys, below the predefined root key. view is
+// Win::KeyWow64_64Key, Win::KeyWow64_32Key or 0, as RegDeleteKeyEx takes it.
+std::uint32_t DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                std::uint32_t view);
+
 // ---- Event log ------------------------------------------------------------------
 
 // Registers source on the local computer; empty on failure.
@@ -121,6 +131,10 @@ TServiceHandle CreateService(const TServiceHandle& manager, const TServiceConfig
 TServiceHandle OpenService(const TServiceHandle& manager, const std::string& name,
                            std::uint32_t access);
 bool DeleteService(const TServiceHandle& service);
+
+// The text the Services console shows for the service (ChangeServiceConfig2 with
+// SERVICE_CONFIG_DESCRIPTION); the handle needs SERVICE_CHANGE_CONFIG.
+bool SetServiceDescription(const TServiceHandle& service, const std::string& description);
 
 // The service's main routine gets the start arguments, the service name first.
 using TServiceMain = void (*)(const std::vector<std::string>& args);

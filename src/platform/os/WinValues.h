@@ -24,9 +24,11 @@ inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
 inline constexpr std::uint32_t RegNone = 0;
 inline constexpr std::uint32_t RegSz = 1;
+inline constexpr std::uint32_t RegExpandSz = 2;
 inline constexpr std::uint32_t RegBinary = 3;
 inline constexpr std::uint32_t RegDword = 4;
 inline constexpr std::uint32_t RegQword = 11;
+inline constexpr std::uint32_t KeySetValue = 0x0002;
 inline constexpr std::uint32_t KeyRead = 0x20019;
 inline constexpr std::uint32_t KeyWrite = 0x20006;
 inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;
@@ -34,10 +36,13 @@ inline constexpr std::uint32_t KeyWow64_32Key = 0x0200;
 
 // Event log.
 inline constexpr std::uint16_t EventlogErrorType = 1;
+inline constexpr std::uint16_t EventlogWarningType = 2;
+inline constexpr std::uint16_t EventlogInformationType = 4;
 
 // Service control manager.
 inline constexpr std::uint32_t ScManagerAllAccess = 0xF003F;
 inline constexpr std::uint32_t ServiceAllAccess = 0xF01FF;
+inline constexpr std::uint32_t ServiceChangeConfig = 0x0002;
 inline constexpr std::uint32_t ServiceWin32OwnProcess = 0x10;
 inline constexpr std::uint32_t ServiceAutoStart = 2;
 inline constexpr std::uint32_t ServiceErrorNormal = 1;

@@ -142,7 +142,7 @@ std::uint32_t Sim::OpenKey(std::uint32_t rootKey, const std::string& subKey, std
   const Sim::TView view = Sim::ViewOfAccess(access);
   Sim::CreatePath(w, view, subKey);
   const Handle handle = Sim::NewHandle(w);
-  w.OpenKeys[handle] = {view, Sim::Upper(Sim::Trimmed(subKey))};
+  w.OpenKeys[handle] = {view, Sim::Upper(Sim::Trimmed(subKey)), access};
   key.Reset(handle);
   return Win::ErrorSuccess;
 }
@@ -183,6 +183,42 @@ std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, 
   if (found == nullptr) return Win::ErrorInvalidHandle;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   found->Values[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
+  return Win::ErrorSuccess;
+}
+
+std::uint32_t Os::SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
+                                  const std::string& text) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::SetValue, name);
+  if (const auto fault = Sim::TakeFault(w, Sim::TCall::SetValue, name)) return fault;
+  const auto open = w.OpenKeys.find(key.Get());
+  Sim::TKey* found = Sim::KeyOfHandle(w, key);
+  if (found == nullptr) return Win::ErrorInvalidHandle;
+  if ((open->second.Access & Win::KeySetValue) == 0) return Win::ErrorAccessDenied;
+  if (type != Win::RegSz && type != Win::RegExpandSz) return Win::ErrorInvalidParameter;
+  Sim::TValue value = Sim::Text(text);
+  value.Type = type;
+  found->Values[Sim::Upper(name)] = {name, value};
+  return Win::ErrorSuccess;
+}
+
+std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                    std::uint32_t view) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::DeleteKey, subKey, view);
+  if (rootKey != Win::HkeyLocalMachine) return Win::ErrorInvalidHandle;
+  if ((view & ~(Win::KeyWow64_64Key | Win::KeyWow64_32Key)) != 0) return Win::ErrorInvalidParameter;
+  if (const auto fault = Sim::TakeFault(w, Sim::TCall::DeleteKey, subKey)) return fault;
+  auto& keys = w.Keys[Sim::ViewIndex(Sim::ViewOfAccess(view))];
+  const std::string path = Sim::Upper(Sim::Trimmed(subKey));
+  const auto it = keys.find(path);
+  if (path.empty() || it == keys.end()) return Win::ErrorFileNotFound;
+  // Windows deletes no key that still has subkeys, and says so as a refusal.
+  const auto child = keys.lower_bound(path + "\\");
+  if (child != keys.end() && child->first.rfind(path + "\\", 0) == 0) return Win::ErrorAccessDenied;
+  keys.erase(it);
   return Win::ErrorSuccess;
 }
 

@@ -50,7 +50,7 @@ std::map<std::string, TServiceRecord> Services() {
 void AddService(const Os::TServiceConfig& config) {
   TWorld& w = World();
   std::lock_guard<std::mutex> guard(w.Mutex);
-  w.Services[Upper(config.Name)] = {config};
+  w.Services[Upper(config.Name)] = {config, {}};
 }
 
 void SetStartedByServiceManager(bool started, std::vector<std::string> startArgs) {
@@ -131,9 +131,10 @@ Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServi
     Sim::SetLastError(Win::ErrorServiceExists);
     return {};
   }
-  w.Services[Sim::Upper(config.Name)] = {config};
+  w.Services[Sim::Upper(config.Name)] = {config, {}};
   const Handle handle = Sim::NewHandle(w);
   w.ServiceHandles[handle] = config.Name;
+  w.ServiceAccess[handle] = config.DesiredAccess;
   return TServiceHandle(handle);
 }
 
@@ -153,6 +154,7 @@ Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::str
   }
   const Handle handle = Sim::NewHandle(w);
   w.ServiceHandles[handle] = name;
+  w.ServiceAccess[handle] = access;
   return TServiceHandle(handle);
 }
 
@@ -169,11 +171,36 @@ bool Os::DeleteService(const TServiceHandle& service) {
   return true;
 }
 
+bool Os::SetServiceDescription(const TServiceHandle& service, const std::string& description) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  const auto it = w.ServiceHandles.find(service.Get());
+  const std::string name = it == w.ServiceHandles.end() ? "" : it->second;
+  if (Sim::Refused(w, Sim::TCall::ChangeServiceConfig2, name)) return false;
+  // The manager's handle is no service's (its name is empty here).
+  if (name.empty()) {
+    Sim::SetLastError(Win::ErrorInvalidHandle);
+    return false;
+  }
+  if ((w.ServiceAccess[service.Get()] & Win::ServiceChangeConfig) == 0) {
+    Sim::SetLastError(Win::ErrorAccessDenied);
+    return false;
+  }
+  const auto record = w.Services.find(Sim::Upper(name));
+  if (record == w.Services.end()) {
+    Sim::SetLastError(Win::ErrorServiceMarkedForDelete);
+    return false;
+  }
+  record->second.Description = description;
+  return true;
+}
+
 void Os::TServiceHandleTraits::Close(Handle h) noexcept {
   Sim::TWorld& w = Sim::World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   Sim::Record(w, Sim::TCall::CloseServiceHandle, {});
   w.ServiceHandles.erase(h);
+  w.ServiceAccess.erase(h);
 }
 
 bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) {

@@ -100,6 +100,8 @@ enum class TCall {
   StartServiceCtrlDispatcher,
   RegisterServiceCtrlHandler,
   CreateThread,
+  DeleteKey,
+  ChangeServiceConfig2,
 };
 
 struct TCallRecord {
@@ -148,6 +150,7 @@ void SetModuleFileName(const std::string& path);
 
 struct TServiceRecord {
   Os::TServiceConfig Config;
+  std::string Description;  // as ChangeServiceConfig2 set it; empty until then
 };
 std::map<std::string, TServiceRecord> Services();
 void AddService(const Os::TServiceConfig& config);

@@ -50,4 +50,21 @@ std::uint32_t SetRegistryValue(const TRegKey& key, const std::string& name, std:
   return static_cast<std::uint32_t>(result);
 }
 
+std::uint32_t SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
+                              const std::string& text) {
+  const std::wstring wide = Win32::Widen(text);
+  // The size counts the terminating NUL, so a reader finds the text ended.
+  const auto size = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
+  const LONG result = RegSetValueExW(KeyOf(key), Win32::Widen(name).c_str(), 0, type,
+                                     reinterpret_cast<const BYTE*>(wide.c_str()), size);
+  return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                std::uint32_t view) {
+  const LONG result =
+      RegDeleteKeyExW(PredefinedKey(rootKey), Win32::Widen(subKey).c_str(), view, 0);
+  return static_cast<std::uint32_t>(result);
+}
+
 }  // namespace Os

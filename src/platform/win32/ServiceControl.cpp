@@ -75,6 +75,12 @@ bool DeleteService(const TServiceHandle& service) {
   return ::DeleteService(ScOf(service)) != FALSE;
 }
 
+bool SetServiceDescription(const TServiceHandle& service, const std::string& description) {
+  std::wstring text = Win32::Widen(description);
+  SERVICE_DESCRIPTIONW info{text.data()};
+  return ChangeServiceConfig2W(ScOf(service), SERVICE_CONFIG_DESCRIPTION, &info) != FALSE;
+}
+
 bool StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) {
   gServiceMain.store(main);
   std::wstring wideName = Win32::Widen(name);
