@@ -98,6 +98,60 @@ check_msi_tables() { # arch msi
   check "$arch msi: icon stored" has_stream "$msi" Icon.Quiventhalmor.ico
 }
 
+# --- event sources and service description: the same as the exe's /install writes ---------
+
+readonly EVENTLOG_KEY='SYSTEM\CurrentControlSet\Services\EventLog\Application'
+readonly EVENT_SOURCES=(QuiventhalmorService Quiventhalmor.exe)
+readonly DESCRIPTION="Keeps Windows Update from restarting this computer on its own by moving the active hours along with the clock."
+
+check_msi_event_log() { # arch msi
+  local arch=$1 msi=$2 source want=""
+  expect_eq "$arch msi: ServiceInstall description" "$DESCRIPTION" \
+    "$(msiinfo export "$msi" ServiceInstall | tr -d '\r' | awk -F'\t' 'NR > 3 { print $13 }')"
+  # Root 2 is HKLM; "#%" makes a REG_EXPAND_SZ, "#" a REG_DWORD. In the exe's component,
+  # so that they come and go with it; no other rows.
+  for source in "${EVENT_SOURCES[@]}"; do
+    want+="2|$EVENTLOG_KEY\\$source|EventMessageFile|#%[#QuiventhalmorExe]|ServiceExe"$'\n'
+    want+="2|$EVENTLOG_KEY\\$source|TypesSupported|#7|ServiceExe"$'\n'
+  done
+  expect_eq "$arch msi: Registry rows of the two event sources" "$(sort <<<"${want%$'\n'}")" \
+    "$(msiinfo export "$msi" Registry | tr -d '\r' |
+      awk -F'\t' -v OFS='|' 'NR > 3 { print $2, $3, $4, $5, $6 }' | sort)"
+}
+
+# Under Wine: "source|Name|Type|Value" for each value of the two sources' keys; nothing
+# for a key that is not there.
+event_source_values() {
+  local source
+  for source in "${EVENT_SOURCES[@]}"; do
+    reg_values "HKLM\\$EVENTLOG_KEY\\$source" | sed "s/^/$source|/"
+  done
+}
+no_event_sources() { [ -z "$(event_source_values)" ]; }
+# "Type|Value" of one value in a file of event_source_values lines.
+source_field() { # file source name
+  grep -F "$2|$3|" "$1" | cut -d'|' -f3-
+}
+
+compare_event_log() { # arch windir
+  local arch=$1 windir=$2 source name
+  local ref="$work/ref-$arch.sources" got="$work/msi-$arch.sources"
+  event_source_values >"$got"
+  expect_eq "$arch exe: service description" "REG_SZ|$DESCRIPTION" \
+    "$(field_of "$work/ref-$arch.values" Description)"
+  expect_eq "$arch msi: Description as the exe registers it" \
+    "$(field_of "$work/ref-$arch.values" Description)" "$(field_of "$work/msi-$arch.values" Description)"
+  for source in "${EVENT_SOURCES[@]}"; do
+    expect_eq "$arch exe: $source message file" "REG_EXPAND_SZ|$windir\\Quiventhalmor.exe" \
+      "$(source_field "$ref" "$source" EventMessageFile)"
+    for name in EventMessageFile TypesSupported; do
+      expect_eq "$arch msi: $source $name as the exe registers it" \
+        "$(source_field "$ref" "$source" "$name")" "$(source_field "$got" "$source" "$name")"
+    done
+  done
+  check "$arch msi: no other event source value than the exe's" cmp -s "$ref" "$got"
+}
+
 # The exe inside an MSI, as DIR/Quiventhalmor.exe (msiextract names folders its own way).
 extract_msi() { # msi dir
   rm -rf "$2" && mkdir -p "$2/files" && msiextract -C "$2/files" "$1" >/dev/null &&
@@ -296,10 +350,12 @@ reference_registration() { # arch windir unixdir
   wine_run 60 "$work/ref-install.out" "$windir\\Quiventhalmor.exe" /install /silent
   expect_eq "$arch exe: /install /silent exit code" 0 $?
   reg_values "$SERVICE_KEY" >"$work/ref-$arch.values"
+  event_source_values >"$work/ref-$arch.sources"
   wine_run 60 "$work/ref-uninstall.out" "$windir\\Quiventhalmor.exe" /uninstall /silent
   expect_eq "$arch exe: /uninstall /silent exit code" 0 $?
   rm -rf "$unixdir"
   check "$arch exe: service gone after /uninstall" service_gone
+  check "$arch exe: event sources gone after /uninstall" no_event_sources
 }
 
 compare_registration() { # arch windir
@@ -377,6 +433,7 @@ wine_suite() { # arch msi windir unixdir
   h0=$((10#$(date +%H)))
   expect_msiexec "$arch msi: msiexec /i /qn" 0 /i "$msi"
   compare_registration "$arch" "$windir"
+  compare_event_log "$arch" "$windir"
   check "$arch msi: service RUNNING" wait_for_state RUNNING
   check_active_hours "$arch" "$h0"
   check "$arch msi: exe installed into $windir" \
@@ -400,6 +457,7 @@ wine_suite() { # arch msi windir unixdir
 
   expect_msiexec "$arch msi: msiexec /x /qn" 0 /x "$msi"
   check "$arch msi: no service after removal" service_gone
+  check "$arch msi: no event sources after removal" no_event_sources
   check "$arch msi: sc query finds no service" sc_finds_nothing
   check "$arch msi: no files after removal" test ! -e "$unixdir"
   check "$arch msi: no Add/Remove Programs entry" not_installed "$code"
@@ -476,6 +534,8 @@ main() {
   section "packages $version in ${dist#"$root"/}"
   check_msi_tables x64 "$msi_x64"
   check_msi_tables x86 "$msi_x86"
+  check_msi_event_log x64 "$msi_x64"
+  check_msi_event_log x86 "$msi_x86"
   check "msi: the two architectures are two products" \
     test "$(product_code "$msi_x64")" != "$(product_code "$msi_x86")"
   check_zip
