@@ -318,7 +318,7 @@ installed() {
 not_installed() { ! installed "$1"; }
 service_gone() { ! reg_values "$SERVICE_KEY" >/dev/null 2>&1; }
 sc_finds_nothing() { ! wine_run 60 "$work/sc.out" sc query "$SERVICE"; }
-nothing_left() { service_gone && not_installed "$1"; }
+nothing_left() { service_gone && not_installed "$1" && no_event_sources; }
 
 make_prefix() {
   wineserver -k >/dev/null 2>&1 || true
@@ -493,6 +493,9 @@ crossgrade_suite() {
   check "crossgrade: x86 files removed" test ! -e "$WINEPREFIX/drive_c/Program Files (x86)/Quiventhalmor"
   expect_eq "crossgrade: service runs the x64 exe" 'C:\Program Files\Quiventhalmor\Quiventhalmor.exe' \
     "$(reg_value "$SERVICE_KEY" ImagePath)"
+  expect_eq "crossgrade: event source's messages in the x64 exe" \
+    'C:\Program Files\Quiventhalmor\Quiventhalmor.exe' \
+    "$(reg_value "HKLM\\$EVENTLOG_KEY\\QuiventhalmorService" EventMessageFile)"
   check "crossgrade: service RUNNING" wait_for_state RUNNING
   expect_msiexec "crossgrade: remove x64" 0 /x "$code64"
   check "crossgrade: nothing left" nothing_left "$code64"
