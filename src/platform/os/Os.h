@@ -77,6 +77,13 @@ bool ResumeThread(const TThreadHandle& thread);
 std::uint32_t CurrentThreadId();
 void WaitForThread(const TThreadHandle& thread);
 
+// A one-way signal between threads (a manual-reset event): once set it stays set.
+// CreateSignal gives an empty owner on failure.
+TSignal CreateSignal();
+void SetSignal(const TSignal& signal);
+// True when the signal was set within ms milliseconds.
+bool WaitForSignal(const TSignal& signal, std::uint32_t ms);
+
 // Called once on a thread before it takes requests: after this, posts to it land.
 void PrepareRequestQueue();
 

@@ -100,6 +100,7 @@ enum class TCall {
   StartServiceCtrlDispatcher,
   RegisterServiceCtrlHandler,
   CreateThread,
+  WaitForSignal,  // Access holds the bound in milliseconds
 };
 
 struct TCallRecord {
