@@ -51,7 +51,9 @@ void Sleep(std::uint32_t ms);
 std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                 std::uint32_t access, TRegKey& key);
 
-// With data null only type and size are asked for. size is in and out, in bytes.
+// With data null only type and size are asked for. size is in and out, in bytes. With
+// data, a text (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) comes in the system's ANSI code page
+// and fits or not by its size there, as the single-byte read gives it.
 std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t* type,
                                  void* data, std::uint32_t* size);
 
