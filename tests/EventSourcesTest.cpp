@@ -21,12 +21,6 @@ const std::string ExePath = "D:\\Werkzeuge\\Dienste\\QuivSvc.exe";
 
 std::string SourceKey(const std::string& source) { return ApplicationLog + "\\" + source; }
 
-Sim::TValue ExpandText(const std::string& text) {
-  Sim::TValue value = Sim::Text(text);
-  value.Type = Win::RegExpandSz;
-  return value;
-}
-
 using TRawValues = std::map<std::string, std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
 
 TRawValues Raw(const std::map<std::string, Sim::TValue>& values) {
@@ -55,8 +49,9 @@ class EventSources : public SimTest {
   static TSources CompleteSources() {
     TSources complete;
     for (const std::string source : {"QuiventhalmorService", "QuivSvc.exe"}) {
-      const std::map<std::string, Sim::TValue> wanted = {{"EventMessageFile", ExpandText(ExePath)},
-                                                         {"TypesSupported", Sim::Dword(7)}};
+      const std::map<std::string, Sim::TValue> wanted = {
+          {"EventMessageFile", Sim::Text(ExePath, Win::RegExpandSz)},
+          {"TypesSupported", Sim::Dword(7)}};
       if (Raw(Sim::Values(Sim::TView::Bits64, SourceKey(source))) == Raw(wanted))
         complete.insert(source);
     }

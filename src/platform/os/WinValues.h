@@ -27,6 +27,7 @@ inline constexpr std::uint32_t RegSz = 1;
 inline constexpr std::uint32_t RegExpandSz = 2;
 inline constexpr std::uint32_t RegBinary = 3;
 inline constexpr std::uint32_t RegDword = 4;
+inline constexpr std::uint32_t RegMultiSz = 7;
 inline constexpr std::uint32_t RegQword = 11;
 inline constexpr std::uint32_t KeySetValue = 0x0002;
 inline constexpr std::uint32_t KeyRead = 0x20019;
