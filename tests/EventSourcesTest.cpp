@@ -217,6 +217,8 @@ TEST_F(EventSources, SimulatedWindowsRefusesWhatWindowsRefuses) {
       0u);
   const Os::TRegKey none;
   EXPECT_EQ(Os::SetRegistryText(readOnly, "V", Win::RegSz, "x"), Win::ErrorAccessDenied);
+  const unsigned char dword[4] = {};
+  EXPECT_EQ(Os::SetRegistryValue(readOnly, "V", Win::RegDword, dword, 4), Win::ErrorAccessDenied);
   EXPECT_EQ(Os::SetRegistryText(none, "V", Win::RegSz, "x"), Win::ErrorInvalidHandle);
   EXPECT_EQ(Os::SetRegistryText(writable, "V", Win::RegDword, "x"), Win::ErrorInvalidParameter);
   EXPECT_EQ(Os::SetRegistryText(writable, "V", Win::RegExpandSz, "x"), Win::ErrorSuccess);

@@ -58,6 +58,12 @@ std::vector<std::uint8_t> AsAnsi(const TValue& value) {
   return ansi;
 }
 
+// Windows checks the right on the handle, whatever the caller may do elsewhere.
+bool CanSetValues(TWorld& w, const Os::TRegKey& handle) {
+  const auto it = w.OpenKeys.find(handle.Get());
+  return it != w.OpenKeys.end() && (it->second.Access & Win::KeySetValue) != 0;
+}
+
 TKey* KeyOfHandle(TWorld& w, const Os::TRegKey& handle) {
   const auto it = w.OpenKeys.find(handle.Get());
   return it == w.OpenKeys.end() ? nullptr : FindKey(w, it->second.View, it->second.Path);
@@ -208,6 +214,7 @@ std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, 
   if (const auto fault = Sim::TakeFault(w, Sim::TCall::SetValue, name)) return fault;
   Sim::TKey* found = Sim::KeyOfHandle(w, key);
   if (found == nullptr) return Win::ErrorInvalidHandle;
+  if (!Sim::CanSetValues(w, key)) return Win::ErrorAccessDenied;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   found->Values[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
   return Win::ErrorSuccess;
@@ -219,10 +226,9 @@ std::uint32_t Os::SetRegistryText(const TRegKey& key, const std::string& name, s
   std::lock_guard<std::mutex> guard(w.Mutex);
   Sim::Record(w, Sim::TCall::SetValue, name);
   if (const auto fault = Sim::TakeFault(w, Sim::TCall::SetValue, name)) return fault;
-  const auto open = w.OpenKeys.find(key.Get());
   Sim::TKey* found = Sim::KeyOfHandle(w, key);
   if (found == nullptr) return Win::ErrorInvalidHandle;
-  if ((open->second.Access & Win::KeySetValue) == 0) return Win::ErrorAccessDenied;
+  if (!Sim::CanSetValues(w, key)) return Win::ErrorAccessDenied;
   if (type != Win::RegSz && type != Win::RegExpandSz) return Win::ErrorInvalidParameter;
   found->Values[Sim::Upper(name)] = {name, Sim::Text(text, type)};
   return Win::ErrorSuccess;
