@@ -23,7 +23,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-# shellcheck source=lib/release-ids.sh
+# shellcheck source=scripts/lib/release-ids.sh
 . scripts/lib/release-ids.sh
 
 readonly ARCHES=(x64 x86)

@@ -30,14 +30,16 @@ esac
 
 # Two folders that share nothing but the commit: other names, other lengths, other depths.
 readonly CLONES=("$work/a" "$work/second-build/one/level/deeper")
-# Compared besides dist/: the exes as the build leaves them, before any signing.
+# Compared besides dist/: the exes as the build leaves them, before any signing, and the static
+# archives they are linked from.
 readonly EXES=(build/mingw-x64/Quiventhalmor.exe build/mingw-x86/Quiventhalmor.exe)
 
 clone_head() { # commit dir
   mkdir -p "$(dirname "$2")"
-  git clone --quiet --no-checkout "$root" "$2" &&
-    git -C "$2" -c advice.detachedHead=false checkout --quiet --detach "$1" ||
+  if ! git clone --quiet --no-checkout "$root" "$2" ||
+    ! git -C "$2" -c advice.detachedHead=false checkout --quiet --detach "$1"; then
     die "could not clone $1 into ${2#"$root"/} (a commit on no branch? commit it on one)"
+  fi
 }
 
 build_in() { # dir log umask zone locale
@@ -52,9 +54,10 @@ build_in() { # dir log umask zone locale
   fi
 }
 
-# The files to compare, relative to a clone: dist/ and the exes.
+# The files to compare, relative to a clone.
 artifacts() { # dir
-  (cd "$1" && find dist -type f && printf '%s\n' "${EXES[@]}") | LC_ALL=C sort -u
+  (cd "$1" && find dist -type f && printf '%s\n' "${EXES[@]}" &&
+    find build/mingw-x64 build/mingw-x86 -name '*.a' -type f) | LC_ALL=C sort -u
 }
 
 # "first difference at offset 0x238 (568), 37 bytes differ" or what cmp tells of the sizes.
@@ -72,7 +75,7 @@ describe_difference() { # a b
 }
 
 compare() {
-  local a=${CLONES[0]} b=${CLONES[1]} file differing=0 compared=0
+  local a=${CLONES[0]} b=${CLONES[1]} file differing=0 compared=0 leaks=0
   while read -r file; do
     compared=$((compared + 1))
     if [ ! -f "$a/$file" ] || [ ! -f "$b/$file" ]; then
@@ -89,17 +92,18 @@ compare() {
   for dir in "${CLONES[@]}"; do
     for exe in "${EXES[@]}"; do
       if grep -q -a -F "$dir" "$dir/$exe"; then
-        echo "DIFFERS $exe names its build folder ${dir#"$root"/}"
-        differing=$((differing + 1))
+        echo "LEAK    $exe names its build folder ${dir#"$root"/}"
+        leaks=$((leaks + 1))
       fi
     done
   done
   echo
-  if [ "$differing" -eq 0 ]; then
+  if [ "$differing" -eq 0 ] && [ "$leaks" -eq 0 ]; then
     echo "PASS $compared files byte for byte identical in both builds; no exe names its folder"
     return 0
   fi
-  echo "FAIL $differing of $compared files differ (clones kept in ${work#"$root"/})"
+  echo "FAIL $differing of $compared files differ, $leaks exes name their folder" \
+    "(clones kept in ${work#"$root"/})"
   return 1
 }
 
