@@ -221,6 +221,21 @@ check_reproducible_ids() {
     "$(unzip -Z -T "$zipfile" | awk '$1 ~ /^-/ { print $1, $(NF - 1), $NF }' | paste -sd'|')"
 }
 
+# A signature is the only difference a signed exe has: removed, it gives back the unsigned one.
+unsigned_again() { # signed unsigned
+  rm -f "$work/unsigned.exe"
+  osslsigncode remove-signature -in "$1" -out "$work/unsigned.exe" >/dev/null 2>&1 &&
+    cmp -s "$work/unsigned.exe" "$2"
+}
+
+check_signature_only_difference() {
+  local arch
+  for arch in x64 x86; do
+    check "signing: $arch exe without its signature is the unsigned exe" \
+      unsigned_again "$work/signing/zip/$arch/Quiventhalmor.exe" "$work/zip/$arch/Quiventhalmor.exe"
+  done
+}
+
 # --- under Wine -----------------------------------------------------------------------------
 
 export WINEPREFIX="$root/build/packaging/prefix"
@@ -515,6 +530,7 @@ main() {
   check_reproducible_ids
   section "signing"
   check_signing
+  check_signature_only_difference
   if [ "${QUIV_TEST_SKIP_WINE:-0}" = 1 ]; then
     note "SKIP Wine (QUIV_TEST_SKIP_WINE=1)"
   else
