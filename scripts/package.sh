@@ -46,7 +46,7 @@ note() { echo "package.sh: $*"; }
 
 require_tools() {
   local tool missing=()
-  for tool in cmake git wixl msiinfo msibuild zip sha256sum "$@"; do
+  for tool in cmake wixl msiinfo msibuild zip sha256sum "$@"; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   [ ${#missing[@]} -eq 0 ] || die "missing tools: ${missing[*]} (run scripts/install-deps.sh)"
