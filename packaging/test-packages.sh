@@ -209,7 +209,7 @@ check_reproducible_ids() {
     extract_msi "$msi" "$work/ids-$arch"
     expect_eq "$arch msi: product code from version and architecture" \
       "{$(quiv_product_code "$version" "$arch")}" "$(product_code "$msi")"
-    expect_eq "$arch msi: package code from version, architecture and exe" \
+    expect_eq "$arch msi: package code from version, architecture, exe and package source" \
       "{$(quiv_package_code "$version" "$arch" "$work/ids-$arch/Quiventhalmor.exe")}" "$(summary_field "$msi" 9)"
     expect_eq "$arch msi: created and saved at SOURCE_DATE_EPOCH" "$when|$when" \
       "$(summary_field "$msi" 12)|$(summary_field "$msi" 13)"
