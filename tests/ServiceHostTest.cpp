@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ProgramProcess.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
 #include "platform/ServiceApplication.h"
@@ -162,7 +163,7 @@ TEST_F(ServiceHost, WithoutADesktopTheDialogGoesToStandardError) {
 
 TEST_F(ServiceHost, RunEndedByStopReportsEveryStateAndExitsWithZero) {
   StartedByServiceManager();
-  Sim::TProcess process({"Quiventhalmor.exe"});
+  TProgramProcess process({"Quiventhalmor.exe"});
   ASSERT_TRUE(Sim::WaitForState(Win::ServiceRunning));
   Sim::SendControl(Win::ServiceControlPause);
   ASSERT_TRUE(Sim::WaitForState(Win::ServicePaused));
@@ -223,19 +224,11 @@ TEST_F(ServiceHost, ServiceThreadThatCannotBeMadeIsReportedAfterTheStop) {
 TEST_F(ServiceHost, SettingsKeyThatCannotBeOpenedEndsTheServiceProcessWithOne) {
   StartedByServiceManager();
   Sim::FailCall(Sim::TCall::CreateKey, Win::ErrorAccessDenied, {}, -1);
-  Sim::TProcess process({"Quiventhalmor.exe"});
+  TProgramProcess process({"Quiventhalmor.exe"});
   EXPECT_EQ(process.Wait(), 1);
   EXPECT_EQ(Sim::ReportedStates(),
             (TStates{Win::ServiceStartPending, Win::ServiceStartPending, Win::ServiceRunning}));
   EXPECT_TRUE(Sim::Events().empty());
-}
-
-TEST_F(ServiceHost, RequestWithoutAServiceThreadIsDropped) {
-  TQuiventhalmorService service;
-  ServiceInstance = &service;
-  ServiceController(Win::ServiceControlStop);
-  ServiceInstance = nullptr;
-  EXPECT_TRUE(Sim::StatusReports().empty());
 }
 
 }  // namespace

@@ -3,17 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "FreshWorld.h"
 #include "platform/sim/SimWindows.h"
 
 inline constexpr const char* SettingsKey = "SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
 
 class SimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Sim::Reset();
-    Sim::SetTimeZone(Sim::CentralEurope());
-    Sim::SetLocal(2026, 12, 18, 9, 30);
-  }
+  TFreshWorld FWorld;
 
   static std::optional<Sim::TValue> Stored(const std::string& name) {
     return Sim::GetValue(Sim::TView::Bits64, SettingsKey, name);
