@@ -24,6 +24,7 @@ struct TRun {
 // that ends jumpAtMs after the start (when empty, the clock is to jump by itself then).
 TRun RunAcross(const std::function<void()>& jump, std::int64_t jumpAtMs) {
   TWorkerLoopHarness loop;
+  TOverdueGuard overdue(3600000);  // ten times the run
   TRun run;
   std::int64_t slept = 0;
   std::int64_t local = Sim::LocalMs();
@@ -43,6 +44,7 @@ TRun RunAcross(const std::function<void()>& jump, std::int64_t jumpAtMs) {
     }
     jumpedBefore = jumped;
     if (slept >= 6 * 60000) ServiceController(Win::ServiceControlStop);
+    overdue.Check(slept);
   });
   loop.Run();
   Sim::OnSleep(nullptr);
@@ -103,6 +105,7 @@ TEST_F(ClockJump, ClockSetBackOrForwardGetsItsUpdateInTheNextPass) {
     const TFreshWorld world;
     std::int64_t t0 = Sim::UtcMs();
     TWorkerLoopHarness loop;
+    TOverdueGuard overdue(3600000);
     bool jumped = false;
     Sim::OnSleep([&](std::uint32_t) {
       if (!jumped && Sim::UtcMs() - t0 >= 10000) {
@@ -112,6 +115,7 @@ TEST_F(ClockJump, ClockSetBackOrForwardGetsItsUpdateInTheNextPass) {
       } else if (Sim::UtcMs() - t0 >= 20000) {
         ServiceController(Win::ServiceControlStop);
       }
+      overdue.Check(Sim::UtcMs() - t0);
     });
     loop.Run();
     const auto times = UpdateTimes(t0);

@@ -9,10 +9,6 @@ namespace {
 
 using TStates = std::vector<std::uint32_t>;
 
-// Thrown by the guard out of a hook: the loop catches every error and returns, so a run
-// that a stop would never end ends all the same.
-struct TOverdue {};
-
 // Drives the service thread's run on the test's own thread: scripted requests arrive at
 // virtual times, and a held thread's wait moves the clock on to the next of them.
 class WorkerLoop : public SimTest {
@@ -20,7 +16,7 @@ class WorkerLoop : public SimTest {
   TWorkerLoopHarness Loop;
   std::int64_t T0 = Sim::UtcMs();
   std::vector<std::pair<std::int64_t, std::function<void()>>> Script;
-  bool Overdue = false;
+  TOverdueGuard Overdue;
 
   void SetUp() override {
     Sim::OnSleep([this](std::uint32_t) { RunDue(Elapsed()); });
@@ -40,13 +36,7 @@ class WorkerLoop : public SimTest {
   }
   static void Send(std::uint32_t code) { ServiceController(code); }
 
-  // Two virtual days without an end: one failure, and the run is ended from here.
-  void Guard() {
-    if (Elapsed() <= 2 * 86400000LL || Overdue) return;
-    Overdue = true;
-    ADD_FAILURE() << "the loop did not end";
-    throw TOverdue{};
-  }
+  void Guard() { Overdue.Check(Elapsed()); }
 
   void RunDue(std::int64_t now) {
     while (!Script.empty() && Script.front().first <= now) {

@@ -16,3 +16,24 @@ class SimTest : public ::testing::Test {
     return Sim::GetValue(Sim::TView::Bits64, SettingsKey, name);
   }
 };
+
+// For the hooks of a worker-loop run that a fault may keep from ending: past its limit of
+// virtual time (two days unless told) the run is ended from the hook, with one failure.
+// What it throws the loop catches, as it catches every error, and returns; sending the
+// stop again would only loop on.
+class TOverdueGuard {
+ public:
+  explicit TOverdueGuard(std::int64_t limitMs = 2 * 86400000LL) : FLimitMs(limitMs) {}
+
+  void Check(std::int64_t elapsedMs) {
+    if (elapsedMs <= FLimitMs) return;
+    if (!FFired) ADD_FAILURE() << "the loop did not end";
+    FFired = true;
+    throw TOverdue{};
+  }
+
+ private:
+  struct TOverdue {};
+  std::int64_t FLimitMs;
+  bool FFired = false;
+};
