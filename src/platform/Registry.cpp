@@ -15,9 +15,7 @@ bool TRegistry::OpenKey(const std::string& key) {
   return true;
 }
 
-void TRegistry::CloseKey() {
-  FCurrentKey.Reset();
-}
+void TRegistry::CloseKey() { FCurrentKey.Reset(); }
 
 bool TRegistry::ValueExists(const std::string& name) const {
   std::uint32_t type = 0;

@@ -5,9 +5,8 @@
 
 // The runner thread belongs to no world, so it sees the present one, the test's.
 TProgramProcess::TProgramProcess(std::vector<std::string> args)
-    : FArgs(std::move(args)), FRunner([this] {
-        FExit = Sim::RunUntilExit([this] { FResult = ProgramMain(FArgs); });
-      }) {}
+    : FArgs(std::move(args)),
+      FRunner([this] { FExit = Sim::RunUntilExit([this] { FResult = ProgramMain(FArgs); }); }) {}
 
 TProgramProcess::~TProgramProcess() { Wait(); }
 

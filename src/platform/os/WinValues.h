@@ -1,5 +1,6 @@
 // The Windows numbers the program passes and compares, spelt once so that the logic
-// needs no <windows.h>. The values are Windows' own; the names avoid its macros.
+// needs no <windows.h>. The values are Windows' own; the names avoid its macros. Win::
+// holds numbers only; the Win32 backend's own helpers are Os::Backend::, another thing.
 #pragma once
 
 #include <cstdint>

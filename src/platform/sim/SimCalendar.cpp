@@ -12,9 +12,7 @@ constexpr int MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int DaysIn(int year, int month) {
-  return month == 2 && IsLeap(year) ? 29 : MonthDays[month - 1];
-}
+int DaysIn(int year, int month) { return month == 2 && IsLeap(year) ? 29 : MonthDays[month - 1]; }
 
 // Days from 0001-01-01 to the first of January of year.
 std::int64_t DaysBeforeYear(int year) {
@@ -31,7 +29,9 @@ std::int64_t OrdinalDay(int year, int month, int day) {
 const std::int64_t EpochOrdinal = OrdinalDay(1899, 12, 30);
 
 // 0 = Sunday; 0001-01-01 was a Monday.
-int WeekdayOf(std::int64_t dayNumber) { return static_cast<int>((dayNumber + EpochOrdinal + 1) % 7); }
+int WeekdayOf(std::int64_t dayNumber) {
+  return static_cast<int>((dayNumber + EpochOrdinal + 1) % 7);
+}
 
 // The day of a transition in that year: the Week-th (5 = last) DayOfWeek of Month.
 std::int64_t TransitionDay(const TTransition& t, int year) {

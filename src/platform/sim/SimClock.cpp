@@ -85,8 +85,8 @@ Os::TSystemTime Os::GetLocalTime() {
   }
   const Sim::TCivilTime c = Sim::CivilOfMs(local);
   const auto field = [](int value) { return static_cast<std::uint16_t>(value); };
-  return {field(c.Year),   field(c.Month),  field(c.DayOfWeek), field(c.Day),
-          field(c.Hour),   field(c.Minute), field(c.Second),    field(c.Milliseconds)};
+  return {field(c.Year), field(c.Month),  field(c.DayOfWeek), field(c.Day),
+          field(c.Hour), field(c.Minute), field(c.Second),    field(c.Milliseconds)};
 }
 
 void Os::Sleep(std::uint32_t ms) {

@@ -70,8 +70,8 @@ struct TWorld {
   std::map<Os::Handle, std::string> ServiceHandles;
   bool StartedByServiceManager = false;
   std::vector<std::string> StartArgs;
-  std::string DispatchedName;           // the dispatcher's table entry, while it runs
-  Os::Handle StatusHandle = nullptr;     // the one RegisterServiceCtrlHandler gave
+  std::string DispatchedName;         // the dispatcher's table entry, while it runs
+  Os::Handle StatusHandle = nullptr;  // the one RegisterServiceCtrlHandler gave
   Os::TControlHandler Handler = nullptr;
   std::deque<std::uint32_t> Controls;
   std::vector<Os::TServiceStatus> Reports;

@@ -23,7 +23,7 @@ std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey
                                 std::uint32_t access, TRegKey& key) {
   HKEY created = nullptr;
   const LONG result =
-      RegCreateKeyExW(PredefinedKey(rootKey), Win32::Widen(subKey).c_str(), 0, nullptr,
+      RegCreateKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0, nullptr,
                       REG_OPTION_NON_VOLATILE, access, nullptr, &created, nullptr);
   // The owner holds the new key or, on failure, nothing: never a stale key from before.
   key.Reset(result == ERROR_SUCCESS ? created : nullptr);
@@ -36,7 +36,7 @@ std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, st
   DWORD valueType = 0;
   DWORD valueSize = size != nullptr ? *size : 0;
   const LONG result = RegQueryValueExW(
-      KeyOf(key), Win32::Widen(name).c_str(), nullptr, type != nullptr ? &valueType : nullptr,
+      KeyOf(key), Backend::Widen(name).c_str(), nullptr, type != nullptr ? &valueType : nullptr,
       static_cast<BYTE*>(data), size != nullptr ? &valueSize : nullptr);
   if (type != nullptr) *type = valueType;
   if (size != nullptr) *size = valueSize;
@@ -45,7 +45,7 @@ std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, st
 
 std::uint32_t SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
                                const void* data, std::uint32_t size) {
-  const LONG result = RegSetValueExW(KeyOf(key), Win32::Widen(name).c_str(), 0, type,
+  const LONG result = RegSetValueExW(KeyOf(key), Backend::Widen(name).c_str(), 0, type,
                                      static_cast<const BYTE*>(data), size);
   return static_cast<std::uint32_t>(result);
 }
