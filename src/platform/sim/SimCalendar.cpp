@@ -2,6 +2,8 @@
 // table of month lengths, unlike the program's date code: the two are meant to differ.
 #include "platform/sim/SimCalendar.h"
 
+#include <algorithm>
+
 namespace Sim {
 
 namespace {
@@ -45,18 +47,46 @@ std::int64_t TransitionDay(const TTransition& t, int year) {
   return day + 7 * (t.Week - 1);
 }
 
+// The daylight period of one year on the standard clock. The clock is read in every pass
+// of the worker loop, so each thread keeps the last year's: the simulation's own cost
+// stays out of the figures taken of the program's.
+struct TDaylightYear {
+  int Year = 0;
+  int Key[9] = {};
+  std::int64_t Start = 0;
+  std::int64_t End = 0;
+};
+
+const TDaylightYear& DaylightOf(const TTimeZone& zone, int year) {
+  const TTransition& s = *zone.DaylightStart;
+  const TTransition& e = *zone.DaylightEnd;
+  const int key[10] = {s.Month,
+                       s.Week,
+                       s.DayOfWeek,
+                       s.Hour,
+                       e.Month,
+                       e.Week,
+                       e.DayOfWeek,
+                       e.Hour,
+                       zone.DaylightDeltaMinutes,
+                       1};
+  thread_local TDaylightYear last;
+  if (last.Year == year && std::equal(key, key + 9, last.Key)) return last;
+  last.Year = year;
+  std::copy(key, key + 9, last.Key);
+  last.Start = TransitionDay(s, year) * MsPerDay + s.Hour * 3600000LL;
+  // The end is given on the daylight clock; on the standard clock it is delta earlier.
+  last.End = TransitionDay(e, year) * MsPerDay + e.Hour * 3600000LL -
+             zone.DaylightDeltaMinutes * MsPerMinute;
+  return last;
+}
+
 bool InDaylight(const TTimeZone& zone, std::int64_t utcMs) {
   if (!zone.DaylightStart || !zone.DaylightEnd) return false;
   const std::int64_t standard = utcMs + zone.BiasMinutes * MsPerMinute;
-  const int year = CivilOfMs(standard).Year;
-  const std::int64_t start =
-      TransitionDay(*zone.DaylightStart, year) * MsPerDay + zone.DaylightStart->Hour * 3600000LL;
-  // The end is given on the daylight clock; on the standard clock it is delta earlier.
-  const std::int64_t end = TransitionDay(*zone.DaylightEnd, year) * MsPerDay +
-                           zone.DaylightEnd->Hour * 3600000LL -
-                           zone.DaylightDeltaMinutes * MsPerMinute;
-  if (start < end) return standard >= start && standard < end;
-  return standard >= start || standard < end;
+  const TDaylightYear& period = DaylightOf(zone, CivilOfMs(standard).Year);
+  if (period.Start < period.End) return standard >= period.Start && standard < period.End;
+  return standard >= period.Start || standard < period.End;
 }
 
 }  // namespace
@@ -73,18 +103,21 @@ std::int64_t DayNumber(int year, int month, int day) {
 TCivilTime CivilOfMs(std::int64_t ms) {
   const std::int64_t dayNumber = FloorDiv(ms, MsPerDay);
   std::int64_t ofDay = ms - dayNumber * MsPerDay;
-  const std::int64_t ordinal = dayNumber + EpochOrdinal;
-  TCivilTime t;
-  t.DayOfWeek = WeekdayOf(dayNumber);
-  int year = static_cast<int>(ordinal * 400 / 146097) + 1;
-  while (DaysBeforeYear(year) > ordinal) --year;
-  while (DaysBeforeYear(year + 1) <= ordinal) ++year;
-  std::int64_t left = ordinal - DaysBeforeYear(year);
-  int month = 1;
-  while (left >= DaysIn(year, month)) left -= DaysIn(year, month++);
-  t.Year = year;
-  t.Month = month;
-  t.Day = static_cast<int>(left) + 1;
+  // The date of the last day asked for, per thread: the clock is read in every pass.
+  thread_local std::int64_t lastDay = -1;
+  thread_local TCivilTime date;
+  if (dayNumber != lastDay) {
+    const std::int64_t ordinal = dayNumber + EpochOrdinal;
+    int year = static_cast<int>(ordinal * 400 / 146097) + 1;
+    while (DaysBeforeYear(year) > ordinal) --year;
+    while (DaysBeforeYear(year + 1) <= ordinal) ++year;
+    std::int64_t left = ordinal - DaysBeforeYear(year);
+    int month = 1;
+    while (left >= DaysIn(year, month)) left -= DaysIn(year, month++);
+    date = TCivilTime{year, month, static_cast<int>(left) + 1, WeekdayOf(dayNumber), 0, 0, 0, 0};
+    lastDay = dayNumber;
+  }
+  TCivilTime t = date;
   t.Hour = static_cast<int>(ofDay / 3600000);
   ofDay %= 3600000;
   t.Minute = static_cast<int>(ofDay / 60000);
