@@ -1,6 +1,8 @@
 // The world set-up that tests, table rows and benchmarks share: a fresh simulated Windows
-// in Central Europe at a local time. The hooks given to the world are cleared when the
-// set-up goes, so none outlives what it captured.
+// in Central Europe at a local time. When the set-up goes, the hooks given to the world
+// are cleared, so none outlives what it captured, and a new world takes its place, which
+// collects what the old one still runs (a main routine finishing after its dispatcher has
+// returned) before the test's process ends.
 #pragma once
 
 #include "platform/sim/SimWindows.h"
@@ -19,5 +21,6 @@ class TFreshWorld {
     Sim::OnSleep(nullptr);
     Sim::OnIdleWait(nullptr);
     Sim::OnKeyOpened(nullptr);
+    Sim::Reset();
   }
 };

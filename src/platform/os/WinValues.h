@@ -24,7 +24,9 @@ inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
 // Registry.
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
 inline constexpr std::uint32_t RegSz = 1;
+inline constexpr std::uint32_t RegExpandSz = 2;
 inline constexpr std::uint32_t RegDword = 4;
+inline constexpr std::uint32_t RegMultiSz = 7;
 inline constexpr std::uint32_t RegQword = 11;
 inline constexpr std::uint32_t KeyRead = 0x20019;
 inline constexpr std::uint32_t KeyWrite = 0x20006;
