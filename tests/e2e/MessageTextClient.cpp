@@ -19,22 +19,22 @@ struct TModuleFree {
 using TModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, TModuleFree>;
 
 int Refused(const std::string& id, DWORD code) {
-  e2e::WriteLine("id=" + id + " error=" + std::to_string(code));
+  client::WriteLine("id=" + id + " error=" + std::to_string(code));
   return 1;
 }
 
 }  // namespace
 
 int main() {
-  const std::vector<std::wstring> args = e2e::Arguments();
+  const std::vector<std::wstring> args = client::Arguments();
   if (args.size() < 3) {
-    e2e::WriteLine("usage: msgtext.exe <module> <message id> [insertion string...]");
+    client::WriteLine("usage: msgtext.exe <module> <message id> [insertion string...]");
     return 2;
   }
   wchar_t* end = nullptr;
   const unsigned long id = std::wcstoul(args[2].c_str(), &end, 0);
   if (end == args[2].c_str() || *end != L'\0') {
-    e2e::WriteLine("bad message id");
+    client::WriteLine("bad message id");
     return 2;
   }
   const std::string idText = std::to_string(id);
@@ -51,8 +51,8 @@ int main() {
       FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
       module.get(), static_cast<DWORD>(id), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
       reinterpret_cast<va_list*>(inserts.data()));
-  const e2e::TLocalMemory<wchar_t> owner(buffer);
+  const client::TLocalMemory<wchar_t> owner(buffer);
   if (length == 0 || buffer == nullptr) return Refused(idText, GetLastError());
-  e2e::WriteLine("id=" + idText + " text=" + e2e::Escape(e2e::Narrow({buffer, length})));
+  client::WriteLine("id=" + idText + " text=" + client::Escape(client::Narrow({buffer, length})));
   return 0;
 }
