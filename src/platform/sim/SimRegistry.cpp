@@ -69,6 +69,19 @@ TKey* KeyOfHandle(TWorld& w, const Os::TRegKey& handle) {
   return it == w.OpenKeys.end() ? nullptr : FindKey(w, it->second.View, it->second.Path);
 }
 
+// A value write as Windows takes it: the handle must be open, and open with the right.
+std::uint32_t StoreValue(const Os::TRegKey& key, const std::string& name, const TValue& value) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Record(w, TCall::SetValue, name);
+  if (const auto fault = TakeFault(w, TCall::SetValue, name)) return fault;
+  TKey* found = KeyOfHandle(w, key);
+  if (found == nullptr) return Win::ErrorInvalidHandle;
+  if (!CanSetValues(w, key)) return Win::ErrorAccessDenied;
+  found->Values[Upper(name)] = {name, value};
+  return Win::ErrorSuccess;
+}
+
 }  // namespace
 
 std::uint32_t OpenKey(std::uint32_t rootKey, const std::string& subKey, std::uint32_t access,
@@ -208,30 +221,15 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
 
 std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
                                    const void* data, std::uint32_t size) {
-  Sim::TWorld& w = Sim::World();
-  std::lock_guard<std::mutex> guard(w.Mutex);
-  Sim::Record(w, Sim::TCall::SetValue, name);
-  if (const auto fault = Sim::TakeFault(w, Sim::TCall::SetValue, name)) return fault;
-  Sim::TKey* found = Sim::KeyOfHandle(w, key);
-  if (found == nullptr) return Win::ErrorInvalidHandle;
-  if (!Sim::CanSetValues(w, key)) return Win::ErrorAccessDenied;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  found->Values[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
-  return Win::ErrorSuccess;
+  return Sim::StoreValue(key, name, Sim::TValue{type, {bytes, bytes + size}});
 }
 
 std::uint32_t Os::SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
                                   const std::string& text) {
-  Sim::TWorld& w = Sim::World();
-  std::lock_guard<std::mutex> guard(w.Mutex);
-  Sim::Record(w, Sim::TCall::SetValue, name);
-  if (const auto fault = Sim::TakeFault(w, Sim::TCall::SetValue, name)) return fault;
-  Sim::TKey* found = Sim::KeyOfHandle(w, key);
-  if (found == nullptr) return Win::ErrorInvalidHandle;
-  if (!Sim::CanSetValues(w, key)) return Win::ErrorAccessDenied;
+  // Only the two text types go this way; any other is the caller's mistake.
   if (type != Win::RegSz && type != Win::RegExpandSz) return Win::ErrorInvalidParameter;
-  found->Values[Sim::Upper(name)] = {name, Sim::Text(text, type)};
-  return Win::ErrorSuccess;
+  return Sim::StoreValue(key, name, Sim::Text(text, type));
 }
 
 std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
