@@ -5,9 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-
 step() { printf '\n=== %s\n' "$*"; }
+
+# Each stage's script is run with bash, so a lost run bit cannot skip it; a script that is
+# not there at all ends the run with its name instead of an "all tests passed".
+run() {  # script args...
+  [ -f "$1" ] || {
+    printf '\ntest-all: %s is missing: its stage cannot run\n' "$1" >&2
+    exit 1
+  }
+  bash "$@"
+}
+
+run scripts/install-deps.sh
 
 for preset in native asan tsan; do
   step "unit tests: $preset"
@@ -16,10 +26,8 @@ for preset in native asan tsan; do
   ctest --preset "$preset" -L unit
 done
 
-if [ -x scripts/fuzz.sh ]; then
-  step "fuzzing, short runs"
-  scripts/fuzz.sh --short
-fi
+step "fuzzing, short runs"
+run scripts/fuzz.sh --short
 
 for preset in mingw-x64 mingw-x86; do
   step "Windows build and end-to-end tests under Wine: $preset"
@@ -28,10 +36,8 @@ for preset in mingw-x64 mingw-x86; do
   ctest --preset "$preset" -L e2e
 done
 
-if [ -x packaging/test-packages.sh ]; then
-  step "release packages"
-  scripts/package.sh
-  packaging/test-packages.sh
-fi
+step "release packages"
+run scripts/package.sh
+run packaging/test-packages.sh
 
 step "all tests passed"
