@@ -7,7 +7,9 @@
 #   wine_env PREFIX              exports the environment every Wine command runs in:
 #                                WINEPREFIX, WINEARCH=win64, WINEDEBUG=-all,
 #                                WINEDLLOVERRIDES="mscoree,mshtml=", no display
-#   wine_test_zone               exports TZ: the one zone of every test (QUIV_WINE_TZ overrides)
+#   wine_test_zone               exports TZ: the one zone of every test and benchmark
+#                                (QUIV_WINE_TZ overrides); scripts/run-service.sh, which shows
+#                                a person the service, keeps the host's zone
 #   wine_need_tools TOOL...      fails naming the first tool that is missing
 #   wine_prefix_new [LOG]        a fresh prefix at WINEPREFIX (wineboot -i, then its session's end)
 #   wine_prefix_copy TEMPLATE    a prefix at WINEPREFIX as a copy of a finished one: registry and
@@ -25,7 +27,8 @@
 #   reg_value KEY NAME VIEW      "REG_DWORD 0x3", "REG_SZ text", "REG_SZ" (empty) or "absent";
 #                                a reg call that fails otherwise prints "error: ..." with status 2
 #   reg_key KEY VIEW             "present" or "absent", the same way
-#   reg_values KEY VIEW          "NAME|TYPE DATA" a value of the key (status 1 if the key is absent)
+#   reg_values KEY VIEW          one "NAME|TYPE DATA" line a value of the key; status 1 if the key
+#                                is absent, 2 (with "error: ...") if reg failed
 #   field LINE KEY               one word of a key=value line (the clients' answers)
 #   service_runs SERVICE, status_history WINE-PID, event_entries WINE-PID|any [LOG]
 #                                what the session log says of a service's runs
@@ -106,9 +109,11 @@ w() { wine "$@" | tr -d '\r'; }
 # Xvfb, timeout) carry WINEPREFIX as well, but run no Wine binary.
 # shellcheck disable=SC2120 # the argument is optional
 wine_pids() {  # [program]
-  local dir env cmd
-  for dir in /proc/[0-9]*; do
-    [[ $(readlink "$dir/exe" 2>/dev/null) == */wine/* ]] || continue
+  local exe dir env cmd
+  # One find for the whole process table: a readlink for each of a busy machine's
+  # processes would take seconds.
+  for exe in $(find /proc/[0-9]*/exe -maxdepth 0 -lname '*/wine/*' 2>/dev/null); do
+    dir=${exe%/exe}
     env=$(tr '\0' '\n' 2>/dev/null <"$dir/environ") || continue
     [[ $'\n'$env$'\n' == *$'\n'"WINEPREFIX=$WINEPREFIX"$'\n'* ]] || continue
     cmd=$(tr '\0' ' ' 2>/dev/null <"$dir/cmdline") || continue
@@ -125,8 +130,10 @@ wine_pid() {  # program
   head -n 1 <<<"$pids"
 }
 
-# The server goes first; what is left after 15 s is killed.
+# The server goes first; what is left after 15 s is killed. Without a session there is
+# nothing to do: `wineserver -k` would start a server of its own that lingers a few seconds.
 wine_session_stop() {
+  [ -n "$(wine_pids)" ] || return 0
   wineserver -k >/dev/null 2>&1 || true
   local limit=$((SECONDS + 15)) left
   while [ -n "$(wine_pids)" ] && [ $SECONDS -lt $limit ]; do sleep 0.2; done
