@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Tests the release packages in dist/ (scripts/package.sh makes them when they are missing):
-# first their files (packaging/test-package-files.sh: tables, ZIP, SHA256SUMS, signing with a
-# throw-away certificate), then under Wine (packaging/test-package-wine.sh: installation, the
-# service against the exe's own registration, upgrade, repeat and removal). Each prints one
-# line per check; this exits non-zero when either failed.
+# first their files (packaging/test-package-files.sh: tables, ZIP, SHA256SUMS, codes and
+# times, signing with a throw-away certificate), then under Wine (packaging/test-package-wine.sh:
+# installation, the service against the exe's own registration, upgrade, repeat and removal).
+# Each prints one line per check; this exits non-zero when either failed.
 #
 # Settings: QUIV_DIST_DIR (default dist), QUIV_TEST_SKIP_WINE=1 (the files only).
 set -uo pipefail
