@@ -19,7 +19,7 @@ bool HasInteractiveDesktop() {
 
 void ShowDialog(const std::string& caption, const std::string& text, TDialogKind kind) {
   const UINT icon = kind == TDialogKind::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-  MessageBoxW(nullptr, Win32::Widen(text).c_str(), Win32::Widen(caption).c_str(),
+  MessageBoxW(nullptr, Backend::Widen(text).c_str(), Backend::Widen(caption).c_str(),
               MB_OK | icon | MB_SETFOREGROUND);
 }
 
