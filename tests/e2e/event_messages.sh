@@ -15,10 +15,6 @@ DESCRIPTION="Keeps Windows Update from restarting this computer on its own by mo
 make_prefix
 start_session
 
-key_present() {  # key view
-  if w reg query "$1" "/reg:$2" >/dev/null 2>&1; then echo yes; else echo no; fi
-}
-
 exe_path=$(w winepath -w "$QUIV_EXE")
 
 log "/install /silent: the sources and the description"
@@ -33,8 +29,9 @@ for source in "${SOURCES[@]}"; do
     expect_eq "$source ($view-bit view): TypesSupported" \
       "$(reg_value "$APPLICATION_LOG\\$source" TypesSupported $view)" "REG_DWORD 0x7"
   done
-  expect_eq "$source: no other value" \
-    "$(w reg query "$APPLICATION_LOG\\$source" /reg:64 | grep -cE '^ +[^ ]+ +REG_')" 2
+  expect_eq "$source: its values" \
+    "$(reg_values "$APPLICATION_LOG\\$source" 64 | cut -d'|' -f1 | sort | tr '\n' ' ')" \
+    "EventMessageFile TypesSupported "
 done
 expect_eq "service key: Description" "$(reg_value "$SERVICE_KEY" Description 64)" \
   "REG_SZ $DESCRIPTION"
@@ -63,9 +60,9 @@ rc=0
 wine "$QUIV_EXE" /uninstall /silent >"$QUIV_E2E_WORK/uninstall.out" 2>&1 || rc=$?
 expect_eq "/uninstall /silent ends with" "$rc" 0
 for source in "${SOURCES[@]}"; do
-  expect_eq "$source: key removed" "$(key_present "$APPLICATION_LOG\\$source" 64)" no
+  expect_eq "$source: key removed" "$(reg_key "$APPLICATION_LOG\\$source" 64)" absent
 done
-expect_eq "the Application log's key stays" "$(key_present "$APPLICATION_LOG" 64)" yes
-expect_eq "the service key is gone, its description with it" "$(key_present "$SERVICE_KEY" 64)" no
+expect_eq "the Application log's key stays" "$(reg_key "$APPLICATION_LOG" 64)" present
+expect_eq "the service key is gone, its description with it" "$(reg_key "$SERVICE_KEY" 64)" absent
 
 finish
