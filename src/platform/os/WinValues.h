@@ -13,6 +13,7 @@ inline constexpr std::uint32_t ErrorAccessDenied = 5;
 inline constexpr std::uint32_t ErrorInvalidHandle = 6;
 inline constexpr std::uint32_t ErrorNotEnoughMemory = 8;
 inline constexpr std::uint32_t ErrorInvalidParameter = 87;
+inline constexpr std::uint32_t ErrorInsufficientBuffer = 122;
 inline constexpr std::uint32_t ErrorMoreData = 234;
 inline constexpr std::uint32_t ErrorServiceDoesNotExist = 1060;
 inline constexpr std::uint32_t ErrorFailedServiceControllerConnect = 1063;
@@ -37,9 +38,20 @@ inline constexpr std::uint16_t EventlogErrorType = 1;
 
 // Service control manager.
 inline constexpr std::uint32_t ScManagerAllAccess = 0xF003F;
+inline constexpr std::uint32_t ScManagerConnect = 0x0001;
+inline constexpr std::uint32_t ScManagerEnumerateService = 0x0004;
 inline constexpr std::uint32_t ServiceAllAccess = 0xF01FF;
+inline constexpr std::uint32_t ServiceQueryConfig = 0x0001;
+inline constexpr std::uint32_t ServiceQueryStatus = 0x0004;
+inline constexpr std::uint32_t ServiceInterrogate = 0x0080;
+inline constexpr std::uint32_t ServiceUserDefinedControl = 0x0100;
+inline constexpr std::uint32_t ReadControl = 0x20000;
 inline constexpr std::uint32_t ServiceWin32OwnProcess = 0x10;
+inline constexpr std::uint32_t ServiceBootStart = 0;
+inline constexpr std::uint32_t ServiceSystemStart = 1;
 inline constexpr std::uint32_t ServiceAutoStart = 2;
+inline constexpr std::uint32_t ServiceDemandStart = 3;
+inline constexpr std::uint32_t ServiceDisabled = 4;
 inline constexpr std::uint32_t ServiceErrorNormal = 1;
 
 inline constexpr std::uint32_t ServiceStopped = 1;

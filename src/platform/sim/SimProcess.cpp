@@ -29,6 +29,24 @@ void SetModuleFileName(const std::string& path) {
   w.ModuleFileName = path;
 }
 
+void SetStandardOutput(TOutput output) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Output = output;
+}
+
+std::string StandardOutput() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.StandardOutput;
+}
+
+void SetElevated(bool elevated) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Elevated = elevated;
+}
+
 std::optional<int> ExitCode() {
   TWorld& w = World();
   std::lock_guard<std::mutex> guard(w.Mutex);
@@ -149,6 +167,21 @@ void Os::WriteStandardError(const std::string& text) {
   Sim::TWorld& w = Sim::World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   w.StandardError += text;
+}
+
+bool Os::StandardOutputIsFileOrPipe() {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.Output == Sim::TOutput::File || w.Output == Sim::TOutput::Pipe;
+}
+
+bool Os::WriteStandardOutput(const std::string& text) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::WriteStandardOutput, text);
+  if (w.Output == Sim::TOutput::None) return false;  // no handle to write to
+  w.StandardOutput += text;
+  return true;
 }
 
 void Os::ExitProcess(int exitCode) {

@@ -53,6 +53,12 @@ void AddService(const Os::TServiceConfig& config) {
   w.Services[Upper(config.Name)] = {config};
 }
 
+void SetServiceState(const std::string& name, std::uint32_t state) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Services.at(Upper(name)).State = state;
+}
+
 void SetStartedByServiceManager(bool started, std::vector<std::string> startArgs) {
   TWorld& w = World();
   std::lock_guard<std::mutex> guard(w.Mutex);
@@ -76,6 +82,42 @@ bool Refused(TWorld& w, TCall call, const std::string& name) {
     return true;
   }
   return false;
+}
+
+// What the service control manager grants an interactive standard user, by default.
+constexpr std::uint32_t ManagerRightsOfUser = Win::ScManagerConnect |
+                                              Win::ScManagerEnumerateService |
+                                              0x0010 /* query lock status */ | Win::ReadControl;
+constexpr std::uint32_t ServiceRightsOfUser =
+    Win::ServiceQueryConfig | Win::ServiceQueryStatus | 0x0008 /* enumerate dependents */ |
+    Win::ServiceInterrogate | Win::ServiceUserDefinedControl | Win::ReadControl;
+
+bool BeyondRights(const TWorld& w, std::uint32_t access, std::uint32_t rightsOfUser) {
+  return !w.Elevated && (access & ~rightsOfUser) != 0;
+}
+
+bool HandleGrants(const TWorld& w, const Os::TServiceHandle& handle, std::uint32_t right) {
+  const auto it = w.ServiceAccess.find(handle.Get());
+  return it != w.ServiceAccess.end() && (it->second & right) == right;
+}
+
+// The record behind a service handle, with the last error set when there is none to use.
+TServiceRecord* RecordOf(TWorld& w, const Os::TServiceHandle& service, std::uint32_t right) {
+  const auto it = w.ServiceHandles.find(service.Get());
+  if (it == w.ServiceHandles.end() || it->second.empty()) {
+    SetLastError(Win::ErrorInvalidHandle);
+    return nullptr;
+  }
+  if (!HandleGrants(w, service, right)) {
+    SetLastError(Win::ErrorAccessDenied);
+    return nullptr;
+  }
+  const auto found = w.Services.find(Upper(it->second));
+  if (found == w.Services.end()) {
+    SetLastError(Win::ErrorServiceMarkedForDelete);
+    return nullptr;
+  }
+  return &found->second;
 }
 
 }  // namespace
@@ -114,8 +156,13 @@ Os::TServiceHandle Os::OpenSCManager(std::uint32_t access) {
   std::lock_guard<std::mutex> guard(w.Mutex);
   if (Sim::Refused(w, Sim::TCall::OpenSCManager, {})) return {};
   w.Calls.back().Access = access;
+  if (Sim::BeyondRights(w, access, Sim::ManagerRightsOfUser)) {
+    Sim::SetLastError(Win::ErrorAccessDenied);
+    return {};
+  }
   const Handle handle = Sim::NewHandle(w);
   w.ServiceHandles[handle] = {};
+  w.ServiceAccess[handle] = access;
   return TServiceHandle(handle);
 }
 
@@ -134,6 +181,7 @@ Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServi
   w.Services[Sim::Upper(config.Name)] = {config};
   const Handle handle = Sim::NewHandle(w);
   w.ServiceHandles[handle] = config.Name;
+  w.ServiceAccess[handle] = config.DesiredAccess;
   return TServiceHandle(handle);
 }
 
@@ -147,12 +195,21 @@ Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::str
     Sim::SetLastError(Win::ErrorInvalidHandle);
     return {};
   }
+  if (!Sim::HandleGrants(w, manager, Win::ScManagerConnect)) {
+    Sim::SetLastError(Win::ErrorAccessDenied);
+    return {};
+  }
   if (w.Services.count(Sim::Upper(name)) == 0) {
     Sim::SetLastError(Win::ErrorServiceDoesNotExist);
     return {};
   }
+  if (Sim::BeyondRights(w, access, Sim::ServiceRightsOfUser)) {
+    Sim::SetLastError(Win::ErrorAccessDenied);
+    return {};
+  }
   const Handle handle = Sim::NewHandle(w);
   w.ServiceHandles[handle] = name;
+  w.ServiceAccess[handle] = access;
   return TServiceHandle(handle);
 }
 
@@ -169,11 +226,37 @@ bool Os::DeleteService(const TServiceHandle& service) {
   return true;
 }
 
+bool Os::QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::QueryServiceStatus, {})) return false;
+  const Sim::TServiceRecord* record = Sim::RecordOf(w, service, Win::ServiceQueryStatus);
+  if (record == nullptr) return false;
+  status = {};
+  status.ServiceType = record->Config.ServiceType;
+  status.CurrentState = record->State;
+  return true;
+}
+
+bool Os::QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::QueryServiceConfig, {})) return false;
+  const Sim::TServiceRecord* record = Sim::RecordOf(w, service, Win::ServiceQueryConfig);
+  if (record == nullptr) return false;
+  // Everything but what the call does not give back: the access asked for and the password.
+  config = record->Config;
+  config.DesiredAccess = 0;
+  config.Password.clear();
+  return true;
+}
+
 void Os::TServiceHandleTraits::Close(Handle h) noexcept {
   Sim::TWorld& w = Sim::World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   Sim::Record(w, Sim::TCall::CloseServiceHandle, {});
   w.ServiceHandles.erase(h);
+  w.ServiceAccess.erase(h);
 }
 
 bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) {

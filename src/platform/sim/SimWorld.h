@@ -21,6 +21,7 @@ struct TKey {
 struct TOpenKey {
   TView View;
   std::string Path;  // upper case
+  std::uint32_t Access = 0;
 };
 
 struct TFault {
@@ -67,6 +68,7 @@ struct TWorld {
   // Service control manager.
   std::map<std::string, TServiceRecord> Services;  // by upper-case name
   std::map<Os::Handle, std::string> ServiceHandles;
+  std::map<Os::Handle, std::uint32_t> ServiceAccess;  // granted access by handle
   bool StartedByServiceManager = false;
   std::vector<std::string> StartArgs;
   Os::TControlHandler Handler = nullptr;
@@ -76,6 +78,9 @@ struct TWorld {
   // Process.
   std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
   bool InteractiveDesktop = true;
+  bool Elevated = true;
+  TOutput Output = TOutput::None;
+  std::string StandardOutput;
   std::vector<TDialog> Dialogs;
   std::string StandardError;
   std::optional<int> ExitCode;
