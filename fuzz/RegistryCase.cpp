@@ -12,7 +12,7 @@ namespace {
 constexpr std::int64_t MsPerYear = 366LL * 86400000;
 
 // The types that matter most come more often; the last pick is any type at all.
-constexpr std::array<std::uint32_t, 7> CommonTypes = {4, 4, 1, 3, 11, 0, 5};
+constexpr std::array<std::uint32_t, 9> CommonTypes = {4, 4, 1, 3, 11, 0, 5, 2, 7};
 
 // A fault's name: any call, each value (in either case), the key, or a neighbour.
 const std::array<std::string, 6> FaultNames = {"",          StartName,  EndName, "activehoursend",

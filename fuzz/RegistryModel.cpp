@@ -29,6 +29,13 @@ class TFaultQueue {
   std::vector<TFault> FFaults;
 };
 
+// What the read is given: a text (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) in its single-byte
+// form, one byte for each UTF-16 unit of its wide form; any other type as stored.
+std::size_t ReadSize(const TStored& value) {
+  const bool text = value.Type == 1 || value.Type == 2 || value.Type == 7;
+  return text ? value.Data.size() / 2 : value.Data.size();
+}
+
 std::string Quoted(const char* format, const char* name) {
   return std::string(format) + " '" + name + "'";
 }
@@ -43,7 +50,7 @@ std::string BringValue(TFaultQueue& faults, TValues& values, const char* name,
   if (exists) {
     const TStored& stored = values.at(key);
     // The read has room for four bytes: more is an error of the read itself.
-    if (faults.Take(Sim::TCall::QueryValueRead, name) || stored.Data.size() > 4)
+    if (faults.Take(Sim::TCall::QueryValueRead, name) || ReadSize(stored) > 4)
       return Quoted("Fehler beim Holen der Daten für", name);
     if (stored.Type != 4) return Quoted("Ungültiger Datentyp für", name);
     if (stored == dword) return {};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -208,16 +209,30 @@ TEST_F(ServiceHost, StartThatNamesNoModuleOrGetsNoHandlerReportsNothing) {
   }
 }
 
+// The dispatcher returns as soon as the stopped report is in, as on Windows, while the
+// main routine still has its entry to write: the program must not end under it.
 TEST_F(ServiceHost, ServiceThreadThatCannotBeMadeIsReportedAfterTheStop) {
-  StartedByServiceManager();
-  Sim::FailCall(Sim::TCall::CreateThread, Win::ErrorNotEnoughMemory);
-  EXPECT_EQ(Run({}), 0);
-  EXPECT_EQ(Sim::ReportedStates(), (TStates{Win::ServiceStartPending, Win::ServiceStopped}));
-  const auto events = Sim::Events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].Text,
-            "Service fehlgeschlagen bei execute:Systemfehler.  Code: 8.\r\n"
-            "Nicht genügend Speicher verfügbar, um diesen Befehl auszuführen");
+  for (const bool asProcess : {false, true}) {
+    SCOPED_TRACE(asProcess ? "as a process of its own" : "on the test's thread");
+    Sim::Reset();
+    StartedByServiceManager();
+    Sim::FailCall(Sim::TCall::CreateThread, Win::ErrorNotEnoughMemory);
+    EXPECT_EQ(asProcess ? Sim::TProcess({"Quiventhalmor.exe"}).Wait() : Run({}), 0);
+    EXPECT_EQ(Sim::ReportedStates(), (TStates{Win::ServiceStartPending, Win::ServiceStopped}));
+    const auto events = Sim::Events();
+    EXPECT_EQ(events.size(), 1u);
+    for (const auto& event : events)
+      EXPECT_EQ(event.Text,
+                "Service fehlgeschlagen bei execute:Systemfehler.  Code: 8.\r\n"
+                "Nicht genügend Speicher verfügbar, um diesen Befehl auszuführen");
+    EXPECT_EQ(Sim::OpenEventSources(), 0u);
+    const auto calls = Sim::Calls();
+    const auto wait = std::find_if(calls.begin(), calls.end(), [](const Sim::TCallRecord& r) {
+      return r.Call == Sim::TCall::WaitForSignal;
+    });
+    EXPECT_TRUE(wait != calls.end() &&
+                wait->Access == 5000u);  // bounded: a hung main routine cannot keep the process
+  }
 }
 
 TEST_F(ServiceHost, SettingsKeyThatCannotBeOpenedEndsTheServiceProcessWithOne) {

@@ -142,6 +142,55 @@ TEST_F(SetActiveHours, BringsEachValueToItsHourWritingOnlyWhatDiffers) {
   }
 }
 
+// A text fails as the single-byte read sees it: as a wrong type when its ANSI form with
+// its NULs fits the four bytes of the read, as a failed read when it does not. For the end
+// the start is brought to its hour first, and stays.
+TEST_F(SetActiveHours, TextFailsByItsSizeInTheSingleByteRead) {
+  const std::string typeError = "Ungültiger Datentyp für '";
+  const std::string readError = "Fehler beim Holen der Daten für '";
+  const struct {
+    const char* Name;
+    Sim::TValue Value;
+    const std::string& Error;
+  } cases[] = {
+      {"empty", Sim::Text(""), typeError},
+      {"one character", Sim::Text("a"), typeError},
+      {"two characters", Sim::Text("ab"), typeError},
+      {"three characters", Sim::Text("xyz"), typeError},
+      {"four characters", Sim::Text("abcd"), readError},
+      {"nine characters", Sim::Text("abcdefghi"), readError},
+      {"expandable, three characters", Sim::Text("%a%", Win::RegExpandSz), typeError},
+      {"expandable, four characters", Sim::Text("%ab%", Win::RegExpandSz), readError},
+      {"list of one character", Sim::MultiText({"a"}), typeError},  // a NUL NUL
+      {"list of two texts", Sim::MultiText({"a", ""}), typeError},  // a NUL NUL NUL
+      {"list of three characters", Sim::MultiText({"ab", "c"}), readError},
+  };
+  for (const char* name : {"ActiveHoursStart", "ActiveHoursEnd"}) {
+    const bool end = std::string(name) == "ActiveHoursEnd";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.Name);
+      Sim::Reset();
+      Sim::SetTimeZone(Sim::CentralEurope());
+      Sim::SetLocal(2026, 12, 18, 9, 30);
+      Sim::SetValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(4));
+      Sim::SetValue(Sim::TView::Bits64, SettingsKey, name, c.Value);
+      std::string error;
+      try {
+        Impl::UpdateActiveHours();
+      } catch (const ERegistryException& e) {
+        error = e.Message();
+      }
+      EXPECT_EQ(error, c.Error + name + "'");
+      EXPECT_EQ(Stored(name)->Data, c.Value.Data);  // the text stays as it was
+      EXPECT_EQ(Stored(name)->Type, c.Value.Type);
+      if (end) {
+        EXPECT_EQ(Sim::DwordValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart"), 9u);
+      }
+      EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), end ? 1u : 0u);
+    }
+  }
+}
+
 TEST_F(SetActiveHours, SteadyHourOpensReadsAndClosesButWritesNothing) {
   Impl::UpdateActiveHours();
   Sim::ClearCalls();

@@ -9,6 +9,12 @@ TServiceApplication* Application = nullptr;
 
 namespace {
 
+// How long the main thread waits, after the dispatcher has returned, for the main routine
+// to finish what follows its stopped report (one event-log entry at most). A main routine
+// that hangs there must not keep the process alive for good; the wait hint the service
+// gives the service control manager is the time it was promised for any such step.
+constexpr std::uint32_t MainRoutineEndBoundMs = 5000;
+
 void ServiceMainEntry(const std::vector<std::string>& args) {
   Application->DispatchServiceMain(args);
 }
@@ -65,11 +71,27 @@ bool TServiceApplication::RegisterServices(bool install, bool silent) {
 
 void TServiceApplication::DispatchServices() {
   if (FServices.empty()) return;
-  if (!Os::StartServiceCtrlDispatcher(FServices.front()->Name, &ServiceMainEntry))
+  FMainRoutineDone = Os::CreateSignal();
+  if (!Os::StartServiceCtrlDispatcher(FServices.front()->Name, &ServiceMainEntry)) {
     FEventLogger.LogMessage(SysErrorMessage(Os::LastError()));
+    return;
+  }
+  // Windows lets the dispatcher return as soon as the stopped report is in, while the main
+  // routine may still be writing its entry through the module: the module, this object and
+  // their loggers must outlive that. Without a signal (none could be made) there is
+  // nothing to wait on.
+  if (FMainRoutineDone) (void)Os::WaitForSignal(FMainRoutineDone, MainRoutineEndBoundMs);
 }
 
 void TServiceApplication::DispatchServiceMain(const std::vector<std::string>& args) {
+  // Declared first, so it runs last on every way out: after it nothing here touches this
+  // object, which the main thread may free as soon as it sees the signal.
+  struct TDone {
+    const Os::TSignal& Signal;
+    ~TDone() {
+      if (Signal) Os::SetSignal(Signal);
+    }
+  } done{FMainRoutineDone};
   if (args.empty()) return;
   TService* module = nullptr;
   for (const auto& service : FServices)

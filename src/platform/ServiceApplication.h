@@ -40,6 +40,8 @@ class TServiceApplication {
 
   std::vector<std::unique_ptr<TService>> FServices;
   TEventLogger FEventLogger;
+  // Set by the main routine as its last act: the dispatcher may return before that.
+  Os::TSignal FMainRoutineDone;
 };
 
 // The one service application of the process, while the program entry runs.

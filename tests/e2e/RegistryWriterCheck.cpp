@@ -32,9 +32,12 @@ TValue Dword(std::uint32_t n) {
            static_cast<BYTE>(n >> 24)}};
 }
 
-TValue Sz(const std::wstring& text) {
-  TValue value{REG_SZ, {}};
-  for (const wchar_t c : text + L'\0') {
+// A text with its NUL as the wide forms store it; a REG_MULTI_SZ gets the list's closing
+// NUL too (pass the texts joined by NULs).
+TValue Sz(const std::wstring& text, DWORD type = REG_SZ) {
+  TValue value{type, {}};
+  const std::wstring stored = type == REG_MULTI_SZ ? text + L'\0' + L'\0' : text + L'\0';
+  for (const wchar_t c : stored) {
     value.Data.push_back(static_cast<BYTE>(c & 0xFF));
     value.Data.push_back(static_cast<BYTE>((c >> 8) & 0xFF));
   }
@@ -95,10 +98,27 @@ std::vector<TCase> Cases() {
       {"only the end differs", Dword(3), Dword(16), 3, 15, Dword(3), Dword(15), ""},
       {"a two-byte DWORD is rewritten whole", TValue{REG_DWORD, {3, 0}}, Dword(15), 3, 15, Dword(3),
        Dword(15), ""},
+      // A text fits the four-byte read as its single-byte form does: up to three characters
+      // and the NUL.
+      {"an empty string is a type error", Sz(L""), Dword(19), 3, 15, Sz(L""), Dword(19),
+       typeError + "ActiveHoursStart'"},
       {"a one-character string is a type error", Sz(L"x"), Dword(19), 3, 15, Sz(L"x"), Dword(19),
        typeError + "ActiveHoursStart'"},
-      {"a longer string cannot be read", Sz(L"xyz"), Dword(19), 3, 15, Sz(L"xyz"), Dword(19),
+      {"a two-character string is a type error", Sz(L"ab"), Dword(19), 3, 15, Sz(L"ab"), Dword(19),
+       typeError + "ActiveHoursStart'"},
+      {"a three-character string is a type error", Sz(L"xyz"), Dword(19), 3, 15, Sz(L"xyz"),
+       Dword(19), typeError + "ActiveHoursStart'"},
+      {"a four-character string cannot be read", Sz(L"abcd"), Dword(19), 3, 15, Sz(L"abcd"),
+       Dword(19), readError + "ActiveHoursStart'"},
+      {"a short string list is a type error", Sz(L"a", REG_MULTI_SZ), Dword(19), 3, 15,
+       Sz(L"a", REG_MULTI_SZ), Dword(19), typeError + "ActiveHoursStart'"},
+      {"a longer string list cannot be read", Sz(std::wstring(L"ab\0c", 4), REG_MULTI_SZ),
+       Dword(19), 3, 15, Sz(std::wstring(L"ab\0c", 4), REG_MULTI_SZ), Dword(19),
        readError + "ActiveHoursStart'"},
+      {"a three-character end fails after the start was set", Dword(7), Sz(L"xyz"), 3, 15, Dword(3),
+       Sz(L"xyz"), typeError + "ActiveHoursEnd'"},
+      {"a four-character end fails after the start was set", Dword(7), Sz(L"abcd"), 3, 15, Dword(3),
+       Sz(L"abcd"), readError + "ActiveHoursEnd'"},
       {"a QWORD cannot be read", TValue{REG_QWORD, {3, 0, 0, 0, 0, 0, 0, 0}}, Dword(19), 3, 15,
        TValue{REG_QWORD, {3, 0, 0, 0, 0, 0, 0, 0}}, Dword(19), readError + "ActiveHoursStart'"},
       {"a binary end fails after the start was set", Dword(7), TValue{REG_BINARY, {15, 0, 0, 0}}, 3,

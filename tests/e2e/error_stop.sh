@@ -11,8 +11,9 @@ wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent faile
 
 prefix="An unexpected error occured, stopping service. "
 
-# REG_SZ data | the error the entry must name. "x" is 4 bytes with its NUL and fits the
-# 4-byte read, so the type is what fails; a longer string fails the read itself.
+# REG_SZ data | the error the entry must name. The 4-byte read takes a text in its
+# single-byte form: up to three characters and the NUL fit, so the type is what fails;
+# a longer string fails the read itself.
 while IFS='|' read -r data error; do
   log "ActiveHoursStart as REG_SZ \"$data\""
   w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t REG_SZ /d "$data" /f /reg:64 >/dev/null
@@ -34,7 +35,8 @@ while IFS='|' read -r data error; do
     "$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)" "REG_SZ $data"
 done <<'CASES'
 x|Ungültiger Datentyp für 'ActiveHoursStart'
-xyz|Fehler beim Holen der Daten für 'ActiveHoursStart'
+xyz|Ungültiger Datentyp für 'ActiveHoursStart'
+abcd|Fehler beim Holen der Daten für 'ActiveHoursStart'
 CASES
 
 finish

@@ -50,10 +50,14 @@ struct TEventSourceTraits {
 struct TThreadHandleTraits {
   static void Close(Handle h) noexcept;
 };  // CloseHandle
+struct TSignalTraits {
+  static void Close(Handle h) noexcept;
+};  // CloseHandle
 
 using TRegKey = TOwnedHandle<TRegKeyTraits>;
 using TServiceHandle = TOwnedHandle<TServiceHandleTraits>;
 using TEventSource = TOwnedHandle<TEventSourceTraits>;
 using TThreadHandle = TOwnedHandle<TThreadHandleTraits>;
+using TSignal = TOwnedHandle<TSignalTraits>;
 
 }  // namespace Os

@@ -51,7 +51,9 @@ void Sleep(std::uint32_t ms);
 std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                 std::uint32_t access, TRegKey& key);
 
-// With data null only type and size are asked for. size is in and out, in bytes.
+// With data null only type and size are asked for. size is in and out, in bytes. With
+// data, a text (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) comes in the system's ANSI code page
+// and fits or not by its size there, as the single-byte read gives it.
 std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t* type,
                                  void* data, std::uint32_t* size);
 
@@ -81,6 +83,13 @@ TThreadHandle CreateSuspendedThread(TThreadProc proc, void* arg, std::uint32_t& 
 bool ResumeThread(const TThreadHandle& thread);
 std::uint32_t CurrentThreadId();
 void WaitForThread(const TThreadHandle& thread);
+
+// A one-way signal between threads (a manual-reset event): once set it stays set.
+// CreateSignal gives an empty owner on failure.
+TSignal CreateSignal();
+void SetSignal(const TSignal& signal);
+// True when the signal was set within ms milliseconds.
+bool WaitForSignal(const TSignal& signal, std::uint32_t ms);
 
 // Called once on a thread before it takes requests: after this, posts to it land.
 void PrepareRequestQueue();

@@ -64,6 +64,7 @@ std::optional<int> RunUntilExit(const std::function<void()>& fn) {
         fn();
         std::lock_guard<std::mutex> guard(w.Mutex);
         done = true;
+        w.ProgramEnded = true;
         w.Changed.notify_all();
       },
       id, true);

@@ -44,6 +44,20 @@ TKey* FindKey(TWorld& w, TView view, const std::string& path) {
   return it == keys.end() ? nullptr : &it->second;
 }
 
+// The texts as the single-byte read gives them. The simulated system's code page is 1252,
+// one byte per character: UTF-16 units up to 0xFF stand for themselves (ASCII and the
+// Latin-1 letters), any other becomes '?', as a character the code page lacks does.
+std::vector<std::uint8_t> AsAnsi(const TValue& value) {
+  if (value.Type != Win::RegSz && value.Type != Win::RegExpandSz && value.Type != Win::RegMultiSz)
+    return value.Data;
+  std::vector<std::uint8_t> ansi;
+  for (std::size_t i = 0; i + 1 < value.Data.size(); i += 2) {
+    const unsigned unit = value.Data[i] | static_cast<unsigned>(value.Data[i + 1]) << 8u;
+    ansi.push_back(unit <= 0xFF ? static_cast<std::uint8_t>(unit) : '?');
+  }
+  return ansi;
+}
+
 TKey* KeyOfHandle(TWorld& w, const Os::TRegKey& handle) {
   const auto it = w.OpenKeys.find(handle.Get());
   return it == w.OpenKeys.end() ? nullptr : FindKey(w, it->second.View, it->second.Path);
@@ -82,13 +96,25 @@ TValue Dword(std::uint32_t value) {
   return v;
 }
 
-TValue Text(const std::string& text) {
+TValue Text(const std::string& text, std::uint32_t type) {
   TValue v;
-  v.Type = Win::RegSz;
-  // REG_SZ as the wide form stores it: UTF-16LE with its terminating NUL (ASCII here).
+  v.Type = type;
+  // ASCII here, so each character is one UTF-16 unit.
   for (const char c : text) {
     v.Data.push_back(static_cast<std::uint8_t>(c));
     v.Data.push_back(0);
+  }
+  v.Data.push_back(0);
+  v.Data.push_back(0);
+  return v;
+}
+
+TValue MultiText(const std::vector<std::string>& texts) {
+  TValue v;
+  v.Type = Win::RegMultiSz;
+  for (const std::string& text : texts) {
+    const TValue one = Text(text);
+    v.Data.insert(v.Data.end(), one.Data.begin(), one.Data.end());
   }
   v.Data.push_back(0);
   v.Data.push_back(0);
@@ -195,7 +221,8 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
   const auto it = found->Values.find(Sim::Upper(name));
   if (it == found->Values.end()) return Win::ErrorFileNotFound;
   const Sim::TValue& value = it->second.second;
-  const auto stored = static_cast<std::uint32_t>(value.Data.size());
+  const std::vector<std::uint8_t> given = data != nullptr ? Sim::AsAnsi(value) : value.Data;
+  const auto stored = static_cast<std::uint32_t>(given.size());
   if (type != nullptr) *type = value.Type;
   if (data != nullptr) {
     if (size == nullptr) return Win::ErrorInvalidParameter;
@@ -203,7 +230,7 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
       *size = stored;
       return Win::ErrorMoreData;
     }
-    if (stored > 0) std::memcpy(data, value.Data.data(), stored);
+    if (stored > 0) std::memcpy(data, given.data(), stored);
   }
   if (size != nullptr) *size = stored;
   return Win::ErrorSuccess;

@@ -1,4 +1,6 @@
 // The simulated service control manager, event log and status recorder.
+#include <chrono>
+
 #include "platform/os/WinValues.h"
 #include "platform/sim/SimWorld.h"
 
@@ -269,37 +271,41 @@ bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) 
   }
   std::vector<std::string> args =
       w.StartArgs.empty() ? std::vector<std::string>{name} : w.StartArgs;
+  w.DispatcherRunning = true;
+  w.StopReported = false;
+  w.DispatcherReturned = false;
   std::uint32_t mainThreadId = 0;
-  bool mainDone = false;
   const Handle mainThread = Sim::StartThread(
-      w,
-      [&w, main, args, &mainDone] {
-        main(args);
-        std::lock_guard<std::mutex> guard(w.Mutex);
-        mainDone = true;
-        w.Changed.notify_all();
-      },
-      mainThreadId, true);
+      w, [main, args] { main(args); }, mainThreadId, true);
+  Sim::TSimThread* mainEntry = w.Threads[mainThread].get();
   // This thread is the dispatcher's: it hands each control to the handler until the
-  // main routine has returned, as the real one does until the service has stopped.
+  // service has reported itself stopped, and then returns at once, as Windows' does,
+  // whatever the main routine still has to do. A main routine that returns without a
+  // stopped report ends the call too, so a test cannot hang on it.
   for (;;) {
-    Sim::WaitUntil(w, lock, [&] { return mainDone || (!w.Controls.empty() && w.Handler); });
-    if (!w.Controls.empty() && w.Handler) {
-      const std::uint32_t code = w.Controls.front();
-      w.Controls.pop_front();
-      const TControlHandler handler = w.Handler;
-      lock.unlock();
-      handler(code);
-      lock.lock();
-      continue;
-    }
-    break;
+    Sim::WaitUntil(w, lock, [&] {
+      return mainEntry->Finished || w.StopReported || (!w.Controls.empty() && w.Handler);
+    });
+    if (w.StopReported || mainEntry->Finished) break;
+    const std::uint32_t code = w.Controls.front();
+    w.Controls.pop_front();
+    const TControlHandler handler = w.Handler;
+    lock.unlock();
+    handler(code);
+    lock.lock();
   }
   w.Handler = nullptr;
-  auto entry = std::move(w.Threads[mainThread]);
-  w.Threads.erase(mainThread);
-  lock.unlock();
-  entry->Thread.join();
+  w.DispatcherRunning = false;
+  w.DispatcherReturned = true;
+  w.Changed.notify_all();
+  // A main routine still running keeps its entry and ends on its own; Reset collects it.
+  w.Threads[mainThread]->Lingering = !mainEntry->Finished;
+  if (mainEntry->Finished) {
+    auto entry = std::move(w.Threads[mainThread]);
+    w.Threads.erase(mainThread);
+    lock.unlock();
+    entry->Thread.join();
+  }
   return true;
 }
 
@@ -314,11 +320,21 @@ Os::Handle Os::RegisterServiceCtrlHandler(const std::string& name, TControlHandl
 
 bool Os::SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {
   Sim::TWorld& w = Sim::World();
-  std::lock_guard<std::mutex> guard(w.Mutex);
+  std::unique_lock<std::mutex> lock(w.Mutex);
   (void)statusHandle;
   if (Sim::Refused(w, Sim::TCall::SetServiceStatus, std::to_string(status.CurrentState)))
     return false;
   w.Reports.push_back(status);
   w.Changed.notify_all();
+  if (status.CurrentState == Win::ServiceStopped && w.DispatcherRunning) {
+    w.StopReported = true;
+    // On Windows the dispatcher returns now and the main thread races on while this one
+    // goes on. The race is decided here the way that shows a fault: this report returns
+    // only once the dispatcher's caller has returned from it and either waits for
+    // something or has ended the program (a real-time bound keeps a test from hanging).
+    w.Changed.wait_for(lock, std::chrono::seconds(2), [&w] {
+      return w.DispatcherReturned && (w.SignalWaiters > 0 || w.ProgramEnded);
+    });
+  }
   return true;
 }

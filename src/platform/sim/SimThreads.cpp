@@ -1,4 +1,6 @@
-// Simulated threads and the service thread's request queue.
+// Simulated threads, signals and the service thread's request queue.
+#include <chrono>
+
 #include "platform/os/WinValues.h"
 #include "platform/sim/SimWorld.h"
 
@@ -69,6 +71,47 @@ void Os::TThreadHandleTraits::Close(Handle h) noexcept {
   w.Threads.erase(it);
   lock.unlock();
   entry->Thread.join();
+}
+
+Os::TSignal Os::CreateSignal() {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  const Handle handle = Sim::NewHandle(w);
+  w.Signals[handle] = false;
+  return TSignal(handle);
+}
+
+void Os::SetSignal(const TSignal& signal) {
+  // The handle is read before the signal is given: the waiter may free its owner at once.
+  const Handle handle = signal.Get();
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  const auto it = w.Signals.find(handle);
+  if (it == w.Signals.end()) return;
+  it->second = true;
+  w.Changed.notify_all();
+}
+
+bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
+  Sim::TWorld& w = Sim::World();
+  std::unique_lock<std::mutex> lock(w.Mutex);
+  Sim::Record(w, Sim::TCall::WaitForSignal, {}, ms);
+  const auto it = w.Signals.find(signal.Get());
+  if (it == w.Signals.end()) return false;
+  ++w.SignalWaiters;
+  w.Changed.notify_all();
+  // Bounded in real time: nothing in the simulation moves the clock while a thread waits.
+  const bool set = w.Changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                      [&] { return it->second || w.ExitCode.has_value(); });
+  --w.SignalWaiters;
+  if (w.ExitCode) Sim::WaitUntil(w, lock, [] { return false; });
+  return set;
+}
+
+void Os::TSignalTraits::Close(Handle h) noexcept {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Signals.erase(h);
 }
 
 void Os::PrepareRequestQueue() {

@@ -68,7 +68,9 @@ struct TValue {
 };
 
 TValue Dword(std::uint32_t value);
-TValue Text(const std::string& text);  // REG_SZ with its NUL
+// Texts as the wide forms store them: UTF-16LE with their NULs.
+TValue Text(const std::string& text, std::uint32_t type = 1);  // REG_SZ unless told
+TValue MultiText(const std::vector<std::string>& texts);       // REG_MULTI_SZ
 void SetValue(TView view, const std::string& key, const std::string& name, const TValue& value);
 std::optional<TValue> GetValue(TView view, const std::string& key, const std::string& name);
 bool KeyExists(TView view, const std::string& key);
@@ -101,7 +103,8 @@ enum class TCall {
   StartServiceCtrlDispatcher,
   RegisterServiceCtrlHandler,
   CreateThread,
-  OpenKey,  // the open-only form: never creates
+  WaitForSignal,  // Access holds the bound in milliseconds
+  OpenKey,        // the open-only form: never creates
   QueryServiceStatus,
   QueryServiceConfig,
   WriteStandardOutput,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 
 namespace Sim {
 
@@ -40,9 +41,35 @@ TWorld& World() { return Adopted != nullptr ? *Adopted : *CurrentWorld(); }
 
 void AdoptWorld(TWorld* w) { Adopted = w; }
 
+namespace {
+
+// Joins the main routines that were still finishing when their dispatcher returned. They
+// end on their own within moments; the bound only keeps a broken one from hanging Reset.
+void JoinLingering(TWorld& w) {
+  std::vector<std::unique_ptr<TSimThread>> ended;
+  {
+    std::unique_lock<std::mutex> lock(w.Mutex);
+    for (auto it = w.Threads.begin(); it != w.Threads.end();) {
+      TSimThread* entry = it->second.get();
+      if (entry->Lingering &&
+          w.Changed.wait_for(lock, std::chrono::seconds(10), [entry] { return entry->Finished; })) {
+        ended.push_back(std::move(it->second));
+        it = w.Threads.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& entry : ended) entry->Thread.join();
+}
+
+}  // namespace
+
 void Reset() {
   auto fresh = std::make_unique<TWorld>();
   std::lock_guard<std::mutex> guard(RetiredMutex());
+  if (TWorld* present = Present.load(); present != nullptr && !present->ExitCode)
+    JoinLingering(*present);
   TWorld* old = Present.exchange(fresh.get());
   auto& worlds = Retired();
   // A world whose threads have all been joined and whose process never ended holds no

@@ -36,6 +36,7 @@ struct TSimThread {
   bool Resumed = false;
   bool Finished = false;
   bool Abandoned = false;
+  bool Lingering = false;  // a main routine still running when its dispatcher returned
 };
 
 struct TWorld {
@@ -64,6 +65,8 @@ struct TWorld {
   // Threads and queues.
   std::map<Os::Handle, std::unique_ptr<TSimThread>> Threads;
   std::map<std::uint32_t, std::deque<std::uint32_t>> Queues;  // prepared queues by thread id
+  std::map<Os::Handle, bool> Signals;                         // whether each has been set
+  int SignalWaiters = 0;
 
   // Service control manager.
   std::map<std::string, TServiceRecord> Services;  // by upper-case name
@@ -74,6 +77,10 @@ struct TWorld {
   Os::TControlHandler Handler = nullptr;
   std::deque<std::uint32_t> Controls;
   std::vector<Os::TServiceStatus> Reports;
+  // One dispatcher call: it returns once the stopped report is in, as Windows' does.
+  bool DispatcherRunning = false;
+  bool StopReported = false;
+  bool DispatcherReturned = false;
 
   // Process.
   std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
@@ -84,6 +91,7 @@ struct TWorld {
   std::vector<TDialog> Dialogs;
   std::string StandardError;
   std::optional<int> ExitCode;
+  bool ProgramEnded = false;  // the function RunUntilExit ran has returned
 
   std::uintptr_t NextHandle = 0x1000;
   std::uint32_t NextThreadId = 100;

@@ -1,5 +1,8 @@
 // Registry keys and values. No logic here, only the Windows form of the boundary:
-// masks, types and sizes pass through as given.
+// masks, types and sizes pass through as given; a text read with a buffer comes in the
+// size and bytes of the single-byte read.
+#include <string>
+
 #include "platform/os/Os.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Win32Include.h"
@@ -14,6 +17,36 @@ HKEY PredefinedKey(std::uint32_t rootKey) {
 }
 
 HKEY KeyOf(const TRegKey& key) { return static_cast<HKEY>(key.Get()); }
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// The single-byte read hands texts over in the system's ANSI code page, so whether one fits
+// the caller's buffer depends on its size there, not on its UTF-16 size: "ab" fits four
+// bytes as ANSI and fails as UTF-16. The wide forms are kept (names stay exact) and the
+// text is brought to the size and bytes the single-byte read would give. capacity is in
+// and out, as the registry's own size argument.
+LONG ReadTextAsAnsi(HKEY key, const std::wstring& name, BYTE* data, DWORD& capacity) {
+  DWORD wideSize = 0;
+  LONG result = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &wideSize);
+  if (result != ERROR_SUCCESS) return result;
+  std::wstring text(wideSize / sizeof(wchar_t) + 1, L'\0');
+  result = RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
+                            reinterpret_cast<BYTE*>(text.data()), &wideSize);
+  if (result != ERROR_SUCCESS) return result;
+  const int units = static_cast<int>(wideSize / sizeof(wchar_t));
+  const int ansiSize =
+      units == 0 ? 0
+                 : WideCharToMultiByte(CP_ACP, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+  if (static_cast<DWORD>(ansiSize) > capacity) {
+    capacity = static_cast<DWORD>(ansiSize);
+    return ERROR_MORE_DATA;
+  }
+  if (ansiSize > 0)
+    WideCharToMultiByte(CP_ACP, 0, text.data(), units, reinterpret_cast<char*>(data), ansiSize,
+                        nullptr, nullptr);
+  capacity = static_cast<DWORD>(ansiSize);
+  return ERROR_SUCCESS;
+}
 
 }  // namespace
 
@@ -41,12 +74,17 @@ std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
 
 std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t* type,
                                  void* data, std::uint32_t* size) {
+  const std::wstring wideName = Win32::Widen(name);
   // DWORD is unsigned long on MinGW, not std::uint32_t: both are copied through locals.
   DWORD valueType = 0;
   DWORD valueSize = size != nullptr ? *size : 0;
-  const LONG result = RegQueryValueExW(
-      KeyOf(key), Win32::Widen(name).c_str(), nullptr, type != nullptr ? &valueType : nullptr,
-      static_cast<BYTE*>(data), size != nullptr ? &valueSize : nullptr);
+  LONG result = RegQueryValueExW(KeyOf(key), wideName.c_str(), nullptr, &valueType,
+                                 static_cast<BYTE*>(data), size != nullptr ? &valueSize : nullptr);
+  if (data != nullptr && size != nullptr && IsText(valueType) &&
+      (result == ERROR_SUCCESS || result == ERROR_MORE_DATA)) {
+    valueSize = *size;
+    result = ReadTextAsAnsi(KeyOf(key), wideName, static_cast<BYTE*>(data), valueSize);
+  }
   if (type != nullptr) *type = valueType;
   if (size != nullptr) *size = valueSize;
   return static_cast<std::uint32_t>(result);

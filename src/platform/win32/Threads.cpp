@@ -1,4 +1,5 @@
-// Threads that start suspended. No logic here, only the Windows form of the boundary.
+// Threads that start suspended, and signals between threads. No logic here, only the Windows form
+// of the boundary.
 #include <memory>
 
 #include "platform/os/Os.h"
@@ -41,5 +42,15 @@ bool ResumeThread(const TThreadHandle& thread) {
 std::uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
 
 void WaitForThread(const TThreadHandle& thread) { WaitForSingleObject(thread.Get(), INFINITE); }
+
+void TSignalTraits::Close(Handle h) noexcept { CloseHandle(h); }
+
+TSignal CreateSignal() { return TSignal(CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
+
+void SetSignal(const TSignal& signal) { SetEvent(signal.Get()); }
+
+bool WaitForSignal(const TSignal& signal, std::uint32_t ms) {
+  return WaitForSingleObject(signal.Get(), ms) == WAIT_OBJECT_0;
+}
 
 }  // namespace Os
