@@ -382,6 +382,20 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
   EXPECT_TRUE(Sim::Events().empty());
 }
 
+TEST_F(Status, WorksWhereRegistrationIsRefusedForWantOfRights) {
+  Sim::SetElevated(false);
+  Sim::SetModuleFileName(ThisExe);
+  Sim::SetStandardOutput(Sim::TOutput::File);
+  EXPECT_EQ(Run({"/install", "/silent"}), 1);
+  const auto dialogs = Sim::Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Caption, "Anwendungsfehler");
+  EXPECT_TRUE(Sim::Services().empty());
+  Protected();
+  EXPECT_EQ(Run({"/status"}), 0);
+  EXPECT_EQ(OutputLines().front(), RunningLine);
+}
+
 TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {
   const struct {
     const char* Name;

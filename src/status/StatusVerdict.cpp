@@ -191,9 +191,9 @@ TStatusLine VerdictLine(TVerdict verdict) {
   return {"Verdict: could not be checked (exit code 1).", TVerdict::Unchecked};
 }
 
-}  // namespace
-
 TVerdict Heavier(TVerdict a, TVerdict b) { return Rank(a) >= Rank(b) ? a : b; }
+
+}  // namespace
 
 std::string TStatusReport::Text() const {
   std::string text;

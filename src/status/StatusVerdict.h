@@ -19,6 +19,8 @@ struct TStatusLine {
   TVerdict Weight = TVerdict::InEffect;
 };
 
+// The verdict is the heaviest weight among the lines: a known "not in effect" outweighs what
+// could not be read, and that outweighs a deadline.
 struct TStatusReport {
   std::vector<TStatusLine> Lines;  // the verdict's line last
   TVerdict Verdict = TVerdict::InEffect;
@@ -27,8 +29,5 @@ struct TStatusReport {
   std::string Text() const;
   int ExitCode() const { return static_cast<int>(Verdict); }
 };
-
-// A known "not in effect" outweighs what could not be read; that outweighs a deadline.
-TVerdict Heavier(TVerdict a, TVerdict b);
 
 TStatusReport JudgeStatus(const TStatusFindings& findings);
