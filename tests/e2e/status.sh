@@ -14,14 +14,14 @@ start_session
 POLICY_KEY='HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate'
 MDM_KEY='HKLM\SOFTWARE\Microsoft\PolicyManager\current\device\Update'
 
-# Runs /status with standard output into a file; sets rc and out (its lines, CR removed).
+# Runs /status with standard output into a file; sets rc and report (its lines, CR removed).
 run_status() {  # name switch...
   local name=$1
   shift
   rc=0
   wine "$QUIV_EXE" /status "$@" </dev/null >"$QUIV_E2E_WORK/$name.out" \
     2>"$QUIV_E2E_WORK/$name.err" || rc=$?
-  out=$(tr -d '\r' <"$QUIV_E2E_WORK/$name.out")
+  report=$(tr -d '\r' <"$QUIV_E2E_WORK/$name.out")
 }
 
 expect_line() {  # what text line
@@ -31,9 +31,9 @@ expect_line() {  # what text line
 # The checks every report gets: its exit code, and the verdict that says the same.
 expect_report() {  # what exit-code verdict-line
   expect_eq "$1: exit code" "$rc" "$2"
-  expect_eq "$1: last line" "$(tail -n 1 <<<"$out")" "$3"
+  expect_eq "$1: last line" "$(tail -n 1 <<<"$report")" "$3"
   expect_eq "$1: lines end with CR LF" "$(grep -c $'\r$' "$QUIV_E2E_WORK/$1.out")" \
-    "$(wc -l <<<"$out")"
+    "$(wc -l <<<"$report")"
 }
 
 policy() {  # key name value
@@ -63,7 +63,7 @@ hours_inside='^Stored active hours \(HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\U
 log "not registered"
 run_status unregistered
 expect_report unregistered 2 "$not_in_effect"
-expect_line "unregistered: the service line" "$out" "Service $SERVICE: not registered."
+expect_line "unregistered: the service line" "$report" "Service $SERVICE: not registered."
 expect_eq "unregistered: nothing on standard error" "$(cat "$QUIV_E2E_WORK/unregistered.err")" ""
 
 log "installed and started: running, the hours right"
@@ -74,15 +74,15 @@ hour=$(local_hour)
 poll 10 hours_hold_since "$hour" || die "the service did not write the hours: $(active_hours 64)"
 run_status running
 expect_report running 0 "$in_effect"
-expect_line "running: the service line" "$out" \
+expect_line "running: the service line" "$report" \
   "Service $SERVICE: running, automatic start; its program is this exe."
-expect_match "running: the stored hours, inside the window" "$(sed -n 2p <<<"$out")" "$hours_inside"
-expect_line "running: no restart pending" "$out" "No restart is pending for installed updates."
+expect_match "running: the stored hours, inside the window" "$(sed -n 2p <<<"$report")" "$hours_inside"
+expect_line "running: no restart pending" "$report" "No restart is pending for installed updates."
 
 log "the same through a pipe"
 piped=$(wine "$QUIV_EXE" /status </dev/null 2>/dev/null | tr -d '\r'; echo "rc=${PIPESTATUS[0]}")
 expect_eq "piped: exit code" "$(tail -n 1 <<<"$piped")" "rc=0"
-expect_eq "piped: the same lines as into the file" "$(sed '$d' <<<"$piped")" "$out"
+expect_eq "piped: the same lines as into the file" "$(sed '$d' <<<"$piped")" "$report"
 
 log "a registry snapshot before and after: /status writes nothing"
 policy "$MDM_KEY" ActiveHoursMaxRange 18
@@ -109,7 +109,7 @@ if [ "$(local_hour)" == "$hour" ]; then
 else
   log "the hour turned during the snapshot, so the service itself wrote; not compared"
 fi
-expect_line "a maximum range of 18 is reported" "$out" \
+expect_line "a maximum range of 18 is reported" "$report" \
   "MDM policy limits the active hours to 18 hours (ActiveHoursMaxRange): room for the service's 12."
 w reg delete "$MDM_KEY" /f /reg:64 >/dev/null
 
@@ -119,7 +119,7 @@ policy "$POLICY_KEY" ActiveHoursStart 8
 policy "$POLICY_KEY" ActiveHoursEnd 17
 run_status policy-hours
 expect_report policy-hours 2 "$not_in_effect"
-expect_line "policy-hours: the policy line" "$out" \
+expect_line "policy-hours: the policy line" "$report" \
   "Group Policy sets the active hours (ActiveHoursStart 8, ActiveHoursEnd 17): Windows uses those and ignores the service's."
 w reg delete "$POLICY_KEY" /f /reg:64 >/dev/null
 
@@ -129,7 +129,7 @@ policy "$POLICY_KEY" ConfigureDeadlineForQualityUpdates 7
 policy "$POLICY_KEY" ConfigureDeadlineGracePeriod 2
 run_status deadline
 expect_report deadline 3 "$deadline"
-expect_line "deadline: the deadline line" "$out" \
+expect_line "deadline: the deadline line" "$report" \
   "Group Policy sets a deadline for quality updates: 7 days (ConfigureDeadlineForQualityUpdates), grace period 2 days (ConfigureDeadlineGracePeriod): after them Windows restarts regardless of active hours."
 
 log "on the display: a warning box for the deadline, read back and answered with OK"
@@ -152,7 +152,7 @@ expect_eq "qctl pause" "$(field "$answer" result)" ok
 qctl wait "$SERVICE" PAUSED 15 >/dev/null || not_ok "not PAUSED within 15 s"
 run_status paused
 expect_report paused 2 "$not_in_effect"
-expect_line "paused: the service line" "$out" \
+expect_line "paused: the service line" "$report" \
   "Service $SERVICE: paused, automatic start; its program is this exe."
 qctl continue "$SERVICE" >/dev/null
 qctl wait "$SERVICE" RUNNING 15 >/dev/null || not_ok "not RUNNING again within 15 s"
