@@ -189,6 +189,53 @@ check_signing() {
   check "signing: a package not signed with it fails verification" does_not_verify "$dir/cert.pem" "$msi_x64"
 }
 
+# --- reproducible packages: codes and times follow from the commit ------------------------
+
+# shellcheck source=scripts/lib/release-ids.sh
+. scripts/lib/release-ids.sh
+
+summary_field() { # msi id
+  TZ=UTC msiinfo export "$1" _SummaryInformation | tr -d '\r' | awk -F'\t' -v id="$2" 'NR > 3 && $1 == id { print $2 }'
+}
+
+check_reproducible_ids() {
+  local epoch arch msi when zipwhen
+  epoch=$(sed -n 's/^SOURCE_DATE_EPOCH: \([0-9][0-9]*\) .*/\1/p' "$dist/BUILDINFO")
+  check "BUILDINFO: commit and SOURCE_DATE_EPOCH" grep -q '^commit: [0-9a-f]\{40\}' "$dist/BUILDINFO"
+  when=$(TZ=UTC date -d "@${epoch:-0}" '+%Y/%m/%d %H:%M:%S')
+  for arch in x64 x86; do
+    msi=$msi_x64
+    [ "$arch" = x86 ] && msi=$msi_x86
+    extract_msi "$msi" "$work/ids-$arch"
+    expect_eq "$arch msi: product code from version and architecture" \
+      "{$(quiv_product_code "$version" "$arch")}" "$(product_code "$msi")"
+    expect_eq "$arch msi: package code from version, architecture, exe and package source" \
+      "{$(quiv_package_code "$version" "$arch" "$work/ids-$arch/Quiventhalmor.exe")}" "$(summary_field "$msi" 9)"
+    expect_eq "$arch msi: created and saved at SOURCE_DATE_EPOCH" "$when|$when" \
+      "$(summary_field "$msi" 12)|$(summary_field "$msi" 13)"
+  done
+  # DOS times count in 2 s steps; zip rounds an odd second up.
+  zipwhen=$(TZ=UTC date -d "@$(((${epoch:-0} + 1) / 2 * 2))" '+%Y%m%d.%H%M%S')
+  expect_eq "zip: entries in order, mode 0644, at SOURCE_DATE_EPOCH" \
+    "-rw-r--r-- $zipwhen INSTALL.txt|-rw-r--r-- $zipwhen x64/Quiventhalmor.exe|-rw-r--r-- $zipwhen x86/Quiventhalmor.exe" \
+    "$(unzip -Z -T "$zipfile" | awk '$1 ~ /^-/ { print $1, $(NF - 1), $NF }' | paste -sd'|')"
+}
+
+# A signature is the only difference a signed exe has: removed, it gives back the unsigned one.
+unsigned_again() { # signed unsigned
+  rm -f "$work/unsigned.exe"
+  osslsigncode remove-signature -in "$1" -out "$work/unsigned.exe" >/dev/null 2>&1 &&
+    cmp -s "$work/unsigned.exe" "$2"
+}
+
+check_signature_only_difference() {
+  local arch
+  for arch in x64 x86; do
+    check "signing: $arch exe without its signature is the unsigned exe" \
+      unsigned_again "$work/signing/zip/$arch/Quiventhalmor.exe" "$work/zip/$arch/Quiventhalmor.exe"
+  done
+}
+
 # --- under Wine -----------------------------------------------------------------------------
 
 export WINEPREFIX="$root/build/packaging/prefix"
@@ -480,8 +527,10 @@ main() {
     test "$(product_code "$msi_x64")" != "$(product_code "$msi_x86")"
   check_zip
   check_sums
+  check_reproducible_ids
   section "signing"
   check_signing
+  check_signature_only_difference
   if [ "${QUIV_TEST_SKIP_WINE:-0}" = 1 ]; then
     note "SKIP Wine (QUIV_TEST_SKIP_WINE=1)"
   else

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release packages of Quiventhalmor into dist/:
 #   Quiventhalmor-<version>-x64.msi, Quiventhalmor-<version>-x86.msi,
-#   Quiventhalmor-<version>.zip (both exes and INSTALL.txt), SHA256SUMS.
+#   Quiventhalmor-<version>.zip (both exes and INSTALL.txt), SHA256SUMS, BUILDINFO.
+# Unsigned, every one of them is a pure function of the commit: the same bytes from any
+# checkout, at any time (scripts/verify-reproducible.sh checks that). Every time stamp in
+# them is SOURCE_DATE_EPOCH, which is taken from the last commit's date when it is not set.
 # Both exes are built through the CMake presets first (only the exe target, a no-op when it is
 # up to date, so that tests in the same build trees do not hold up a release).
 #
@@ -15,14 +18,25 @@
 #   QUIV_DIST_DIR         where the packages go (default: dist)
 #   QUIV_SKIP_BUILD=1     package the exes already in build/mingw-*/ without running CMake
 #   QUIV_VERSION          package version other than the project's (trying an upgrade)
+#   SOURCE_DATE_EPOCH     the time stamp of everything built (default: the last commit's date)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=scripts/lib/release-ids.sh
+. scripts/lib/release-ids.sh
 
-# One upgrade code for all versions and both architectures; it also names the product codes.
-readonly UPGRADE_CODE=A35849FF-DFBD-49AD-B39C-7A58870A33C6
 readonly ARCHES=(x64 x86)
+# The Debian packages whose versions shaped the bytes, for BUILDINFO: compiler, binutils and
+# the MinGW-w64 runtime and headers for the exes; msitools, libmsi and gcab for the MSIs; zip.
+readonly TOOLCHAIN_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+  mingw-w64-common wixl wixl-data msitools libmsi0 libgcab-1.0-0 zip
+)
+# zip writes local time into its entries and msitools reads and writes the summary times in
+# local time: one zone for all of them, whatever the machine's.
+export TZ=UTC
 
 die() {
   echo "package.sh: $*" >&2
@@ -58,19 +72,24 @@ project_version() {
   echo "$version"
 }
 
-# A name-based (version 5) UUID: the same version and architecture always get the same product
-# code, so rebuilding a release gives the same product and a new version a new one, without a
-# table of GUIDs to keep by hand.
-uuid5() {
-  local namespace=${1//-/} hex variant
-  hex=$( {
-    # shellcheck disable=SC2001 # each pair of hex digits becomes one \xHH escape
-    printf '%b' "$(sed 's/../\\x&/g' <<<"$namespace")"
-    printf '%s' "$2"
-  } | sha1sum | cut -c1-32)
-  variant=$(((16#${hex:16:1} & 3) | 8))
-  printf '%s-%s-5%s-%x%s-%s\n' "${hex:0:8}" "${hex:8:4}" "${hex:13:3}" "$variant" \
-    "${hex:17:3}" "${hex:20:12}" | tr a-f A-F
+# Seconds since 1970, from the environment or the last commit; exported, so that CMake stamps
+# the exes with the same value.
+source_date_epoch() {
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+      die "not a git checkout: set SOURCE_DATE_EPOCH (seconds since 1970) for the time stamps"
+  fi
+  [[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] ||
+    die "SOURCE_DATE_EPOCH: seconds since 1970 wanted, such as 1797613376"
+  # DOS times in ZIP and cabinet entries begin in 1980.
+  ((SOURCE_DATE_EPOCH >= 315532800)) || die "SOURCE_DATE_EPOCH: 1980 or later wanted"
+  export SOURCE_DATE_EPOCH
+}
+
+# Every file the packages take: the same mode and time whatever the umask and the clock.
+normalize_files() { # file...
+  chmod 0644 "$@"
+  touch -d "@$SOURCE_DATE_EPOCH" "$@"
 }
 
 build_exes() {
@@ -78,7 +97,8 @@ build_exes() {
   mkdir -p "$root/build/packaging"
   for arch in "${ARCHES[@]}"; do
     if [ "${QUIV_SKIP_BUILD:-0}" != 1 ]; then
-      if ! { [ -f "build/mingw-$arch/CMakeCache.txt" ] || cmake --preset "mingw-$arch"; } >"$log" 2>&1 ||
+      # Configured every time: a build folder made at an older commit gets this commit's stamp.
+      if ! cmake --preset "mingw-$arch" >"$log" 2>&1 ||
         ! cmake --build --preset "mingw-$arch" --target Quiventhalmor >>"$log" 2>&1; then
         cat "$log" >&2
         die "building the $arch exe failed (cmake --preset mingw-$arch)"
@@ -128,6 +148,8 @@ stage_exes() {
     mkdir -p "$stage/$arch"
     cp "build/mingw-$arch/Quiventhalmor.exe" "$stage/$arch/Quiventhalmor.exe"
     if signing_wanted; then sign "$stage/$arch/Quiventhalmor.exe"; fi
+    # wixl gives each cabinet entry its file's modification time.
+    normalize_files "$stage/$arch/Quiventhalmor.exe"
   done
 }
 
@@ -145,18 +167,40 @@ make_same_version_replace() {
     die "$(basename "$msi"): could not make the upgrade include the same version"
 }
 
+# wixl gives every package a random package code and the present time as its creation and
+# save times, with no switch for either. The summary information is exported, those three
+# values replaced, and imported again with msitools' own programs; then checked.
+make_summary_reproducible() { # msi package_code
+  local msi=$1 code="{$2}" idt="$stage/_SummaryInformation.idt" when
+  when=$(date -d "@$SOURCE_DATE_EPOCH" '+%Y/%m/%d %H:%M:%S')
+  msiinfo export "$msi" _SummaryInformation |
+    awk -F'\t' -v OFS='\t' -v code="$code" -v when="$when" '{ sub(/\r$/, "") }
+      NR > 3 && $1 == 9 { $2 = code }
+      NR > 3 && ($1 == 12 || $1 == 13) { $2 = when }
+      { printf "%s\r\n", $0 }' >"$idt"
+  (cd "$stage" && msibuild "$msi" -i _SummaryInformation.idt)
+  local got
+  got=$(msiinfo export "$msi" _SummaryInformation | tr -d '\r' |
+    awk -F'\t' 'NR > 3 && ($1 == 9 || $1 == 12 || $1 == 13) { print $1 "=" $2 }' | tr '\n' ' ')
+  [ "$got" = "9=$code 12=$when 13=$when " ] ||
+    die "$(basename "$msi"): could not set the package code and times (got: $got)"
+}
+
 build_msi() {
-  local arch=$1 version=$2 msi=$3 product_code
-  product_code=$(uuid5 "$UPGRADE_CODE" "Quiventhalmor $version $arch")
+  local arch=$1 version=$2 msi=$3 product_code package_code
+  local exe="$stage/$arch/Quiventhalmor.exe"
+  product_code=$(quiv_product_code "$version" "$arch")
+  package_code=$(quiv_package_code "$version" "$arch" "$exe")
   # wixl takes only relative source paths, so everything is named from the repository root.
   wixl -a "$arch" -o "$msi" \
     -D Arch="$arch" -D Version="$version" -D ProductCode="$product_code" \
-    -D ExeSource="${stage#"$root"/}/$arch/Quiventhalmor.exe" \
+    -D ExeSource="${exe#"$root"/}" \
     -D IconSource=assets/Quiventhalmor.ico \
     packaging/Quiventhalmor.wxs
   make_same_version_replace "$msi"
+  make_summary_reproducible "$msi" "$package_code"
   if signing_wanted; then sign "$msi"; fi
-  note "built ${msi#"$root"/} (product code {$product_code})"
+  note "built ${msi#"$root"/} (product code {$product_code}, package code {$package_code})"
 }
 
 build_zip() {
@@ -165,14 +209,42 @@ build_zip() {
   cp -r "$stage/x64" "$stage/x86" "$content/"
   # Notepad on older Windows shows a file with bare line feeds as one line.
   sed 's/\r*$/\r/' packaging/INSTALL.txt >"$content/INSTALL.txt"
+  normalize_files "$content/INSTALL.txt" "$content"/x*/Quiventhalmor.exe
   rm -f "$zipfile"
-  (cd "$content" && zip -q -X "$zipfile" INSTALL.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe)
+  # Entries in this order, files only (-D), without owners or extra time fields (-X): each
+  # entry holds its name, the fixed time, mode 0644 and the data.
+  (cd "$content" && zip -q -X -D "$zipfile" INSTALL.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe)
   note "built ${zipfile#"$root"/}"
+}
+
+# What a rebuild has to match: the commit, the time stamp and the toolchain's package
+# versions; and the exes' digests before signing, so that a signed exe can be checked
+# against a rebuild once its signature is removed.
+write_buildinfo() { # file version
+  local commit package arch
+  commit=$(git rev-parse HEAD 2>/dev/null) || commit="unknown (not a git checkout)"
+  if git rev-parse HEAD >/dev/null 2>&1 && ! git diff --quiet HEAD -- 2>/dev/null; then
+    commit="$commit with uncommitted changes"
+    note "the working tree has uncommitted changes: the packages are not the commit's"
+  fi
+  {
+    echo "Quiventhalmor $2"
+    echo "commit: $commit"
+    echo "SOURCE_DATE_EPOCH: $SOURCE_DATE_EPOCH ($(date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
+    for arch in "${ARCHES[@]}"; do
+      echo "$arch/Quiventhalmor.exe before signing: sha256 $(sha256sum "build/mingw-$arch/Quiventhalmor.exe" | cut -d' ' -f1)"
+    done
+    echo "Debian packages:"
+    for package in "${TOOLCHAIN_PACKAGES[@]}"; do
+      echo "  $package $(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo "(not installed as a package)")"
+    done
+  } >"$1"
 }
 
 main() {
   require_tools
   check_signing_settings
+  source_date_epoch
   local version dist=${QUIV_DIST_DIR:-dist} arch
   version=$(project_version)
   stage="$root/build/packaging/stage"
@@ -181,7 +253,7 @@ main() {
   build_exes
   stage_exes
   mkdir -p "$dist"
-  rm -f "$dist"/Quiventhalmor-*.msi "$dist"/Quiventhalmor-*.zip "$dist/SHA256SUMS"
+  rm -f "$dist"/Quiventhalmor-*.msi "$dist"/Quiventhalmor-*.zip "$dist/SHA256SUMS" "$dist/BUILDINFO"
   for arch in "${ARCHES[@]}"; do
     build_msi "$arch" "$version" "$dist/Quiventhalmor-$version-$arch.msi"
   done
@@ -189,6 +261,8 @@ main() {
   (cd "$dist" && sha256sum "Quiventhalmor-$version-x64.msi" "Quiventhalmor-$version-x86.msi" \
     "Quiventhalmor-$version.zip" >SHA256SUMS)
   note "wrote ${dist#"$root"/}/SHA256SUMS"
+  write_buildinfo "$dist/BUILDINFO" "$version"
+  note "wrote ${dist#"$root"/}/BUILDINFO"
 }
 
 main "$@"

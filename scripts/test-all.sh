@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of Quiventhalmor on a fresh Debian 12 machine: installs what is missing,
 # then the unit tests (plain, under ASan+UBSan, under TSan), both Windows builds with their
-# end-to-end tests under Wine, short fuzzing runs, and the release packages under Wine.
+# end-to-end tests under Wine, short fuzzing runs, the release packages under Wine, and two
+# builds of the release from fresh clones compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,5 +34,8 @@ if [ -x packaging/test-packages.sh ]; then
   scripts/package.sh
   packaging/test-packages.sh
 fi
+
+step "reproducible release: two fresh clones built and compared byte for byte"
+scripts/verify-reproducible.sh
 
 step "all tests passed"
