@@ -109,11 +109,11 @@ std::string TypeName(std::uint32_t type) {
   switch (type) {
     case Win::RegSz:
       return "REG_SZ";
-    case 2:
+    case Win::RegExpandSz:
       return "REG_EXPAND_SZ";
     case Win::RegBinary:
       return "REG_BINARY";
-    case 7:
+    case Win::RegMultiSz:
       return "REG_MULTI_SZ";
     case Win::RegQword:
       return "REG_QWORD";
