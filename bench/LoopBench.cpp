@@ -2,23 +2,16 @@
 // the worker loop. Figures are printed, never asserted.
 #include <benchmark/benchmark.h>
 
+#include "FreshWorld.h"
+#include "WorkerLoopHarness.h"
 #include "activehours/uServiceImpl.h"
-#include "platform/ServiceThread.h"
 #include "platform/os/WinValues.h"
-#include "platform/sim/SimWindows.h"
-#include "service/MainFM.h"
 
 namespace {
 
-void Prepare() {
-  Sim::Reset();
-  Sim::SetTimeZone(Sim::CentralEurope());
-  Sim::SetLocal(2026, 12, 18, 9, 30);
-}
-
 // The update of a steady hour: open, two reads, close, no write.
 void BM_SteadyUpdate(benchmark::State& state) {
-  Prepare();
+  const TFreshWorld world;
   TQuiventhalmorServiceImpl::UpdateActiveHours();
   int sinceClear = 0;
   for (auto _ : state) {
@@ -37,18 +30,14 @@ void BM_LoopPasses(benchmark::State& state) {
   constexpr int PassesPerRun = 600;
   for (auto _ : state) {
     state.PauseTiming();
-    Prepare();
-    TQuiventhalmorService service;
-    TServiceThread thread(service);
-    service.SetServiceThread(&thread);
-    ServiceInstance = &service;
+    const TFreshWorld world;
+    TWorkerLoopHarness loop;
     int passes = 0;
     Sim::OnSleep([&passes](std::uint32_t) {
       if (++passes == PassesPerRun) ServiceController(Win::ServiceControlStop);
     });
     state.ResumeTiming();
-    thread.Execute();
-    ServiceInstance = nullptr;
+    loop.Run();
   }
   state.SetItemsProcessed(state.iterations() * PassesPerRun);
   state.counters["passes"] = benchmark::Counter(static_cast<double>(PassesPerRun));

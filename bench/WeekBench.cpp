@@ -13,11 +13,10 @@
 #include <random>
 #include <string>
 
+#include "FreshWorld.h"
 #include "StoredWindow.h"
-#include "platform/ServiceThread.h"
+#include "WorkerLoopHarness.h"
 #include "platform/os/WinValues.h"
-#include "platform/sim/SimWindows.h"
-#include "service/MainFM.h"
 
 namespace {
 
@@ -157,22 +156,16 @@ struct TWeek {
 }  // namespace
 
 int main() {
-  Sim::Reset();
-  Sim::SetTimeZone(Sim::CentralEurope());
-  Sim::SetLocal(2026, 3, 26, 0, 0);  // the week holds the change to daylight saving time
-  TQuiventhalmorService service;
-  TServiceThread thread(service);
-  service.SetServiceThread(&thread);
-  ServiceInstance = &service;
+  const TFreshWorld world(2026, 3, 26, 0, 0);  // the week holds the change to daylight saving
+  TWorkerLoopHarness loop;
 
   TWeek week;
   week.NextJumpAt = week.NextGap();
   week.Local = Sim::LocalMs();
   Sim::OnSleep([&week](std::uint32_t ms) { week.Pass(ms); });
   const auto started = std::chrono::steady_clock::now();
-  thread.Execute();
+  loop.Run();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  ServiceInstance = nullptr;
   week.Print(took.count());
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "SimFixture.h"
 #include "activehours/uServiceImpl.h"
-#include "platform/DateTime.h"
 
 namespace {
 
@@ -57,26 +56,6 @@ TEST_F(ActiveHours, RepeatedHourGivesTheSameWindowAndWritesNothingTheSecondTime)
   Impl::UpdateActiveHours();
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), 0u);
   EXPECT_EQ(Stored("ActiveHoursEnd")->Data, Sim::Dword(14).Data);
-}
-
-TEST(DateTime, EncodesAndDecodesToTheMillisecond) {
-  const struct {
-    Os::TSystemTime Time;
-    double Days;
-  } cases[] = {
-      {{1899, 12, 6, 30, 0, 0, 0, 0}, 0.0},
-      {{1900, 1, 1, 1, 12, 0, 0, 0}, 2.5},
-      {{2026, 12, 5, 18, 13, 59, 59, 999}, 46374.0 + 50399.999 / 86400.0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_NEAR(EncodeDateTime(c.Time), c.Days, 1e-9);
-    const auto back = DecodeDateTime(EncodeDateTime(c.Time));
-    EXPECT_EQ(back.Year, c.Time.Year);
-    EXPECT_EQ(back.Day, c.Time.Day);
-    EXPECT_EQ(back.DayOfWeek, c.Time.DayOfWeek);
-    EXPECT_EQ(back.Hour, c.Time.Hour);
-    EXPECT_EQ(back.Milliseconds, c.Time.Milliseconds);
-  }
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 
 #include "SimFixture.h"
 #include "StoredWindow.h"
-#include "platform/ServiceThread.h"
+#include "WorkerLoopHarness.h"
 #include "platform/os/WinValues.h"
-#include "service/MainFM.h"
 
 namespace {
 
@@ -24,10 +23,8 @@ struct TRun {
 // Runs the loop for six virtual minutes from the clock as set; `jump` is done in the pass
 // that ends jumpAtMs after the start (when empty, the clock is to jump by itself then).
 TRun RunAcross(const std::function<void()>& jump, std::int64_t jumpAtMs) {
-  TQuiventhalmorService service;
-  TServiceThread thread(service);
-  service.SetServiceThread(&thread);
-  ServiceInstance = &service;
+  TWorkerLoopHarness loop;
+  TOverdueGuard overdue(3600000);  // ten times the run
   TRun run;
   std::int64_t slept = 0;
   std::int64_t local = Sim::LocalMs();
@@ -47,10 +44,10 @@ TRun RunAcross(const std::function<void()>& jump, std::int64_t jumpAtMs) {
     }
     jumpedBefore = jumped;
     if (slept >= 6 * 60000) ServiceController(Win::ServiceControlStop);
+    overdue.Check(slept);
   });
-  thread.Execute();
+  loop.Run();
   Sim::OnSleep(nullptr);
-  ServiceInstance = nullptr;
   return run;
 }
 
@@ -87,8 +84,7 @@ TEST_F(ClockJump, EveryPassAfterTheOneAfterTheJumpFindsThePresentHourInTheWindow
   for (const std::int64_t jumpAtMs : {60200LL, 120100LL}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + ", jump at " + std::to_string(jumpAtMs) + " ms");
-      Sim::Reset();
-      Sim::SetTimeZone(Sim::CentralEurope());
+      const TFreshWorld world;
       Sim::SetUtc(2026, c.Month, c.Day, c.UtcHour, 30);
       if (!c.Jump) Sim::SetUtc(2026, c.Month, c.Day, c.UtcHour, 0);
       Sim::AdvanceMs(-jumpAtMs);
@@ -98,6 +94,35 @@ TEST_F(ClockJump, EveryPassAfterTheOneAfterTheJumpFindsThePresentHourInTheWindow
       EXPECT_GT(run.Checks, 3000);
       EXPECT_EQ(run.Outside, 0) << "first outside after " << run.FirstOutsideAtMs << " ms";
     }
+  }
+}
+
+// The clock set back or forward between two updates: the pass right after the jump
+// updates, for the hour the clock shows now.
+TEST_F(ClockJump, ClockSetBackOrForwardGetsItsUpdateInTheNextPass) {
+  for (const std::int64_t jump : {-3600000LL, 3600000LL, -12 * 3600000LL}) {
+    SCOPED_TRACE(jump);
+    const TFreshWorld world;
+    std::int64_t t0 = Sim::UtcMs();
+    TWorkerLoopHarness loop;
+    TOverdueGuard overdue(3600000);
+    bool jumped = false;
+    Sim::OnSleep([&](std::uint32_t) {
+      if (!jumped && Sim::UtcMs() - t0 >= 10000) {
+        jumped = true;
+        Sim::AdvanceMs(jump);
+        t0 += jump;
+      } else if (Sim::UtcMs() - t0 >= 20000) {
+        ServiceController(Win::ServiceControlStop);
+      }
+      overdue.Check(Sim::UtcMs() - t0);
+    });
+    loop.Run();
+    const auto times = UpdateTimes(t0);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_LE(times[1] - 10000, 100);
+    const auto hour = static_cast<std::uint32_t>(((9 * 3600000LL + jump) / 3600000 % 24 + 24) % 24);
+    EXPECT_EQ(Stored("ActiveHoursStart")->Data, Sim::Dword(hour).Data);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SimFixture.h"
+#include "UpdateCase.h"
 #include "activehours/uServiceImpl.h"
 #include "platform/Exceptions.h"
 #include "platform/os/WinValues.h"
@@ -44,9 +45,6 @@ class Faults : public SimTest {
  protected:
   // Both values stored, both wrong for 09:30: an update makes every call once.
   static void Arrange() {
-    Sim::Reset();
-    Sim::SetTimeZone(Sim::CentralEurope());
-    Sim::SetLocal(2026, 12, 18, 9, 30);
     Sim::SetValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Dword(3));
     Sim::SetValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Dword(15));
     Sim::SetValue(Sim::TView::Bits64, SettingsKey, "Unrelated", Dword(77));
@@ -81,6 +79,7 @@ TEST_F(Faults, EachRegistryCallFailingGivesItsOwnEndAndChangesNothingElse) {
     for (const std::uint32_t code : codes) {
       SCOPED_TRACE(c.Name + " call " + std::to_string(static_cast<int>(c.Call)) + " code " +
                    std::to_string(code));
+      const TFreshWorld world;
       Arrange();
       Sim::FailCall(c.Call, code, c.Name);
       const TEnd result = RunUpdate();
@@ -99,6 +98,49 @@ TEST_F(Faults, EachRegistryCallFailingGivesItsOwnEndAndChangesNothingElse) {
       EXPECT_EQ(reads, c.Call == TCall::QueryValueExists || c.Call == TCall::CreateKey ? 0u : 1u);
     }
   }
+}
+
+// Faults from other starting points: no values yet, or both already right.
+TEST_F(Faults, FailedWriteOrExistenceQueryFromOtherValuesEndsAsItsOwnCallDoes) {
+  using Sim::Dword;
+  const auto put = PutSetting;
+  const TUpdateCase cases[] = {
+      {"writing the start fails",
+       [] { Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursStart"); },
+       "Fehler beim Setzen der Daten für 'ActiveHoursStart'", std::nullopt, std::nullopt, 1},
+      {"writing the end fails",
+       [] { Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursEnd"); },
+       "Fehler beim Setzen der Daten für 'ActiveHoursEnd'", Dword(9), std::nullopt, 2},
+      {"existence query fails",
+       [&] {
+         put("ActiveHoursStart", Dword(9));
+         put("ActiveHoursEnd", Dword(21));
+         Sim::FailCall(Sim::TCall::QueryValueExists, Win::ErrorAccessDenied, "ActiveHoursStart");
+       },
+       "", Dword(9), Dword(21), 1},
+  };
+  for (const auto& c : cases) CheckUpdate(c);
+}
+
+// A key that cannot be opened ends the process there: once refused, it is not tried
+// again, nothing is made or closed, and nothing on the stack is unwound.
+TEST_F(Faults, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
+  Sim::FailCall(Sim::TCall::CreateKey, Win::ErrorAccessDenied);
+  bool unwound = false;
+  const auto exitCode = Sim::RunUntilExit([&unwound] {
+    struct TWitness {
+      bool& Unwound;
+      ~TWitness() { Unwound = true; }
+    } witness{unwound};
+    TQuiventhalmorServiceImpl::UpdateActiveHours();
+  });
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits64, SettingsKey));
+  EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits32, SettingsKey));
+  EXPECT_TRUE(Sim::Events().empty());
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CreateKey), 1u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 0u);
+  EXPECT_FALSE(unwound);  // nothing unwound
 }
 
 // Found by fuzzing: a value that holds no bytes at all. Reading it copied from the

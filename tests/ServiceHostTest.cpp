@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ProgramProcess.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
 #include "platform/ServiceApplication.h"
@@ -163,7 +164,7 @@ TEST_F(ServiceHost, WithoutADesktopTheDialogGoesToStandardError) {
 
 TEST_F(ServiceHost, RunEndedByStopReportsEveryStateAndExitsWithZero) {
   StartedByServiceManager();
-  Sim::TProcess process({"Quiventhalmor.exe"});
+  TProgramProcess process({"Quiventhalmor.exe"});
   ASSERT_TRUE(Sim::WaitForState(Win::ServiceRunning));
   Sim::SendControl(Win::ServiceControlPause);
   ASSERT_TRUE(Sim::WaitForState(Win::ServicePaused));
@@ -217,7 +218,7 @@ TEST_F(ServiceHost, ServiceThreadThatCannotBeMadeIsReportedAfterTheStop) {
     Sim::Reset();
     StartedByServiceManager();
     Sim::FailCall(Sim::TCall::CreateThread, Win::ErrorNotEnoughMemory);
-    EXPECT_EQ(asProcess ? Sim::TProcess({"Quiventhalmor.exe"}).Wait() : Run({}), 0);
+    EXPECT_EQ(asProcess ? TProgramProcess({"Quiventhalmor.exe"}).Wait() : Run({}), 0);
     EXPECT_EQ(Sim::ReportedStates(), (TStates{Win::ServiceStartPending, Win::ServiceStopped}));
     const auto events = Sim::Events();
     EXPECT_EQ(events.size(), 1u);
@@ -238,19 +239,11 @@ TEST_F(ServiceHost, ServiceThreadThatCannotBeMadeIsReportedAfterTheStop) {
 TEST_F(ServiceHost, SettingsKeyThatCannotBeOpenedEndsTheServiceProcessWithOne) {
   StartedByServiceManager();
   Sim::FailCall(Sim::TCall::CreateKey, Win::ErrorAccessDenied, {}, -1);
-  Sim::TProcess process({"Quiventhalmor.exe"});
+  TProgramProcess process({"Quiventhalmor.exe"});
   EXPECT_EQ(process.Wait(), 1);
   EXPECT_EQ(Sim::ReportedStates(),
             (TStates{Win::ServiceStartPending, Win::ServiceStartPending, Win::ServiceRunning}));
   EXPECT_TRUE(Sim::Events().empty());
-}
-
-TEST_F(ServiceHost, RequestWithoutAServiceThreadIsDropped) {
-  TQuiventhalmorService service;
-  ServiceInstance = &service;
-  ServiceController(Win::ServiceControlStop);
-  ServiceInstance = nullptr;
-  EXPECT_TRUE(Sim::StatusReports().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "SimFixture.h"
+#include "UpdateCase.h"
 #include "activehours/uServiceImpl.h"
 #include "platform/Exceptions.h"
 #include "platform/os/WinValues.h"
@@ -50,22 +51,12 @@ TEST_F(SetActiveHours, ChecksTheWindowInOrderAndOpensNothingWhenOneFails) {
   }
 }
 
-struct TRegistryCase {
-  const char* Name;
-  std::function<void()> Arrange;
-  std::string Error;  // empty: the call succeeds
-  std::optional<Sim::TValue> Start, End;
-  std::size_t Writes;
-};
-
 TEST_F(SetActiveHours, BringsEachValueToItsHourWritingOnlyWhatDiffers) {
   using Sim::Dword;
-  const auto put = [](const char* name, const Sim::TValue& v) {
-    Sim::SetValue(Sim::TView::Bits64, SettingsKey, name, v);
-  };
+  const auto put = PutSetting;
   const Sim::TValue qword{Win::RegQword, {9, 0, 0, 0, 0, 0, 0, 0}};
   const Sim::TValue shortDword{Win::RegDword, {9, 0}};
-  const TRegistryCase cases[] = {
+  const TUpdateCase cases[] = {
       {"key missing", [] {}, "", Dword(9), Dword(21), 2},
       {"both right",
        [&] {
@@ -98,48 +89,8 @@ TEST_F(SetActiveHours, BringsEachValueToItsHourWritingOnlyWhatDiffers) {
          put("ActiveHoursEnd", Sim::Text("x"));
        },
        "Ungültiger Datentyp für 'ActiveHoursEnd'", Dword(9), Sim::Text("x"), 1},
-      {"writing the start fails",
-       [] { Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursStart"); },
-       "Fehler beim Setzen der Daten für 'ActiveHoursStart'", std::nullopt, std::nullopt, 1},
-      {"writing the end fails",
-       [] { Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursEnd"); },
-       "Fehler beim Setzen der Daten für 'ActiveHoursEnd'", Dword(9), std::nullopt, 2},
-      {"existence query fails",
-       [&] {
-         put("ActiveHoursStart", Dword(9));
-         put("ActiveHoursEnd", Dword(21));
-         Sim::FailCall(Sim::TCall::QueryValueExists, Win::ErrorAccessDenied, "ActiveHoursStart");
-       },
-       "", Dword(9), Dword(21), 1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Sim::Reset();
-    Sim::SetTimeZone(Sim::CentralEurope());
-    Sim::SetLocal(2026, 12, 18, 9, 30);
-    put("Unrelated", Dword(77));
-    c.Arrange();
-    std::string error;
-    try {
-      Impl::UpdateActiveHours();
-    } catch (const ERegistryException& e) {
-      error = e.Message();
-    }
-    EXPECT_EQ(error, c.Error);
-    const auto values = Sim::Values(Sim::TView::Bits64, SettingsKey);
-    EXPECT_EQ(values.size(), 1 + (c.Start ? 1u : 0u) + (c.End ? 1u : 0u));
-    EXPECT_EQ(values.at("Unrelated").Data, Dword(77).Data);
-    if (c.Start) {
-      EXPECT_EQ(values.at("ActiveHoursStart").Type, c.Start->Type);
-      EXPECT_EQ(values.at("ActiveHoursStart").Data, c.Start->Data);
-    }
-    if (c.End) {
-      EXPECT_EQ(values.at("ActiveHoursEnd").Data, c.End->Data);
-    }
-    EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), c.Writes);
-    EXPECT_EQ(Sim::CountCalls(Sim::TCall::CreateKey), 1u);
-    EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 1u);
-  }
+  for (const auto& c : cases) CheckUpdate(c);
 }
 
 // A text fails as the single-byte read sees it: as a wrong type when its ANSI form with
@@ -169,9 +120,7 @@ TEST_F(SetActiveHours, TextFailsByItsSizeInTheSingleByteRead) {
     const bool end = std::string(name) == "ActiveHoursEnd";
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(name) + ": " + c.Name);
-      Sim::Reset();
-      Sim::SetTimeZone(Sim::CentralEurope());
-      Sim::SetLocal(2026, 12, 18, 9, 30);
+      const TFreshWorld world;
       Sim::SetValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(4));
       Sim::SetValue(Sim::TView::Bits64, SettingsKey, name, c.Value);
       std::string error;
@@ -206,15 +155,6 @@ TEST_F(SetActiveHours, SteadyHourOpensReadsAndClosesButWritesNothing) {
   EXPECT_EQ(calls[4].Call, Sim::TCall::QueryValueRead);
   EXPECT_EQ(calls[5].Call, Sim::TCall::CloseKey);
   EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits32, SettingsKey));
-}
-
-TEST_F(SetActiveHours, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
-  Sim::FailCall(Sim::TCall::CreateKey, Win::ErrorAccessDenied, {}, -1);
-  const auto exitCode = Sim::RunUntilExit([] { Impl::UpdateActiveHours(); });
-  EXPECT_EQ(exitCode, 1);
-  EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits64, SettingsKey));
-  EXPECT_TRUE(Sim::Events().empty());
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 0u);  // nothing unwound
 }
 
 }  // namespace

@@ -309,9 +309,7 @@ TEST_F(Status, ReportsEveryFindingAndTheVerdictItGivesAsExitCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Sim::Reset();
-    Sim::SetTimeZone(Sim::CentralEurope());
-    Sim::SetLocal(2026, 12, 18, 9, 30);
+    const TFreshWorld world;
     Sim::SetModuleFileName(ThisExe);
     Sim::SetStandardOutput(Sim::TOutput::File);
     c.Setup();
@@ -433,9 +431,7 @@ TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Sim::Reset();
-    Sim::SetTimeZone(Sim::CentralEurope());
-    Sim::SetLocal(2026, 12, 18, 9, 30);
+    const TFreshWorld world;
     Sim::SetModuleFileName(ThisExe);
     Sim::SetStandardOutput(c.Output);
     Sim::SetInteractiveDesktop(c.Desktop);
@@ -464,7 +460,7 @@ TEST_F(Status, InstallAndUninstallKeepTheirPrecedence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args.front() + " " + c.Args.back());
-    Sim::Reset();
+    const TFreshWorld world;
     Sim::SetStandardOutput(Sim::TOutput::File);
     if (c.RegisteredBefore) Protected();
     Run(c.Args);

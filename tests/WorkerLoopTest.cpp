@@ -2,9 +2,8 @@
 #include <functional>
 
 #include "SimFixture.h"
-#include "platform/ServiceThread.h"
+#include "WorkerLoopHarness.h"
 #include "platform/os/WinValues.h"
-#include "service/MainFM.h"
 
 namespace {
 
@@ -14,16 +13,12 @@ using TStates = std::vector<std::uint32_t>;
 // virtual times, and a held thread's wait moves the clock on to the next of them.
 class WorkerLoop : public SimTest {
  protected:
-  TQuiventhalmorService Service;
-  TServiceThread Thread{Service};
-  std::int64_t T0 = 0;
+  TWorkerLoopHarness Loop;
+  std::int64_t T0 = Sim::UtcMs();
   std::vector<std::pair<std::int64_t, std::function<void()>>> Script;
+  TOverdueGuard Overdue;
 
   void SetUp() override {
-    SimTest::SetUp();
-    ServiceInstance = &Service;
-    Service.SetServiceThread(&Thread);
-    T0 = Sim::UtcMs();
     Sim::OnSleep([this](std::uint32_t) { RunDue(Elapsed()); });
     Sim::OnIdleWait([this] {
       if (Script.empty()) return;
@@ -31,7 +26,6 @@ class WorkerLoop : public SimTest {
       RunDue(Elapsed());
     });
   }
-  void TearDown() override { ServiceInstance = nullptr; }
 
   std::int64_t Elapsed() const { return Sim::UtcMs() - T0; }
 
@@ -42,32 +36,25 @@ class WorkerLoop : public SimTest {
   }
   static void Send(std::uint32_t code) { ServiceController(code); }
 
+  void Guard() { Overdue.Check(Elapsed()); }
+
   void RunDue(std::int64_t now) {
     while (!Script.empty() && Script.front().first <= now) {
       auto action = std::move(Script.front().second);
       Script.erase(Script.begin());
       action();
     }
-    if (now > 2 * 86400000LL && !Thread.Terminated()) {
-      ADD_FAILURE() << "the loop did not end";
-      Send(Win::ServiceControlStop);
-    }
+    Guard();
   }
 
-  static std::vector<std::int64_t> UpdateTimes(std::int64_t t0) {
-    std::vector<std::int64_t> times;
-    for (const auto& call : Sim::Calls())
-      if (call.Call == Sim::TCall::CreateKey) times.push_back(call.AtMs - t0);
-    return times;
-  }
-  std::vector<std::int64_t> UpdateTimes() const { return UpdateTimes(T0); }
+  std::vector<std::int64_t> UpdateTimes() const { return ::UpdateTimes(T0); }
 };
 
 TEST_F(WorkerLoop, FirstUpdateComesBeforeTheFirstWait) {
   std::size_t updatesAtFirstWait = 99;
   At(0, [&] { updatesAtFirstWait = Sim::CountCalls(Sim::TCall::CreateKey); });
   At(0, [] { Send(Win::ServiceControlStop); });
-  Thread.Execute();
+  Loop.Run();
   EXPECT_EQ(updatesAtFirstWait, 1u);
   EXPECT_EQ(Sim::ReportedStates(),
             (TStates{Win::ServiceStartPending, Win::ServiceRunning, Win::ServiceStopPending}));
@@ -75,7 +62,7 @@ TEST_F(WorkerLoop, FirstUpdateComesBeforeTheFirstWait) {
 
 TEST_F(WorkerLoop, SteadyClockUpdatesMoreThanAMinuteApartAndAtMostOnePassLater) {
   At(10 * 60000 + 50, [] { Send(Win::ServiceControlStop); });
-  Thread.Execute();
+  Loop.Run();
   const auto times = UpdateTimes();
   ASSERT_EQ(times.size(), 10u);
   for (std::size_t i = 1; i < times.size(); ++i) {
@@ -84,35 +71,13 @@ TEST_F(WorkerLoop, SteadyClockUpdatesMoreThanAMinuteApartAndAtMostOnePassLater) 
   }
 }
 
-TEST_F(WorkerLoop, ClockSetBackOrForwardGetsItsUpdateInTheNextPass) {
-  for (const std::int64_t jump : {-3600000LL, 3600000LL, -12 * 3600000LL}) {
-    SCOPED_TRACE(jump);
-    Sim::Reset();
-    Sim::SetTimeZone(Sim::CentralEurope());
-    Sim::SetLocal(2026, 12, 18, 9, 30);
-    T0 = Sim::UtcMs();
-    TQuiventhalmorService service;
-    TServiceThread thread(service);
-    service.SetServiceThread(&thread);
-    ServiceInstance = &service;
-    bool jumped = false;
-    Sim::OnSleep([&](std::uint32_t) {
-      if (!jumped && Sim::UtcMs() - T0 >= 10000) {
-        jumped = true;
-        Sim::AdvanceMs(jump);
-        T0 += jump;
-      } else if (Sim::UtcMs() - T0 >= 20000) {
-        Send(Win::ServiceControlStop);
-      }
-    });
-    thread.Execute();
-    const auto times = UpdateTimes(T0);
-    ASSERT_EQ(times.size(), 2u);
-    EXPECT_LE(times[1] - 10000, 100);
-    const auto hour = static_cast<std::uint32_t>(((9 * 3600000LL + jump) / 3600000 % 24 + 24) % 24);
-    EXPECT_EQ(Stored("ActiveHoursStart")->Data, Sim::Dword(hour).Data);
-  }
-  ServiceInstance = &Service;
+// With a registry that takes 700 ms to open the key, the clock read before the update
+// and the one read after it differ: the minute is counted from the second.
+TEST_F(WorkerLoop, MinuteCountsFromTheEndOfTheUpdate) {
+  Sim::SetCallCost(Sim::TCall::CreateKey, 700);
+  At(2 * 60000 + 2000, [] { Send(Win::ServiceControlStop); });
+  Loop.Run();
+  EXPECT_EQ(UpdateTimes(), (std::vector<std::int64_t>{0, 60800, 121600}));
 }
 
 TEST_F(WorkerLoop, PausedLoopStandsStillAndUpdatesAtOnceAfterContinue) {
@@ -120,7 +85,7 @@ TEST_F(WorkerLoop, PausedLoopStandsStillAndUpdatesAtOnceAfterContinue) {
   At(1000 + 5 * 60000, [] { Send(Win::ServiceControlInterrogate); });  // stays held
   At(1000 + 6 * 60000, [] { Send(Win::ServiceControlContinue); });
   At(1000 + 6 * 60000 + 500, [] { Send(Win::ServiceControlStop); });
-  Thread.Execute();
+  Loop.Run();
   const auto times = UpdateTimes();
   ASSERT_EQ(times.size(), 2u);
   EXPECT_EQ(times[1], 1000 + 6 * 60000);  // the first pass after continue, before its wait
@@ -144,25 +109,22 @@ TEST_F(WorkerLoop, StopOrShutdownEndsTheLoopRunningOrPaused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Sim::Reset();
-    TQuiventhalmorService service;
-    TServiceThread thread(service);
-    service.SetServiceThread(&thread);
-    ServiceInstance = &service;
+    const TFreshWorld world;
+    TWorkerLoopHarness loop;
+    T0 = Sim::UtcMs();
     std::size_t next = 0;
-    Sim::OnSleep([&](std::uint32_t) {
+    const auto sendNext = [&] {
       if (next < c.Codes.size()) Send(c.Codes[next++]);
-    });
-    Sim::OnIdleWait([&] {
-      if (next < c.Codes.size()) Send(c.Codes[next++]);
-    });
-    thread.Execute();
+      Guard();
+    };
+    Sim::OnSleep([&](std::uint32_t) { sendNext(); });
+    Sim::OnIdleWait(sendNext);
+    loop.Run();
     TStates expected{Win::ServiceStartPending, Win::ServiceRunning};
     expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
     EXPECT_EQ(Sim::ReportedStates(), expected);
-    EXPECT_TRUE(service.StopRequested());
+    EXPECT_TRUE(loop.Service.StopRequested());
   }
-  ServiceInstance = &Service;
 }
 
 TEST_F(WorkerLoop, RequestsOfOnePassAreHandledInOrderAndUnknownCodesDoNothing) {
@@ -172,7 +134,7 @@ TEST_F(WorkerLoop, RequestsOfOnePassAreHandledInOrderAndUnknownCodesDoNothing) {
     Send(Win::ServiceControlContinue);
     Send(Win::ServiceControlStop);
   });
-  Thread.Execute();
+  Loop.Run();
   EXPECT_EQ(Sim::ReportedStates(),
             (TStates{Win::ServiceStartPending, Win::ServiceRunning, Win::ServiceRunning,
                      Win::ServiceContinuePending, Win::ServiceRunning, Win::ServiceStopPending}));
@@ -183,10 +145,33 @@ TEST_F(WorkerLoop, StopThatArrivesWithAnUpdateIsHandledAfterItAndOneWait) {
   Sim::OnKeyOpened([] {
     if (Sim::CountCalls(Sim::TCall::CreateKey) == 2) Send(Win::ServiceControlStop);
   });
-  Thread.Execute();
+  Loop.Run();
   EXPECT_EQ(UpdateTimes(), (std::vector<std::int64_t>{0, 60100}));
   EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopPending);
   EXPECT_EQ(Sim::UtcMs() - T0, 60200);  // after the update came one wait, then the end
+}
+
+// An error ends the loop with a request still queued: the service thread's last look at
+// its queue, after the loop, is what answers it.
+TEST_F(WorkerLoop, RequestLeftInTheQueueWhenTheLoopEndsIsHandledAfterIt) {
+  Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursStart");
+  Sim::OnKeyOpened([] { Send(Win::ServiceControlInterrogate); });
+  Loop.Run();
+  EXPECT_EQ(Sim::Events().size(), 1u);
+  EXPECT_EQ(Sim::ReportedStates(),
+            (TStates{Win::ServiceStartPending, Win::ServiceRunning, Win::ServiceRunning}));
+}
+
+// A request sent while the module has no queue to take it is gone: it does not wait for
+// the next run and end that one.
+TEST_F(WorkerLoop, RequestWithoutAServiceThreadIsDropped) {
+  Send(Win::ServiceControlStop);
+  EXPECT_TRUE(Sim::StatusReports().empty());
+  At(1000, [] { Send(Win::ServiceControlStop); });
+  Loop.Run();
+  EXPECT_EQ(Elapsed(), 1000);
+  EXPECT_EQ(Sim::ReportedStates(),
+            (TStates{Win::ServiceStartPending, Win::ServiceRunning, Win::ServiceStopPending}));
 }
 
 TEST_F(WorkerLoop, StopRequestedIsFalseWithoutAServiceThread) {
@@ -195,12 +180,11 @@ TEST_F(WorkerLoop, StopRequestedIsFalseWithoutAServiceThread) {
 }
 
 TEST(WorkerLoopRun, FailingUpdateGivesOneEntryAndTheServiceStops) {
-  Sim::Reset();
-  Sim::SetLocal(2026, 12, 18, 9, 30);
+  const TFreshWorld world;
   Sim::FailCall(Sim::TCall::SetValue, Win::ErrorAccessDenied, "ActiveHoursStart", -1);
   TQuiventhalmorService service;
   ServiceInstance = &service;
-  service.Main(nullptr);  // the whole run, its service thread and all
+  service.Main(Sim::ConnectAsService(service.Name));  // the whole run, its service thread and all
   ServiceInstance = nullptr;
   const auto events = Sim::Events();
   ASSERT_EQ(events.size(), 1u);

@@ -10,42 +10,31 @@
 #include <cstdlib>
 #include <string>
 
+#include "FreshWorld.h"
+#include "WorkerLoopHarness.h"
 #include "activehours/uServiceImpl.h"
-#include "platform/ServiceThread.h"
 #include "platform/os/WinValues.h"
-#include "platform/sim/SimWindows.h"
-#include "service/MainFM.h"
 
 namespace {
 
 // The simulation records every call; cleared now and then, so that memory stays flat.
 constexpr int ClearEvery = 10000;
 
-void Prepare() {
-  Sim::Reset();
-  Sim::SetTimeZone(Sim::CentralEurope());
-  Sim::SetLocal(2026, 12, 18, 9, 30);
-}
-
 void Passes(int count) {
-  Prepare();
-  TQuiventhalmorService service;
-  TServiceThread thread(service);
-  service.SetServiceThread(&thread);
-  ServiceInstance = &service;
+  const TFreshWorld world;
+  TWorkerLoopHarness loop;
   int passes = 0;
   Sim::OnSleep([&passes, count](std::uint32_t) {
     ++passes;
     if (passes % ClearEvery == 0) Sim::ClearCalls();
     if (passes == count) ServiceController(Win::ServiceControlStop);
   });
-  thread.Execute();
-  ServiceInstance = nullptr;
+  loop.Run();
   std::printf("passes=%d updates=%zu\n", passes, Sim::CountCalls(Sim::TCall::CreateKey));
 }
 
 void Updates(int count) {
-  Prepare();
+  const TFreshWorld world;
   // The first one writes; every one after it finds the hour in place.
   TQuiventhalmorServiceImpl::UpdateActiveHours();
   for (int i = 0; i < count; ++i) {

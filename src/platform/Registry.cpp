@@ -8,22 +8,14 @@ TRegistry::TRegistry(std::uint32_t access) : FAccess(access) {}
 TRegistry::~TRegistry() { CloseKey(); }
 
 bool TRegistry::OpenKey(const std::string& key) {
-  std::string path;
-  if (!key.empty() && key.front() == '\\')
-    path = key.substr(1);
-  else
-    path = FCurrentPath.empty() ? key : FCurrentPath + "\\" + key;
+  const std::string path = !key.empty() && key.front() == '\\' ? key.substr(1) : key;
   Os::TRegKey opened;
   if (Os::CreateRegistryKey(RootKey, path, FAccess, opened) != Win::ErrorSuccess) return false;
   FCurrentKey = std::move(opened);
-  FCurrentPath = path;
   return true;
 }
 
-void TRegistry::CloseKey() {
-  FCurrentKey.Reset();
-  FCurrentPath.clear();
-}
+void TRegistry::CloseKey() { FCurrentKey.Reset(); }
 
 bool TRegistry::ValueExists(const std::string& name) const {
   std::uint32_t type = 0;

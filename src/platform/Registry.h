@@ -17,9 +17,9 @@ class TRegistry {
 
   std::uint32_t RootKey = 0;
 
-  // Opens the key, creating it and any missing parent if needed. A path with a leading
-  // backslash is resolved from RootKey, any other from the open key. On success the new
-  // key replaces the open one; on failure nothing changes.
+  // Opens the key below RootKey, creating it and any missing parent if needed; a leading
+  // backslash, which marks the path as absolute, is dropped. On success the new key
+  // replaces the open one; on failure nothing changes.
   bool OpenKey(const std::string& key);
 
   // Releases the open key. Lazy write: no flush is asked for; the system writes the key
@@ -34,10 +34,7 @@ class TRegistry {
 
   void WriteInteger(const std::string& name, std::int32_t value);
 
-  const std::string& CurrentPath() const { return FCurrentPath; }
-
  private:
   std::uint32_t FAccess;
   Os::TRegKey FCurrentKey;
-  std::string FCurrentPath;
 };

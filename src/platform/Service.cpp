@@ -45,12 +45,7 @@ void TService::Main(Os::Handle statusHandle) {
     SetStatus(Win::ServiceStartPending);
     auto thread = std::make_unique<TServiceThread>(*this);
     thread->CreateHeldBack();
-    // Declared after the thread, so the record is cleared before the thread is freed.
-    struct TRecord {
-      TService& Service;
-      ~TRecord() { Service.FServiceThread = nullptr; }
-    } record{*this};
-    FServiceThread = thread.get();
+    const TServiceRun run(*this, statusHandle, *thread);
     thread->Resume();
     thread->WaitFor();
   } catch (const std::exception& e) {

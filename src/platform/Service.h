@@ -67,15 +67,32 @@ class TService {
   // withdraws it before it ends.
   void SetRequestTarget(std::uint32_t threadId) { FRequestTarget.store(threadId); }
 
-  // For a run without a real thread (the worker loop driven directly by a caller).
-  void SetServiceThread(TServiceThread* thread) { FServiceThread = thread; }
-  void SetStatusHandle(Os::Handle statusHandle) { FStatusHandle = statusHandle; }
-
  private:
+  friend class TServiceRun;
+
   std::uint32_t FStatus = Win::ServiceStopped;
   Os::Handle FStatusHandle = nullptr;
   TServiceThread* FServiceThread = nullptr;
   // The controller runs on the dispatcher's thread and reads only this.
   std::atomic<std::uint32_t> FRequestTarget{0};
   std::unique_ptr<TEventLogger> FEventLogger;
+};
+
+// One run of the module, for as long as this lives: the status handle its reports go to,
+// and its service thread on record. The main routine keeps one while its service thread
+// lives; a caller that drives the worker loop on its own thread keeps one around that.
+// Made after the thread and gone before it, so the record never names a freed thread.
+class TServiceRun {
+ public:
+  TServiceRun(TService& service, Os::Handle statusHandle, TServiceThread& thread)
+      : FService(service) {
+    FService.FStatusHandle = statusHandle;
+    FService.FServiceThread = &thread;
+  }
+  TServiceRun(const TServiceRun&) = delete;
+  TServiceRun& operator=(const TServiceRun&) = delete;
+  ~TServiceRun() { FService.FServiceThread = nullptr; }
+
+ private:
+  TService& FService;
 };

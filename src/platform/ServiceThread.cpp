@@ -38,12 +38,8 @@ void TServiceThread::Execute() {
 
   FService.SetStatus(Win::ServiceStartPending);
   FService.SetStatus(Win::ServiceRunning);
-  if (FService.OnExecute) {
-    FService.OnExecute(FService);
-    HandlePendingRequests(false);
-  } else {
-    while (!FTerminated) HandlePendingRequests(true);
-  }
+  if (FService.OnExecute) FService.OnExecute(FService);
+  HandlePendingRequests(false);
 }
 
 void TServiceThread::HandlePendingRequests(bool wait) {

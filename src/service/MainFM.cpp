@@ -4,6 +4,7 @@
 #include <string>
 
 #include "activehours/uServiceImpl.h"
+#include "platform/DateTime.h"
 #include "platform/ServiceThread.h"
 
 TQuiventhalmorService* ServiceInstance = nullptr;
@@ -29,7 +30,7 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
     while (!StopRequested()) {
       // Either direction: a clock set back by hours must not leave the present hour
       // outside the stored window until it catches up again.
-      if (std::llabs(MilliSecondsBetween(Now(), lastUpdate)) > UpdatePeriodMs) {
+      if (std::llabs(MilliSecondsBetween(Now(), lastUpdate)) > UpdatePeriod) {
         TQuiventhalmorServiceImpl::UpdateActiveHours();
         lastUpdate = Now();
       }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "platform/DateTime.h"
 #include "platform/Service.h"
 
 class TQuiventhalmorService : public TService {
@@ -15,9 +14,8 @@ class TQuiventhalmorService : public TService {
   // The worker loop: keeps the active hours in line until a stop, a shutdown or an error.
   void ServiceExecute(TService& sender);
 
-  static constexpr TDateTime UpdatePeriod = 1.0 / 1440.0;
-  static constexpr std::int64_t UpdatePeriodMs =
-      60000;  // UpdatePeriod, counted as the clock counts
+  // 1/1440 day, one minute, counted as the clock counts: in whole milliseconds.
+  static constexpr std::int64_t UpdatePeriod = 60000;
   static constexpr std::uint32_t PollInterval = 100;
 };
 

@@ -18,22 +18,8 @@
 
 namespace {
 
-using e2e::WriteLine;
-
-struct TStateName {
-  DWORD State;
-  const wchar_t* Name;
-};
-
-constexpr TStateName StateNames[] = {
-    {SERVICE_STOPPED, L"STOPPED"},
-    {SERVICE_START_PENDING, L"START_PENDING"},
-    {SERVICE_STOP_PENDING, L"STOP_PENDING"},
-    {SERVICE_RUNNING, L"RUNNING"},
-    {SERVICE_CONTINUE_PENDING, L"CONTINUE_PENDING"},
-    {SERVICE_PAUSE_PENDING, L"PAUSE_PENDING"},
-    {SERVICE_PAUSED, L"PAUSED"},
-};
+using client::StateName;
+using client::WriteLine;
 
 struct TControl {
   const wchar_t* Verb;
@@ -47,12 +33,6 @@ constexpr TControl Controls[] = {
     {L"continue", SERVICE_CONTROL_CONTINUE, SERVICE_PAUSE_CONTINUE},
     {L"interrogate", SERVICE_CONTROL_INTERROGATE, SERVICE_INTERROGATE},
 };
-
-std::string StateName(DWORD state) {
-  for (const auto& entry : StateNames)
-    if (entry.State == state) return e2e::Narrow(entry.Name);
-  return "UNKNOWN_" + std::to_string(state);
-}
 
 std::string Hex(DWORD value) {
   char buffer[16];
@@ -74,10 +54,10 @@ int Refused(const std::string& words) {
   return 1;
 }
 
-e2e::TScHandle OpenNamedService(const std::wstring& name, DWORD access) {
-  const e2e::TScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+client::TScHandle OpenNamedService(const std::wstring& name, DWORD access) {
+  const client::TScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return nullptr;
-  return e2e::TScHandle(OpenServiceW(manager.get(), name.c_str(), access));
+  return client::TScHandle(OpenServiceW(manager.get(), name.c_str(), access));
 }
 
 bool Query(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
@@ -98,7 +78,7 @@ std::string ProcessWords(const SERVICE_STATUS_PROCESS& p) {
 }
 
 int QueryVerb(const std::wstring& name) {
-  const e2e::TScHandle service = OpenNamedService(name, SERVICE_QUERY_STATUS);
+  const client::TScHandle service = OpenNamedService(name, SERVICE_QUERY_STATUS);
   if (!service) return Refused("verb=query");
   SERVICE_STATUS_PROCESS status{};
   if (!Query(service.get(), status)) return Refused("verb=query");
@@ -107,8 +87,8 @@ int QueryVerb(const std::wstring& name) {
 }
 
 int ControlVerb(const TControl& control, const std::wstring& name) {
-  const std::string verb = "verb=" + e2e::Narrow(control.Verb);
-  const e2e::TScHandle service = OpenNamedService(name, control.Access | SERVICE_QUERY_STATUS);
+  const std::string verb = "verb=" + client::Narrow(control.Verb);
+  const client::TScHandle service = OpenNamedService(name, control.Access | SERVICE_QUERY_STATUS);
   if (!service) return Refused(verb);
   SERVICE_STATUS status{};
   // The status comes back filled on success and on some refusals; it is worth seeing in both.
@@ -119,13 +99,13 @@ int ControlVerb(const TControl& control, const std::wstring& name) {
 }
 
 int WaitVerb(const std::wstring& name, const std::wstring& wanted, const std::wstring& seconds) {
-  const e2e::TScHandle service = OpenNamedService(name, SERVICE_QUERY_STATUS);
+  const client::TScHandle service = OpenNamedService(name, SERVICE_QUERY_STATUS);
   if (!service) return Refused("verb=wait");
   const ULONGLONG limit = GetTickCount64() + 1000ULL * std::wcstoul(seconds.c_str(), nullptr, 10);
   SERVICE_STATUS_PROCESS status{};
   for (;;) {
     if (!Query(service.get(), status)) return Refused("verb=wait");
-    if (StateName(status.dwCurrentState) == e2e::Narrow(wanted)) {
+    if (StateName(status.dwCurrentState) == client::Narrow(wanted)) {
       WriteLine("verb=wait result=ok " + ProcessWords(status));
       return 0;
     }
@@ -139,11 +119,11 @@ int WaitVerb(const std::wstring& name, const std::wstring& wanted, const std::ws
 // The process is opened before the stop, so its exit code can still be read once it has
 // gone: that is the only way to learn what the service process itself returned.
 int StopWaitVerb(const std::wstring& name, const std::wstring& seconds) {
-  const e2e::TScHandle service = OpenNamedService(name, SERVICE_STOP | SERVICE_QUERY_STATUS);
+  const client::TScHandle service = OpenNamedService(name, SERVICE_STOP | SERVICE_QUERY_STATUS);
   if (!service) return Refused("verb=stopwait");
   SERVICE_STATUS_PROCESS before{};
   if (!Query(service.get(), before)) return Refused("verb=stopwait");
-  const e2e::THandle process(
+  const client::THandle process(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, before.dwProcessId));
   if (!process) return Refused("verb=stopwait pid=" + std::to_string(before.dwProcessId));
   SERVICE_STATUS status{};
@@ -165,7 +145,7 @@ int StopWaitVerb(const std::wstring& name, const std::wstring& seconds) {
 
 int ErrorTextVerb(const std::wstring& code) {
   const DWORD number = std::wcstoul(code.c_str(), nullptr, 10);
-  WriteLine("text=" + e2e::Escape(e2e::SystemText(number)));
+  WriteLine("text=" + client::Escape(client::SystemText(number)));
   return 0;
 }
 
@@ -187,7 +167,7 @@ int Usage() {
 }  // namespace
 
 int main() {
-  const std::vector<std::wstring> args = e2e::Arguments();
+  const std::vector<std::wstring> args = client::Arguments();
   if (args.size() == 2 && args[1] == L"localtime") return LocalTimeVerb();
   if (args.size() == 3 && args[1] == L"errortext") return ErrorTextVerb(args[2]);
   if (args.size() == 5 && args[1] == L"wait") return WaitVerb(args[2], args[3], args[4]);

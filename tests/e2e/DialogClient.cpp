@@ -16,7 +16,7 @@
 
 namespace {
 
-using e2e::WriteLine;
+using client::WriteLine;
 
 // The message box's text is the static control with this id, as Windows lays it out.
 constexpr int MessageTextId = 0xFFFF;
@@ -60,7 +60,7 @@ std::string AwaitIcon(HWND dialog) {
   if (control == nullptr) return "none";
   const ULONGLONG limit = GetTickCount64() + 3000;
   for (;;) {
-    const std::string icon = e2e::ShownIcon(control);
+    const std::string icon = client::ShownIcon(control);
     if (icon != "other" || GetTickCount64() >= limit) return icon;
     Sleep(100);
   }
@@ -88,7 +88,7 @@ bool AwaitClosed(HWND dialog, ULONGLONG seconds) {
 }  // namespace
 
 int main() {
-  const std::vector<std::wstring> args = e2e::Arguments();
+  const std::vector<std::wstring> args = client::Arguments();
   if (args.size() < 2 || args.size() > 3) {
     WriteLine("usage: dlgclient.exe <seconds> [caption]");
     return 2;
@@ -100,16 +100,16 @@ int main() {
     return 3;
   }
   WriteLine("found=yes");
-  WriteLine("caption=" + e2e::Escape(e2e::Narrow(WindowText(dialog))));
+  WriteLine("caption=" + client::Escape(client::Narrow(WindowText(dialog))));
   const HWND text = GetDlgItem(dialog, MessageTextId);
-  WriteLine("text_class=" + e2e::Narrow(text != nullptr ? ClassOf(text) : L"none"));
-  WriteLine("text=" + e2e::Escape(e2e::Narrow(text != nullptr ? WindowText(text) : L"")));
+  WriteLine("text_class=" + client::Narrow(text != nullptr ? ClassOf(text) : L"none"));
+  WriteLine("text=" + client::Escape(client::Narrow(text != nullptr ? WindowText(text) : L"")));
   WriteLine("icon=" + AwaitIcon(dialog));
   std::vector<std::wstring> buttons;
   EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&buttons));
   std::wstring list;
   for (const auto& button : buttons) list += (list.empty() ? L"" : L",") + button;
-  WriteLine("buttons=" + e2e::Escape(e2e::Narrow(list)));
+  WriteLine("buttons=" + client::Escape(client::Narrow(list)));
   // Posted, as a click would be: the dialog's own thread handles it in its own time.
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));

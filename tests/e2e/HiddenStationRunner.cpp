@@ -13,7 +13,7 @@
 
 namespace {
 
-using e2e::WriteLine;
+using client::WriteLine;
 
 constexpr const wchar_t* StationName = L"QuiventhalmorE2eHidden";
 
@@ -57,7 +57,7 @@ TDesktop MakeDesktopIn(HWINSTA station) {
 }  // namespace
 
 int main() {
-  const std::vector<std::wstring> args = e2e::Arguments();
+  const std::vector<std::wstring> args = client::Arguments();
   if (args.size() < 2) {
     WriteLine("usage: nodesk.exe <program> [arguments...]");
     return 2;
@@ -89,8 +89,8 @@ int main() {
     WriteLine("error=process " + std::to_string(GetLastError()));
     return 125;
   }
-  const e2e::THandle process(started.hProcess);
-  const e2e::THandle thread(started.hThread);
+  const client::THandle process(started.hProcess);
+  const client::THandle thread(started.hThread);
   WaitForSingleObject(process.get(), INFINITE);
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace e2e {
+namespace client {
 namespace {
 
 struct TScreenDcRelease {
@@ -108,4 +108,4 @@ std::string ShownIcon(HWND iconControl) {
   return "other";
 }
 
-}  // namespace e2e
+}  // namespace client

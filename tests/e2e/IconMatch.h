@@ -7,10 +7,10 @@
 
 #include "ClientCommon.h"
 
-namespace e2e {
+namespace client {
 
 // "error", "information", "warning", "question", or "other" when none matches pixel for
 // pixel. iconControl is the static control that shows the icon.
 std::string ShownIcon(HWND iconControl);
 
-}  // namespace e2e
+}  // namespace client

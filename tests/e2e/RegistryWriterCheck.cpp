@@ -14,7 +14,7 @@
 
 namespace {
 
-using e2e::WriteLine;
+using client::WriteLine;
 
 constexpr const wchar_t* SettingsKey = L"SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
 constexpr const wchar_t* NeighbourName = L"QuiventhalmorE2eNeighbour";
@@ -44,12 +44,12 @@ TValue Sz(const std::wstring& text, DWORD type = REG_SZ) {
   return value;
 }
 
-e2e::TKey OpenSettings(REGSAM view) {
+client::TKey OpenSettings(REGSAM view) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_READ | KEY_WRITE | view, nullptr, &key, nullptr) != ERROR_SUCCESS)
     return nullptr;
-  return e2e::TKey(key);
+  return client::TKey(key);
 }
 
 TSlot Read(HKEY key, const wchar_t* name) {
@@ -170,19 +170,19 @@ std::string CheckUpdateActiveHours(HKEY key) {
 }
 
 std::string CheckNothingInThe32BitView() {
-  const e2e::TKey view32 = OpenSettings(KEY_WOW64_32KEY);
+  const client::TKey view32 = OpenSettings(KEY_WOW64_32KEY);
   if (!view32) return " the 32-bit view of the key cannot be opened";
   std::string wrong;
   for (const wchar_t* name : {L"ActiveHoursStart", L"ActiveHoursEnd"})
     if (const TSlot slot = Read(view32.get(), name))
-      wrong += " " + e2e::Narrow(name) + " is there: " + Describe(slot) + ";";
+      wrong += " " + client::Narrow(name) + " is there: " + Describe(slot) + ";";
   return wrong;
 }
 
 }  // namespace
 
 int main() {
-  const e2e::TKey key = OpenSettings(KEY_WOW64_64KEY);
+  const client::TKey key = OpenSettings(KEY_WOW64_64KEY);
   if (!key) {
     WriteLine("FAIL: the settings key cannot be opened");
     return 1;

@@ -1,5 +1,6 @@
 // The Windows numbers the program passes and compares, spelt once so that the logic
-// needs no <windows.h>. The values are Windows' own; the names avoid its macros.
+// needs no <windows.h>. The values are Windows' own; the names avoid its macros. Win::
+// holds numbers only; the Win32 backend's own helpers are Os::Backend::, another thing.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,6 @@ inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
 
 // Registry.
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
-inline constexpr std::uint32_t RegNone = 0;
 inline constexpr std::uint32_t RegSz = 1;
 inline constexpr std::uint32_t RegExpandSz = 2;
 inline constexpr std::uint32_t RegBinary = 3;

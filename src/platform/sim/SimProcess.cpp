@@ -1,5 +1,6 @@
-// The simulated process: its file name, texts, dialogs, standard error and exit.
-#include "Quiventhalmor.h"
+// The simulated process: its file name, texts, dialogs, standard output and error, and its
+// rights. Its end is
+// SimProcessEnd.cpp's.
 #include "platform/os/WinValues.h"
 #include "platform/sim/SimWorld.h"
 
@@ -47,80 +48,13 @@ void SetElevated(bool elevated) {
   w.Elevated = elevated;
 }
 
-std::optional<int> ExitCode() {
-  TWorld& w = World();
-  std::lock_guard<std::mutex> guard(w.Mutex);
-  return w.ExitCode;
-}
-
-std::optional<int> RunUntilExit(const std::function<void()>& fn) {
-  TWorld& w = World();
-  std::unique_lock<std::mutex> lock(w.Mutex);
-  bool done = false;
-  std::uint32_t id = 0;
-  const Os::Handle handle = StartThread(
-      w,
-      [&w, &fn, &done] {
-        fn();
-        std::lock_guard<std::mutex> guard(w.Mutex);
-        done = true;
-        w.ProgramEnded = true;
-        w.Changed.notify_all();
-      },
-      id, true);
-  w.Changed.wait(lock, [&] { return done || w.ExitCode.has_value(); });
-  auto entry = std::move(w.Threads[handle]);
-  w.Threads.erase(handle);
-  if (!done) {
-    // The process has ended with the thread still inside it: it stays parked.
-    entry->Thread.detach();
-    w.Threads[NewHandle(w)] = std::move(entry);
-    return w.ExitCode;
-  }
-  lock.unlock();
-  entry->Thread.join();
-  return std::nullopt;
-}
-
-struct TProcess::TState {
-  std::vector<std::string> Args;
-  std::optional<int> Result;
-  std::optional<int> Exit;
-  bool Waited = false;
-  std::function<void()> Body;
-  std::thread Runner;
-};
-
-TProcess::TProcess(std::vector<std::string> args) : FState(new TState) {
-  FState->Args = std::move(args);
-  TWorld* w = &World();
-  TState* state = FState;
-  state->Runner = std::thread([w, state] {
-    AdoptWorld(w);
-    std::optional<int> result;
-    state->Exit = RunUntilExit([state, &result] { result = ProgramMain(state->Args); });
-    state->Result = result;
-  });
-}
-
-TProcess::~TProcess() {
-  Wait();
-  delete FState;
-}
-
-int TProcess::Wait() {
-  if (!FState->Waited) {
-    FState->Runner.join();
-    FState->Waited = true;
-  }
-  return FState->Exit ? *FState->Exit : FState->Result.value_or(-1);
-}
-
 }  // namespace Sim
 
 std::string Os::SystemErrorText(std::uint32_t code) {
   // The texts as a German system gives them, line break and all.
   switch (code) {
+    case Win::ErrorSuccess:
+      return "Der Vorgang wurde erfolgreich beendet.\r\n";
     case Win::ErrorFileNotFound:
       return "Das System kann die angegebene Datei nicht finden.\r\n";
     case Win::ErrorAccessDenied:
@@ -183,14 +117,4 @@ bool Os::WriteStandardOutput(const std::string& text) {
   if (w.Output == Sim::TOutput::None) return false;  // no handle to write to
   w.StandardOutput += text;
   return true;
-}
-
-void Os::ExitProcess(int exitCode) {
-  Sim::TWorld& w = Sim::World();
-  std::unique_lock<std::mutex> lock(w.Mutex);
-  w.ExitCode = exitCode;
-  w.Changed.notify_all();
-  // Nothing of the calling stack unwinds: the thread stays here, as if gone.
-  Sim::WaitUntil(w, lock, [] { return false; });
-  for (;;) w.Changed.wait(lock);
 }

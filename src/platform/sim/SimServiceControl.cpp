@@ -75,12 +75,20 @@ void SendControl(std::uint32_t code) {
   w.Changed.notify_all();
 }
 
+Os::Handle ConnectAsService(const std::string& name) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.DispatchedName = name;
+  w.StatusHandle = NewHandle(w);
+  return w.StatusHandle;
+}
+
 namespace {
 
 bool Refused(TWorld& w, TCall call, const std::string& name) {
   Record(w, call, name);
-  if (const auto fault = TakeFault(w, call, name)) {
-    SetLastError(fault);
+  if (const auto failure = TakeFailure(w, call, name)) {
+    SetLastError(*failure);
     return true;
   }
   return false;
@@ -269,6 +277,7 @@ bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) 
     Sim::SetLastError(Win::ErrorFailedServiceControllerConnect);
     return false;
   }
+  w.DispatchedName = name;
   std::vector<std::string> args =
       w.StartArgs.empty() ? std::vector<std::string>{name} : w.StartArgs;
   w.DispatcherRunning = true;
@@ -313,17 +322,26 @@ Os::Handle Os::RegisterServiceCtrlHandler(const std::string& name, TControlHandl
   Sim::TWorld& w = Sim::World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   if (Sim::Refused(w, Sim::TCall::RegisterServiceCtrlHandler, name)) return nullptr;
+  // Only the service of the dispatcher's table, on the name it was given there.
+  if (w.DispatchedName.empty() || Sim::Upper(name) != Sim::Upper(w.DispatchedName)) {
+    Sim::SetLastError(Win::ErrorServiceDoesNotExist);
+    return nullptr;
+  }
   w.Handler = handler;
+  w.StatusHandle = Sim::NewHandle(w);
   w.Changed.notify_all();
-  return Sim::NewHandle(w);
+  return w.StatusHandle;
 }
 
 bool Os::SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {
   Sim::TWorld& w = Sim::World();
   std::unique_lock<std::mutex> lock(w.Mutex);
-  (void)statusHandle;
   if (Sim::Refused(w, Sim::TCall::SetServiceStatus, std::to_string(status.CurrentState)))
     return false;
+  if (statusHandle == nullptr || statusHandle != w.StatusHandle) {
+    Sim::SetLastError(Win::ErrorInvalidHandle);
+    return false;
+  }
   w.Reports.push_back(status);
   w.Changed.notify_all();
   if (status.CurrentState == Win::ServiceStopped && w.DispatcherRunning) {

@@ -18,8 +18,8 @@ Os::TThreadHandle Os::CreateSuspendedThread(TThreadProc proc, void* arg, std::ui
   Sim::TWorld& w = Sim::World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   Sim::Record(w, Sim::TCall::CreateThread, {});
-  if (const auto fault = Sim::TakeFault(w, Sim::TCall::CreateThread, {})) {
-    Sim::SetLastError(fault);
+  if (const auto failure = Sim::TakeFailure(w, Sim::TCall::CreateThread, {})) {
+    Sim::SetLastError(*failure);
     return {};
   }
   return TThreadHandle(Sim::StartThread(

@@ -2,8 +2,8 @@
 // the same boundary as the real backend, with knobs for faults and a record of calls.
 //
 // Each Reset() starts a new world. Threads that a world started (the service thread,
-// the dispatcher's threads, a process run by StartProcess) stay with that world; a
-// world whose process has ended by ExitProcess keeps its threads parked for good.
+// the dispatcher's threads, a thread of RunUntilExit) stay with that world; a world whose
+// process has ended by ExitProcess keeps its threads parked for good (SimProcessEnd.cpp).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,22 @@ struct TTimeZone {
 TTimeZone CentralEurope();
 
 void SetTimeZone(const TTimeZone& zone);
+
+// The simulation's own calendar, written apart from the program's date and time code so
+// that tests can check that code against it: fields and milliseconds since 1899-12-30.
+struct TCivilTime {
+  int Year = 0;
+  int Month = 0;
+  int Day = 0;
+  int DayOfWeek = 0;  // 0 = Sunday
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  int Milliseconds = 0;
+};
+TCivilTime CivilOfMs(std::int64_t ms);
+std::int64_t MsOfCivil(const TCivilTime& time);
+
 // Virtual UTC as milliseconds since 1899-12-30 00:00.
 void SetUtcMs(std::int64_t ms);
 std::int64_t UtcMs();
@@ -120,6 +136,9 @@ struct TCallRecord {
 // The next `times` calls of that kind (for that name, if one is given) fail with code;
 // times < 0 fails every one.
 void FailCall(TCall call, std::uint32_t code, const std::string& name = {}, int times = 1);
+// Each call of that kind takes ms of virtual time from now on: the clock moves on after
+// the call is recorded, as if the system had been busy with it (a slow registry, say).
+void SetCallCost(TCall call, std::int64_t ms);
 std::vector<TCallRecord> Calls();
 std::size_t CountCalls(TCall call);
 void ClearCalls();
@@ -178,6 +197,10 @@ void SetServiceState(const std::string& name, std::uint32_t state);
 void SetStartedByServiceManager(bool started, std::vector<std::string> startArgs = {});
 // A control request from the service control manager, delivered on the dispatcher's thread.
 void SendControl(std::uint32_t code);
+// For a test that runs a service's part itself: as if the dispatcher had started the
+// service of that name and its main routine had registered a control handler. Gives the
+// status handle that SetServiceStatus then accepts.
+Os::Handle ConnectAsService(const std::string& name);
 
 // ---- Process ----------------------------------------------------------------------
 
@@ -187,19 +210,5 @@ std::optional<int> ExitCode();
 // Runs fn on a thread of this world; returns the exit code if fn ended the process,
 // nullopt if it returned.
 std::optional<int> RunUntilExit(const std::function<void()>& fn);
-
-// Starts ProgramMain(args) as the process of this world; Wait gives its exit code.
-class TProcess {
- public:
-  explicit TProcess(std::vector<std::string> args);
-  TProcess(const TProcess&) = delete;
-  TProcess& operator=(const TProcess&) = delete;
-  ~TProcess();
-  int Wait();
-
- private:
-  struct TState;
-  TState* FState;
-};
 
 }  // namespace Sim

@@ -15,17 +15,6 @@ thread_local TWorld* Adopted = nullptr;
 thread_local std::uint32_t OwnThreadId = 0;
 thread_local std::uint32_t LastErrorCode = 0;
 
-// Worlds are never freed: threads of an ended process may still be parked in one.
-std::vector<std::unique_ptr<TWorld>>& Retired() {
-  static auto* worlds = new std::vector<std::unique_ptr<TWorld>>();
-  return *worlds;
-}
-
-std::mutex& RetiredMutex() {
-  static auto* mutex = new std::mutex();
-  return *mutex;
-}
-
 }  // namespace
 
 TWorld* CurrentWorld() {
@@ -66,36 +55,32 @@ void JoinLingering(TWorld& w) {
 }  // namespace
 
 void Reset() {
-  auto fresh = std::make_unique<TWorld>();
-  std::lock_guard<std::mutex> guard(RetiredMutex());
   if (TWorld* present = Present.load(); present != nullptr && !present->ExitCode)
     JoinLingering(*present);
-  TWorld* old = Present.exchange(fresh.get());
-  auto& worlds = Retired();
-  // A world whose threads have all been joined and whose process never ended holds no
-  // parked thread, so it can go; any other stays, for the threads still inside it.
-  if (old != nullptr && !old->ExitCode && old->Threads.empty()) {
-    worlds.erase(std::remove_if(worlds.begin(), worlds.end(),
-                                [old](const auto& w) { return w.get() == old; }),
-                 worlds.end());
-  }
-  worlds.push_back(std::move(fresh));
+  TWorld* old = Present.exchange(KeepWorld(std::make_unique<TWorld>()));
+  if (old != nullptr) LetWorldGo(old);
   Adopted = nullptr;
   OwnThreadId = 0;
 }
 
-std::uint32_t TakeFault(TWorld& w, TCall call, const std::string& name) {
+std::optional<std::uint32_t> TakeFailure(TWorld& w, TCall call, const std::string& name) {
   for (auto it = w.Faults.begin(); it != w.Faults.end(); ++it) {
     if (it->Call != call || (!it->Name.empty() && Upper(it->Name) != Upper(name))) continue;
     const std::uint32_t code = it->Code;
     if (it->Times > 0 && --it->Times == 0) w.Faults.erase(it);
     return code;
   }
-  return 0;
+  return std::nullopt;
+}
+
+std::uint32_t TakeFault(TWorld& w, TCall call, const std::string& name) {
+  return TakeFailure(w, call, name).value_or(0);
 }
 
 void Record(TWorld& w, TCall call, const std::string& detail, std::uint32_t access) {
   w.Calls.push_back({call, detail, access, w.UtcMs});
+  if (const auto cost = w.CallCostMs.find(call); cost != w.CallCostMs.end())
+    w.UtcMs += cost->second;
 }
 
 Os::Handle NewHandle(TWorld& w) {
@@ -114,8 +99,7 @@ std::string Upper(const std::string& text) {
 
 void WaitUntil(TWorld& w, std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready) {
   w.Changed.wait(lock, [&] { return w.ExitCode.has_value() || ready(); });
-  if (!w.ExitCode) return;
-  w.Changed.wait(lock, [] { return false; });
+  if (w.ExitCode) ParkForGood(w, lock);
 }
 
 std::uint32_t ThreadIdOfCaller(TWorld& w) {
@@ -157,6 +141,12 @@ void FailCall(TCall call, std::uint32_t code, const std::string& name, int times
   TWorld& w = World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   w.Faults.push_back({call, code, name, times});
+}
+
+void SetCallCost(TCall call, std::int64_t ms) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.CallCostMs[call] = ms;
 }
 
 std::vector<TCallRecord> Calls() {

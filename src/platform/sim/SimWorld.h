@@ -57,6 +57,7 @@ struct TWorld {
   // Calls and faults.
   std::vector<TCallRecord> Calls;
   std::vector<TFault> Faults;
+  std::map<TCall, std::int64_t> CallCostMs;
 
   // Event log.
   std::map<Os::Handle, std::string> EventSources;
@@ -74,6 +75,8 @@ struct TWorld {
   std::map<Os::Handle, std::uint32_t> ServiceAccess;  // granted access by handle
   bool StartedByServiceManager = false;
   std::vector<std::string> StartArgs;
+  std::string DispatchedName;         // the dispatcher's table entry, while it runs
+  Os::Handle StatusHandle = nullptr;  // the one RegisterServiceCtrlHandler gave
   Os::TControlHandler Handler = nullptr;
   std::deque<std::uint32_t> Controls;
   std::vector<Os::TServiceStatus> Reports;
@@ -104,8 +107,12 @@ TWorld& World();
 void AdoptWorld(TWorld* w);
 TWorld* CurrentWorld();
 
-// Each returns 0 or the injected code; the caller holds the world's lock.
+// The injected failure's code, if one is due; the caller holds the world's lock. A call
+// that fails with a last error may fail with code 0, as a few do on Windows.
+std::optional<std::uint32_t> TakeFailure(TWorld& w, TCall call, const std::string& name);
+// For calls that return their code: 0, success, when none is due.
 std::uint32_t TakeFault(TWorld& w, TCall call, const std::string& name);
+// Records the call at the present virtual time, then lets the time it costs pass.
 void Record(TWorld& w, TCall call, const std::string& detail, std::uint32_t access = 0);
 Os::Handle NewHandle(TWorld& w);
 void SetLastError(std::uint32_t code);
@@ -115,6 +122,12 @@ std::string Upper(const std::string& text);
 // Blocks on the world's condition until ready() holds; a thread of a world whose process
 // has ended stays here for good, as a thread of an ended process would be gone.
 void WaitUntil(TWorld& w, std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+
+// The fake process end (SimProcessEnd.cpp): a world is kept while a thread may still be
+// parked in it, and a thread of an ended process parks for good.
+TWorld* KeepWorld(std::unique_ptr<TWorld> world);
+void LetWorldGo(TWorld* world);
+[[noreturn]] void ParkForGood(TWorld& w, std::unique_lock<std::mutex>& lock);
 
 // Starts fn on a new thread of world w; fn runs only once the entry is resumed.
 Os::Handle StartThread(TWorld& w, std::function<void()> fn, std::uint32_t& threadId, bool resumed);

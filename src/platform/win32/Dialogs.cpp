@@ -21,7 +21,7 @@ void ShowDialog(const std::string& caption, const std::string& text, TDialogKind
   const UINT icon = kind == TDialogKind::Error     ? MB_ICONERROR
                     : kind == TDialogKind::Warning ? MB_ICONWARNING
                                                    : MB_ICONINFORMATION;
-  MessageBoxW(nullptr, Win32::Widen(text).c_str(), Win32::Widen(caption).c_str(),
+  MessageBoxW(nullptr, Backend::Widen(text).c_str(), Backend::Widen(caption).c_str(),
               MB_OK | icon | MB_SETFOREGROUND);
 }
 

@@ -13,6 +13,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // program name first; taking its list spares the exe shell32 and its memory.
   std::vector<std::string> args;
   args.reserve(static_cast<std::size_t>(__argc));
-  for (int i = 0; i < __argc; ++i) args.push_back(Os::Win32::Narrow(__wargv[i]));
+  for (int i = 0; i < __argc; ++i) args.push_back(Os::Backend::Narrow(__wargv[i]));
   return ProgramMain(args);
 }

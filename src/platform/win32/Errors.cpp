@@ -16,9 +16,9 @@ std::string SystemErrorText(std::uint32_t code) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  const Win32::TLocalMemory<wchar_t> owner(buffer);
+  const Backend::TLocalMemory<wchar_t> owner(buffer);
   if (length == 0 || buffer == nullptr) return {};
-  return Win32::Narrow(std::wstring_view(buffer, length));
+  return Backend::Narrow(std::wstring_view(buffer, length));
 }
 
 }  // namespace Os

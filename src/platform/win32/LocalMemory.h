@@ -6,7 +6,7 @@
 
 #include "platform/win32/Win32Include.h"
 
-namespace Os::Win32 {
+namespace Os::Backend {
 
 struct TLocalFree {
   void operator()(void* memory) const noexcept { LocalFree(memory); }
@@ -15,4 +15,4 @@ struct TLocalFree {
 template <class T>
 using TLocalMemory = std::unique_ptr<T, TLocalFree>;
 
-}  // namespace Os::Win32
+}  // namespace Os::Backend

@@ -19,7 +19,7 @@ std::string GetModuleFileName() {
     if (length == 0) return {};
     if (length < buffer.size()) {
       buffer.resize(length);
-      return Win32::Narrow(buffer);
+      return Backend::Narrow(buffer);
     }
     if (buffer.size() > 0x10000) return {};
     buffer.resize(buffer.size() * 2);
@@ -27,8 +27,8 @@ std::string GetModuleFileName() {
 }
 
 bool TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
-  const std::wstring wideA = Win32::Widen(a);
-  const std::wstring wideB = Win32::Widen(b);
+  const std::wstring wideA = Backend::Widen(a);
+  const std::wstring wideB = Backend::Widen(b);
   return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.c_str(),
                         static_cast<int>(wideA.size()), wideB.c_str(),
                         static_cast<int>(wideB.size())) == CSTR_EQUAL;

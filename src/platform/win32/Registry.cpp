@@ -56,7 +56,7 @@ std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey
                                 std::uint32_t access, TRegKey& key) {
   HKEY created = nullptr;
   const LONG result =
-      RegCreateKeyExW(PredefinedKey(rootKey), Win32::Widen(subKey).c_str(), 0, nullptr,
+      RegCreateKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0, nullptr,
                       REG_OPTION_NON_VOLATILE, access, nullptr, &created, nullptr);
   // The owner holds the new key or, on failure, nothing: never a stale key from before.
   key.Reset(result == ERROR_SUCCESS ? created : nullptr);
@@ -67,14 +67,14 @@ std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                               std::uint32_t access, TRegKey& key) {
   HKEY opened = nullptr;
   const LONG result =
-      RegOpenKeyExW(PredefinedKey(rootKey), Win32::Widen(subKey).c_str(), 0, access, &opened);
+      RegOpenKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0, access, &opened);
   key.Reset(result == ERROR_SUCCESS ? opened : nullptr);
   return static_cast<std::uint32_t>(result);
 }
 
 std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t* type,
                                  void* data, std::uint32_t* size) {
-  const std::wstring wideName = Win32::Widen(name);
+  const std::wstring wideName = Backend::Widen(name);
   // DWORD is unsigned long on MinGW, not std::uint32_t: both are copied through locals.
   DWORD valueType = 0;
   DWORD valueSize = size != nullptr ? *size : 0;
@@ -92,7 +92,7 @@ std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, st
 
 std::uint32_t SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
                                const void* data, std::uint32_t size) {
-  const LONG result = RegSetValueExW(KeyOf(key), Win32::Widen(name).c_str(), 0, type,
+  const LONG result = RegSetValueExW(KeyOf(key), Backend::Widen(name).c_str(), 0, type,
                                      static_cast<const BYTE*>(data), size);
   return static_cast<std::uint32_t>(result);
 }

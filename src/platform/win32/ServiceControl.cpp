@@ -23,7 +23,7 @@ SC_HANDLE ScOf(const TServiceHandle& handle) { return static_cast<SC_HANDLE>(han
 std::wstring DependencyList(const std::vector<std::string>& dependencies) {
   std::wstring list;
   for (const std::string& dependency : dependencies) {
-    list += Win32::Widen(dependency);
+    list += Backend::Widen(dependency);
     list.push_back(L'\0');
   }
   if (dependencies.empty()) list.push_back(L'\0');
@@ -34,7 +34,7 @@ std::wstring DependencyList(const std::vector<std::string>& dependencies) {
 void WINAPI ServiceMainW(DWORD argc, LPWSTR* argv) {
   std::vector<std::string> args;
   args.reserve(argc);
-  for (DWORD i = 0; i < argc; ++i) args.push_back(Win32::Narrow(argv[i]));
+  for (DWORD i = 0; i < argc; ++i) args.push_back(Backend::Narrow(argv[i]));
   if (const TServiceMain serviceMain = gServiceMain.load()) serviceMain(args);
 }
 
@@ -53,14 +53,14 @@ TServiceHandle OpenSCManager(std::uint32_t access) {
 }
 
 TServiceHandle CreateService(const TServiceHandle& manager, const TServiceConfig& config) {
-  const std::wstring name = Win32::Widen(config.Name);
-  const std::wstring displayName = Win32::Widen(config.DisplayName);
-  const std::wstring binaryPath = Win32::Widen(config.BinaryPathName);
-  const std::wstring loadOrderGroup = Win32::Widen(config.LoadOrderGroup);
+  const std::wstring name = Backend::Widen(config.Name);
+  const std::wstring displayName = Backend::Widen(config.DisplayName);
+  const std::wstring binaryPath = Backend::Widen(config.BinaryPathName);
+  const std::wstring loadOrderGroup = Backend::Widen(config.LoadOrderGroup);
   const std::wstring dependencies = DependencyList(config.Dependencies);
   const std::optional<std::wstring> account =
-      config.Account ? std::optional<std::wstring>(Win32::Widen(*config.Account)) : std::nullopt;
-  const std::wstring password = Win32::Widen(config.Password);
+      config.Account ? std::optional<std::wstring>(Backend::Widen(*config.Account)) : std::nullopt;
+  const std::wstring password = Backend::Widen(config.Password);
   return TServiceHandle(CreateServiceW(
       ScOf(manager), name.c_str(), displayName.c_str(), config.DesiredAccess, config.ServiceType,
       config.StartType, config.ErrorControl, binaryPath.c_str(), loadOrderGroup.c_str(), nullptr,
@@ -69,7 +69,7 @@ TServiceHandle CreateService(const TServiceHandle& manager, const TServiceConfig
 
 TServiceHandle OpenService(const TServiceHandle& manager, const std::string& name,
                            std::uint32_t access) {
-  return TServiceHandle(OpenServiceW(ScOf(manager), Win32::Widen(name).c_str(), access));
+  return TServiceHandle(OpenServiceW(ScOf(manager), Backend::Widen(name).c_str(), access));
 }
 
 bool DeleteService(const TServiceHandle& service) {
@@ -104,7 +104,7 @@ bool QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
   const auto size = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
   if (!QueryServiceConfigW(ScOf(service), native, size, &needed)) return false;
   const auto text = [](const wchar_t* wide) {
-    return wide != nullptr ? Win32::Narrow(wide) : std::string();
+    return wide != nullptr ? Backend::Narrow(wide) : std::string();
   };
   config.ServiceType = native->dwServiceType;
   config.StartType = native->dwStartType;
@@ -114,7 +114,7 @@ bool QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
   config.Dependencies.clear();
   for (const wchar_t* next = native->lpDependencies; next != nullptr && *next != L'\0';
        next += std::wcslen(next) + 1)
-    config.Dependencies.push_back(Win32::Narrow(next));
+    config.Dependencies.push_back(Backend::Narrow(next));
   config.Account = native->lpServiceStartName != nullptr
                        ? std::optional<std::string>(text(native->lpServiceStartName))
                        : std::nullopt;
@@ -124,14 +124,14 @@ bool QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
 
 bool StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) {
   gServiceMain.store(main);
-  std::wstring wideName = Win32::Widen(name);
+  std::wstring wideName = Backend::Widen(name);
   const SERVICE_TABLE_ENTRYW table[] = {{wideName.data(), ServiceMainW}, {nullptr, nullptr}};
   return StartServiceCtrlDispatcherW(table) != FALSE;
 }
 
 Handle RegisterServiceCtrlHandler(const std::string& name, TControlHandler handler) {
   gControlHandler.store(handler);
-  return RegisterServiceCtrlHandlerW(Win32::Widen(name).c_str(), ControlHandlerW);
+  return RegisterServiceCtrlHandlerW(Backend::Widen(name).c_str(), ControlHandlerW);
 }
 
 bool SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {

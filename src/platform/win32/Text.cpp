@@ -4,7 +4,7 @@
 
 #include "platform/win32/Win32Include.h"
 
-namespace Os::Win32 {
+namespace Os::Backend {
 
 // The sizes go in and out as int because the API counts in int. Invalid UTF-8 or
 // lone surrogates become U+FFFD rather than failing: a text is never lost whole for
@@ -31,4 +31,4 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
-}  // namespace Os::Win32
+}  // namespace Os::Backend

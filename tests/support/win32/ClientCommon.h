@@ -1,5 +1,6 @@
-// What the end-to-end test clients share: the Windows headers, owners for the handles
-// they obtain, UTF-8 output on one line per answer, and the argument list as UTF-8.
+// What every Win32 test client shares (the end-to-end clients, the storm client, the cost
+// probe): the Windows headers, owners for the handles they obtain, UTF-8 <-> UTF-16, the
+// names of the service states, UTF-8 output on one line per answer, and the argument list.
 // The clients print to standard output, which the driving shell script reads from the
 // Linux side: every fact is a key=value on a line that a sed expression can pick.
 #pragma once
@@ -24,7 +25,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace e2e {
+namespace client {
 
 struct TScClose {
   void operator()(SC_HANDLE h) const noexcept { CloseServiceHandle(h); }
@@ -60,6 +61,36 @@ inline std::string Narrow(std::wstring_view text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), inLength, narrow.data(), outLength, nullptr,
                       nullptr);
   return narrow;
+}
+
+inline std::wstring Widen(std::string_view text) {
+  if (text.empty()) return {};
+  const int inLength = static_cast<int>(text.size());
+  const int outLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, nullptr, 0);
+  if (outLength <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(outLength), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, wide.data(), outLength);
+  return wide;
+}
+
+// The names the scripts read, as sc prints them; UNKNOWN_<number> for any other value.
+inline std::string StateName(DWORD state) {
+  struct TStateName {
+    DWORD State;
+    const char* Name;
+  };
+  static constexpr TStateName Names[] = {
+      {SERVICE_STOPPED, "STOPPED"},
+      {SERVICE_START_PENDING, "START_PENDING"},
+      {SERVICE_STOP_PENDING, "STOP_PENDING"},
+      {SERVICE_RUNNING, "RUNNING"},
+      {SERVICE_CONTINUE_PENDING, "CONTINUE_PENDING"},
+      {SERVICE_PAUSE_PENDING, "PAUSE_PENDING"},
+      {SERVICE_PAUSED, "PAUSED"},
+  };
+  for (const auto& entry : Names)
+    if (entry.State == state) return entry.Name;
+  return "UNKNOWN_" + std::to_string(state);
 }
 
 // CR, LF, tab and backslash written as C escapes: a dialog text with its line break
@@ -116,4 +147,4 @@ inline std::vector<std::wstring> Arguments() {
   return args;
 }
 
-}  // namespace e2e
+}  // namespace client

@@ -7,7 +7,7 @@
 // Linux side can pick a figure with one sed expression.
 #pragma once
 
-// The Windows headers and the handle owners are the end-to-end clients' own.
+// The Windows headers, the handle owners, the texts and the state names are every client's.
 #include "ClientCommon.h"
 // After windows.h, which it needs.
 #include <tlhelp32.h>
@@ -22,9 +22,12 @@
 
 namespace kit {
 
-using e2e::THandle;
-using e2e::TKey;
-using e2e::TScHandle;
+using client::Narrow;
+using client::StateName;
+using client::THandle;
+using client::TKey;
+using client::TScHandle;
+using client::Widen;
 
 inline constexpr const wchar_t* SettingsKey = L"SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
 inline constexpr const wchar_t* StartName = L"ActiveHoursStart";
@@ -44,27 +47,6 @@ inline double NowMs() {
   return static_cast<double>(counter.QuadPart) / perMs;
 }
 
-inline std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int inLength = static_cast<int>(text.size());
-  const int outLength =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), inLength, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(outLength > 0 ? outLength : 0), '\0');
-  if (outLength > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), inLength, narrow.data(), outLength, nullptr,
-                        nullptr);
-  return narrow;
-}
-
-inline std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int inLength = static_cast<int>(text.size());
-  const int outLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(outLength > 0 ? outLength : 0), L'\0');
-  if (outLength > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, wide.data(), outLength);
-  return wide;
-}
-
 // One line to standard output at once, flushed: the driving script may read it while
 // the program still runs, and several clients may write to one file.
 inline void Line(const std::string& text) {
@@ -76,27 +58,6 @@ inline std::string Fixed(double value, int decimals = 1) {
   std::array<char, 64> buffer{};
   std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
   return buffer.data();
-}
-
-inline const char* StateName(DWORD state) {
-  switch (state) {
-    case SERVICE_STOPPED:
-      return "STOPPED";
-    case SERVICE_START_PENDING:
-      return "START_PENDING";
-    case SERVICE_STOP_PENDING:
-      return "STOP_PENDING";
-    case SERVICE_RUNNING:
-      return "RUNNING";
-    case SERVICE_CONTINUE_PENDING:
-      return "CONTINUE_PENDING";
-    case SERVICE_PAUSE_PENDING:
-      return "PAUSE_PENDING";
-    case SERVICE_PAUSED:
-      return "PAUSED";
-    default:
-      return "UNKNOWN";
-  }
 }
 
 inline bool IsPending(DWORD state) {

@@ -1,0 +1,94 @@
+// The end of a simulated process, and everything that faking it takes, in one place.
+//
+// A real process that calls ExitProcess is gone, with all its threads. A test runs in the
+// same process as the program it drives, so the simulation cannot end it: the thread that
+// calls ExitProcess stops there for good, so does every thread of that world that blocks
+// afterwards (as a thread of an ended process would be gone), and the world is never
+// freed while such a thread may still be parked in it. The test reads the exit code and
+// goes on in a fresh world; the parked threads cost memory, nothing else.
+#include <algorithm>
+
+#include "platform/sim/SimWorld.h"
+
+namespace Sim {
+
+namespace {
+
+std::vector<std::unique_ptr<TWorld>>& Kept() {
+  static auto* worlds = new std::vector<std::unique_ptr<TWorld>>();
+  return *worlds;
+}
+
+std::mutex& KeptMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+}  // namespace
+
+TWorld* KeepWorld(std::unique_ptr<TWorld> world) {
+  std::lock_guard<std::mutex> guard(KeptMutex());
+  Kept().push_back(std::move(world));
+  return Kept().back().get();
+}
+
+void LetWorldGo(TWorld* world) {
+  // A world whose threads have all been joined and whose process never ended holds no
+  // parked thread, so it can go; any other stays, for the threads still inside it.
+  if (world->ExitCode || !world->Threads.empty()) return;
+  std::lock_guard<std::mutex> guard(KeptMutex());
+  auto& worlds = Kept();
+  worlds.erase(std::remove_if(worlds.begin(), worlds.end(),
+                              [world](const auto& w) { return w.get() == world; }),
+               worlds.end());
+}
+
+void ParkForGood(TWorld& w, std::unique_lock<std::mutex>& lock) {
+  for (;;) w.Changed.wait(lock);
+}
+
+std::optional<int> ExitCode() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.ExitCode;
+}
+
+std::optional<int> RunUntilExit(const std::function<void()>& fn) {
+  TWorld& w = World();
+  std::unique_lock<std::mutex> lock(w.Mutex);
+  bool done = false;
+  std::uint32_t id = 0;
+  const Os::Handle handle = StartThread(
+      w,
+      [&w, &fn, &done] {
+        fn();
+        std::lock_guard<std::mutex> guard(w.Mutex);
+        done = true;
+        w.ProgramEnded = true;
+        w.Changed.notify_all();
+      },
+      id, true);
+  w.Changed.wait(lock, [&] { return done || w.ExitCode.has_value(); });
+  auto entry = std::move(w.Threads[handle]);
+  w.Threads.erase(handle);
+  if (!done) {
+    // The process has ended with the thread still inside it: it stays parked.
+    entry->Thread.detach();
+    w.Threads[NewHandle(w)] = std::move(entry);
+    return w.ExitCode;
+  }
+  lock.unlock();
+  entry->Thread.join();
+  return std::nullopt;
+}
+
+}  // namespace Sim
+
+void Os::ExitProcess(int exitCode) {
+  Sim::TWorld& w = Sim::World();
+  std::unique_lock<std::mutex> lock(w.Mutex);
+  w.ExitCode = exitCode;
+  w.Changed.notify_all();
+  // Nothing of the calling stack unwinds: the thread stays here, as if gone.
+  Sim::ParkForGood(w, lock);
+}

@@ -1,0 +1,39 @@
+// A fresh simulated Windows for every test, with a clock in Central Europe.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "FreshWorld.h"
+#include "platform/sim/SimWindows.h"
+
+inline constexpr const char* SettingsKey = "SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
+
+class SimTest : public ::testing::Test {
+ protected:
+  TFreshWorld FWorld;
+
+  static std::optional<Sim::TValue> Stored(const std::string& name) {
+    return Sim::GetValue(Sim::TView::Bits64, SettingsKey, name);
+  }
+};
+
+// For the hooks of a worker-loop run that a fault may keep from ending: past its limit of
+// virtual time (two days unless told) the run is ended from the hook, with one failure.
+// What it throws the loop catches, as it catches every error, and returns; sending the
+// stop again would only loop on.
+class TOverdueGuard {
+ public:
+  explicit TOverdueGuard(std::int64_t limitMs = 2 * 86400000LL) : FLimitMs(limitMs) {}
+
+  void Check(std::int64_t elapsedMs) {
+    if (elapsedMs <= FLimitMs) return;
+    if (!FFired) ADD_FAILURE() << "the loop did not end";
+    FFired = true;
+    throw TOverdue{};
+  }
+
+ private:
+  struct TOverdue {};
+  std::int64_t FLimitMs;
+  bool FFired = false;
+};
