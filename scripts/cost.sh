@@ -38,28 +38,28 @@ cmake --build --preset "$preset" --target Quiventhalmor quiv_reference_service q
 cmake --preset native >/dev/null
 cmake --build --preset native --target quiv_callgrind_probe
 
-export WINEPREFIX="$root/build/$preset/cost-prefix"
-# shellcheck source=../tests/storm/wine-session.sh
-source tests/storm/wine-session.sh
+# shellcheck source=scripts/lib/wine.sh
+source scripts/lib/wine.sh
+wine_env "$root/build/$preset/cost-prefix"
+wine_test_zone
+SESSION_LOG="$WINEPREFIX.session.log"
 # Quiet: the session log would otherwise grow with every status report.
 SESSION_DEBUG="-all,+pid,err+eventlog,fixme+advapi"
-trap end_session EXIT
+trap 'wine_session_stop || true' EXIT
 trap 'exit 130' INT TERM
 
 SERVICE=QuiventhalmorService
 FLOOR=QuiventhalmorFloor
 
 log "prefix $WINEPREFIX"
-make_prefix
-start_session
-exe=$(place_program "build/$preset/Quiventhalmor.exe" "Program Files/Quiventhalmor")
-floor=$(place_program "build/$preset/bench/wine/ReferenceService.exe" "Program Files/QuiventhalmorFloor")
-probe=$(place_program "build/$preset/bench/wine/CostProbe.exe" "cost")
+wine_prefix_new
+wine_session_start
+exe=$(wine_place "build/$preset/Quiventhalmor.exe" "Program Files/Quiventhalmor")
+floor=$(wine_place "build/$preset/bench/wine/ReferenceService.exe" "Program Files/QuiventhalmorFloor")
+probe=$(wine_place "build/$preset/bench/wine/CostProbe.exe" "cost")
 wine "$exe" /install /silent </dev/null
 w sc create "$FLOOR" binpath= "\"$floor\"" type= own start= demand </dev/null >/dev/null
 
-# One word of a key=value line.
-field() { sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1"; }
 run_probe() {
   local out
   out=$(w "$probe" "$@" </dev/null) || { log "FAIL CostProbe $*: $out"; exit 1; }
@@ -83,8 +83,8 @@ floor_start=$(run_probe start "$FLOOR")
 to_hours=$(field "$service_start" start_to_hours_ms)
 # Past the first update of both, so the window holds only the steady state.
 sleep 2
-service_pid=$(program_pid Quiventhalmor.exe) || { log "FAIL no Linux process of the service"; exit 1; }
-floor_pid=$(program_pid ReferenceService.exe) || { log "FAIL no Linux process of the floor"; exit 1; }
+service_pid=$(wine_pid Quiventhalmor.exe) || { log "FAIL no Linux process of the service"; exit 1; }
+floor_pid=$(wine_pid ReferenceService.exe) || { log "FAIL no Linux process of the floor"; exit 1; }
 service_cpu0=$(cpu_ns "$service_pid")
 floor_cpu0=$(cpu_ns "$floor_pid")
 log "measuring $window s (Linux pids $service_pid and $floor_pid)"
@@ -99,7 +99,7 @@ run_probe stop "$FLOOR" >/dev/null
 log "stop latency, 20 runs each"
 service_stops=$(run_probe stop-latency "$SERVICE" 20)
 floor_stops=$(run_probe stop-latency "$FLOOR" 20)
-end_session
+wine_session_stop || true
 
 log "instructions under callgrind (simulated Windows)"
 # Total instructions of one probe run; start-up cancels in the difference of two runs.

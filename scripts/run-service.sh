@@ -14,12 +14,12 @@ service=QuiventhalmorService
 settings_key='HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 service_key='HKLM\System\CurrentControlSet\Services\QuiventhalmorService'
 exe="$root/build/mingw-x64/Quiventhalmor.exe"
-export WINEPREFIX="$root/build/run-prefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-# No prompt to install Mono or Gecko: the service needs neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-session_log="$root/build/run-prefix.log"
+# shellcheck source=scripts/lib/wine.sh
+source scripts/lib/wine.sh
+# The host's own time zone, not the tests' one: the hours it sets are compared with the
+# clock of the person watching.
+wine_env "$root/build/run-prefix"
+SESSION_LOG="$root/build/run-prefix.log"
 
 step() { printf '\n==> %s\n' "$*"; }
 fail() {
@@ -47,12 +47,14 @@ case "${1:-}" in
 esac
 [ $# -le 1 ] || fail "one option at most"
 
-# Wine's own programs end their lines with CR LF.
-w() { wine "$@" | tr -d '\r'; }
+state() { sc_state "$service"; }
 
-state() { w sc query "$service" 2>/dev/null | sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
-
-registered() { w reg query "$service_key" >/dev/null 2>&1; }
+# A reg call that fails is neither registered nor not.
+registered() {
+  local answer
+  answer=$(reg_key "$service_key" 64) || fail "$answer"
+  [ "$answer" == present ]
+}
 
 await_state() {  # state seconds
   local limit=$((SECONDS + $2))
@@ -75,17 +77,14 @@ stop_and_remove() {
   fi
 }
 
-# The session: the server stays up between the commands (without -p Wine ends all
-# services a few seconds after the last ordinary program), and the first program's
-# output, which services.exe and the services inherit, goes to a file, never a pipe.
+# The session, kept for ever: a server that runs already (left by --keep-running) is the
+# session itself. Its log grows by one part a run.
 start_session() {
-  # A server that runs already (left by --keep-running) is the session itself.
-  wineserver -p </dev/null >/dev/null 2>&1 || true
-  echo "--- $(date): run-service.sh ${mode}" >>"$session_log"
-  wine cmd /c exit </dev/null >>"$session_log" 2>&1 || fail "Wine did not start; see $session_log"
+  echo "--- $(date): run-service.sh ${mode}" >>"$SESSION_LOG"
+  wine_session_start --append || fail "Wine did not start; see $SESSION_LOG"
 }
 
-end_session() { wineserver -k >/dev/null 2>&1 || true; }
+end_session() { wine_session_stop || true; }
 
 if [ "$mode" == stop ]; then
   [ -f "$WINEPREFIX/system.reg" ] || fail "no prefix at $WINEPREFIX: nothing to stop"
@@ -111,9 +110,7 @@ cmake --build --preset mingw-x64 --target Quiventhalmor
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   step "making the Wine prefix $WINEPREFIX (once; takes a few seconds)"
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  wineboot -i </dev/null >"$WINEPREFIX.boot.log" 2>&1 || fail "wineboot failed; see $WINEPREFIX.boot.log"
-  wineserver -w
+  wine_prefix_new "$WINEPREFIX.boot.log" || fail "the prefix could not be made"
 fi
 
 step "starting Wine's session in $WINEPREFIX"
@@ -137,19 +134,20 @@ w sc query "$service"
 step "the active hours it set: reg query $settings_key /reg:64"
 # The first write comes right after RUNNING; a moment's grace before reading.
 for _ in $(seq 1 20); do
-  w reg query "$settings_key" /v ActiveHoursEnd /reg:64 >/dev/null 2>&1 && break
+  [ "$(reg_value "$settings_key" ActiveHoursEnd 64)" != absent ] && break
   sleep 0.25
 done
 w reg query "$settings_key" /reg:64 | grep -E 'ActiveHours' || fail "no active hours were set"
-start=$(w reg query "$settings_key" /v ActiveHoursStart /reg:64 | awk '/ActiveHoursStart/ { print $3 }')
-end=$(w reg query "$settings_key" /v ActiveHoursEnd /reg:64 | awk '/ActiveHoursEnd/ { print $3 }')
-echo "  that is $((start)):00 to $((end)):00; the local time here is $(date +%H:%M)"
+start=$(reg_value "$settings_key" ActiveHoursStart 64) || fail "$start"
+end=$(reg_value "$settings_key" ActiveHoursEnd 64) || fail "$end"
+[[ $start == "REG_DWORD "* && $end == "REG_DWORD "* ]] || fail "active hours not as DWORDs: $start / $end"
+echo "  that is $((${start#REG_DWORD })):00 to $((${end#REG_DWORD })):00; the local time here is $(date +%H:%M)"
 
 if [ "$mode" == keep ]; then
   step "left running"
   cat <<EOF
 $service runs in the Wine prefix $WINEPREFIX and sets the active hours
-again about once a minute. Wine's messages go to $session_log.
+again about once a minute. Wine's messages go to $SESSION_LOG.
 
 To look at it:   WINEPREFIX="$WINEPREFIX" wine sc query $service
                  WINEPREFIX="$WINEPREFIX" wine reg query '$settings_key' /reg:64

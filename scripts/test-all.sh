@@ -6,9 +6,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-
 step() { printf '\n=== %s\n' "$*"; }
+
+# Each stage's script is run with bash, so a lost run bit cannot skip it; a script that is
+# not there at all ends the run with its name instead of an "all tests passed".
+run() {  # script args...
+  [ -f "$1" ] || {
+    printf '\ntest-all: %s is missing: its stage cannot run\n' "$1" >&2
+    exit 1
+  }
+  bash "$@"
+}
+
+run scripts/install-deps.sh
 
 for preset in native asan tsan; do
   step "unit tests: $preset"
@@ -17,10 +27,8 @@ for preset in native asan tsan; do
   ctest --preset "$preset" -L unit
 done
 
-if [ -x scripts/fuzz.sh ]; then
-  step "fuzzing, short runs"
-  scripts/fuzz.sh --short
-fi
+step "fuzzing, short runs"
+run scripts/fuzz.sh --short
 
 for preset in mingw-x64 mingw-x86; do
   step "Windows build and end-to-end tests under Wine: $preset"
@@ -29,13 +37,11 @@ for preset in mingw-x64 mingw-x86; do
   ctest --preset "$preset" -L e2e
 done
 
-if [ -x packaging/test-packages.sh ]; then
-  step "release packages"
-  scripts/package.sh
-  packaging/test-packages.sh
-fi
+step "release packages"
+run scripts/package.sh
+run packaging/test-packages.sh
 
 step "reproducible release: two fresh clones built and compared byte for byte"
-scripts/verify-reproducible.sh
+run scripts/verify-reproducible.sh
 
 step "all tests passed"

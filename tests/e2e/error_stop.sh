@@ -17,14 +17,14 @@ prefix="An unexpected error occured, stopping service. "
 while IFS='|' read -r data error; do
   log "ActiveHoursStart as REG_SZ \"$data\""
   w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t REG_SZ /d "$data" /f /reg:64 >/dev/null
-  runs_before=$(service_runs | wc -l)
+  runs_before=$(service_runs "$SERVICE" | wc -l)
   w sc start "$SERVICE" >/dev/null || die "sc start failed"
   answer=$(qctl wait "$SERVICE" STOPPED 30) || true
   expect_eq "state" "$(field "$answer" state)" STOPPED
   expect_eq "the service's exit code" "$(field "$answer" win32_exit)" 0
   poll 10 no_service_process || true
-  expect_eq "service processes left" "$(prefix_pids Quiventhalmor.exe | wc -l)" 0
-  expect_eq "runs of the service" "$(service_runs | wc -l)" $((runs_before + 1))
+  expect_eq "service processes left" "$(wine_pids Quiventhalmor.exe | wc -l)" 0
+  expect_eq "runs of the service" "$(service_runs "$SERVICE" | wc -l)" $((runs_before + 1))
   run=$(last_service_run)
   expect_eq "reports of the run" "$(status_history "$run")" \
     "START_PENDING START_PENDING RUNNING STOPPED"

@@ -1,4 +1,6 @@
-# Shared by the end-to-end scripts beside this file; sourced, never run on its own.
+# shellcheck shell=bash
+# What the end-to-end scripts beside this file share on top of scripts/lib/wine.sh; sourced,
+# never run on its own.
 #
 # Each script gets from CTest (tests/e2e/CMakeLists.txt): the programs (QUIV_EXE,
 # QUIV_QCTL, QUIV_DLGCLIENT, QUIV_REGCHECK), its own folder (QUIV_E2E_WORK) and the
@@ -9,56 +11,25 @@ set -euo pipefail
 
 : "${QUIV_EXE:?}" "${QUIV_E2E_WORK:?}" "${QUIV_E2E_TEMPLATE:?}"
 
+# shellcheck source=scripts/lib/wine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine.sh"
+
 SERVICE=QuiventhalmorService
 # shellcheck disable=SC2034 # for the scripts that source this
 SERVICE_KEY='HKLM\System\CurrentControlSet\Services\QuiventhalmorService'
 SETTINGS_KEY='HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 
-# A zone that is not UTC, spelt so that it needs no time-zone database: an exe that took
-# UTC for local time would be caught. Every Wine process, the services too, inherits it.
-export TZ="${QUIV_E2E_TZ:-QUV-5:30}"
-export WINEARCH=win64
-export WINEPREFIX="$QUIV_E2E_WORK/prefix"
-# No prompt to install Mono or Gecko in a prefix that lacks them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# Quiet for every command of the script; the session's own processes get SESSION_DEBUG.
-export WINEDEBUG=-all
-unset DISPLAY
+wine_env "$QUIV_E2E_WORK/prefix"
+wine_test_zone
 SESSION_LOG="$QUIV_E2E_WORK/session.log"
-# What the session's first process passes on to services.exe and to the services it
-# starts: each event-log entry (its text on the eventlog channel, source, type and id on
-# fixme:advapi), the status reports (trace:service) and the process id before each line.
-SESSION_DEBUG="-all,+pid,+eventlog,fixme+advapi,trace+service"
 
-passed=0
-failed=0
 _xvfb_pid=""
 _watchdog_pid=""
-
-log() { printf '%s %s\n' "$(date +%T)" "$*"; }
-
-ok() {
-  passed=$((passed + 1))
-  log "ok   $*"
-}
-
-not_ok() {
-  failed=$((failed + 1))
-  log "FAIL $*"
-}
 
 # Ends the script at once: what follows cannot be tested meaningfully.
 die() {
   not_ok "$*"
   finish
-}
-
-expect_eq() {  # what actual expected
-  if [ "$2" == "$3" ]; then ok "$1: [$2]"; else not_ok "$1: got [$2], wanted [$3]"; fi
-}
-
-expect_match() {  # what actual extended-regex
-  if [[ $2 =~ $3 ]]; then ok "$1"; else not_ok "$1: got [$2], wanted /$3/"; fi
 }
 
 finish() {
@@ -68,32 +39,10 @@ finish() {
   exit 1
 }
 
-# Linux pids of this prefix's Wine processes (the server, the system's and the script's
-# Windows programs) whose command line holds $1; all of them without $1. The script's own
-# helpers (sleep, Xvfb) carry WINEPREFIX too, but run no Wine binary.
-# shellcheck disable=SC2120 # the argument is optional
-prefix_pids() {
-  local dir env cmd
-  for dir in /proc/[0-9]*; do
-    [[ $(readlink "$dir/exe" 2>/dev/null) == */wine/* ]] || continue
-    env=$(tr '\0' '\n' 2>/dev/null <"$dir/environ") || continue
-    [[ $'\n'$env$'\n' == *$'\n'"WINEPREFIX=$WINEPREFIX"$'\n'* ]] || continue
-    cmd=$(tr '\0' ' ' 2>/dev/null <"$dir/cmdline") || continue
-    [[ -z ${1:-} || $cmd == *"$1"* ]] && echo "${dir#/proc/}"
-  done
-  return 0
-}
-
-no_service_process() { [ -z "$(prefix_pids Quiventhalmor.exe)" ]; }
+no_service_process() { [ -z "$(wine_pids Quiventhalmor.exe)" ]; }
 
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  local limit=$((SECONDS + 15))
-  while [ -n "$(prefix_pids)" ] && [ $SECONDS -lt $limit ]; do sleep 0.2; done
-  local left
-  left=$(prefix_pids)
-  # shellcheck disable=SC2086 # one pid a word
-  [ -z "$left" ] || kill -9 $left 2>/dev/null || true
+  wine_session_stop || true
   [ -z "$_watchdog_pid" ] || kill "$_watchdog_pid" 2>/dev/null || true
   if [ -n "$_xvfb_pid" ]; then
     kill "$_xvfb_pid" 2>/dev/null || true
@@ -116,37 +65,23 @@ if [ -n "${QUIV_E2E_LIMIT:-}" ]; then
   _watchdog_pid=$!
 fi
 
-# A prefix of the script's own: the template's registry and small files copied, its
-# system DLLs and programs hard-linked, which Wine only ever reads.
+# A prefix of the script's own, a copy of the template, in a folder emptied first.
 make_prefix() {
   [ -f "$QUIV_E2E_TEMPLATE/system.reg" ] || die "no template prefix at $QUIV_E2E_TEMPLATE (run the e2e.prefix test)"
-  wineserver -k >/dev/null 2>&1 || true
+  wine_session_stop || true
   rm -rf "$QUIV_E2E_WORK"
   mkdir -p "$QUIV_E2E_WORK"
-  cp -al "$QUIV_E2E_TEMPLATE" "$WINEPREFIX"
-  (cd "$WINEPREFIX" && find . -type f ! -regex \
-    '.*\.\(dll\|exe\|sys\|drv\|nls\|acm\|cpl\|ocx\|ax\|tlb\|vxd\|ds\|com\|msstyles\)' -print0 |
-    while IFS= read -r -d '' f; do cp -p --remove-destination "$QUIV_E2E_TEMPLATE/$f" "$f"; done)
+  wine_prefix_copy "$QUIV_E2E_TEMPLATE" || die "could not copy the template prefix"
 }
 
-# One session for the whole script: the server stays up between commands (else Wine ends
-# the services a few seconds after the last ordinary process), and the first process,
-# whose output services.exe and every service inherit, writes to a file, not a pipe.
-# Five minutes, not for ever: longer than any pause of a script between two commands,
-# and if a script is killed outright its session still goes in the end.
+# One session for the whole script. Five minutes, not for ever: longer than any pause of a
+# script between two commands, and if a script is killed outright its session still goes.
 start_session() {
-  wineserver -p300 </dev/null >/dev/null 2>&1
-  WINEDEBUG="$SESSION_DEBUG" wine cmd /c exit </dev/null >"$SESSION_LOG" 2>&1 ||
-    die "the session's first process failed; see $SESSION_LOG"
+  wine_session_start --linger 300 || die "the session's first process failed; see $SESSION_LOG"
 }
 
 stop_session() {
-  wineserver -k >/dev/null 2>&1 || true
-  local limit=$((SECONDS + 15))
-  while [ -n "$(prefix_pids)" ]; do
-    [ $SECONDS -lt $limit ] || die "the session's processes did not end"
-    sleep 0.2
-  done
+  wine_session_stop || die "the session's processes did not end"
 }
 
 # A display of its own for the script: Xvfb picks a free number and says which.
@@ -183,29 +118,16 @@ poll() {  # seconds command...
   done
 }
 
-# Wine's programs end their lines with CR LF.
-w() { wine "$@" | tr -d '\r'; }
-
-sc_state() { w sc query "$SERVICE" | sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
-
-# The value's type and data as reg shows them ("REG_DWORD 0x3", "REG_SZ" when empty), or
-# "absent".
-reg_value() {  # key name view(64|32)
-  local line
-  line=$(w reg query "$1" /v "$2" "/reg:$3" 2>/dev/null | grep -E "^ +$2 +REG_" || true)
-  if [ -z "$line" ]; then
-    echo absent
-    return
-  fi
-  sed -E 's/^ +[^ ]+ +(REG_[A-Z_]+)( +(.*[^ ]))? *$/\1 \3/; s/ $//' <<<"$line"
-}
-
 # qctl's answer as it printed it; the status is qctl's own.
 qctl() { w "$QUIV_QCTL" "$@"; }
 
-# One word of a key=value line.
-field() {  # line key
-  sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1"
+# "yes" or "no"; a failed reg call shows as its error.
+registered() {
+  case $(reg_key "$SERVICE_KEY" 64) in
+    present) echo yes ;;
+    absent) echo no ;;
+    *) reg_key "$SERVICE_KEY" 64 ;;
+  esac
 }
 
 # The hour as a Win32 program sees it, in the zone of the session.
@@ -247,46 +169,7 @@ expect_hours() {  # what hour...
   fi
 }
 
-# The Wine pids (hex, as the trace prints them) of the runs of the service, oldest first.
-service_runs() {
-  sed -n 's/^\([0-9a-f]*\):[0-9a-f]*:trace:service:RegisterServiceCtrlHandlerExW L"'"$SERVICE"'".*/\1/p' \
-    "$SESSION_LOG"
-}
-
-last_service_run() { service_runs | tail -n 1; }
-
-# The states one run reported, in order, as names: "START_PENDING RUNNING ...".
-status_history() {  # wine-pid
-  local names=(0 STOPPED START_PENDING STOP_PENDING RUNNING CONTINUE_PENDING PAUSE_PENDING PAUSED)
-  local state out=()
-  while read -r state; do out+=("${names[$state]:-UNKNOWN_$state}"); done < <(
-    sed -n "s/^$1:[0-9a-f]*:trace:service:SetServiceStatus [0-9A-Fa-f]* 0x10 0x\\([0-9a-f]*\\) .*/\\1/p" \
-      "$SESSION_LOG")
-  echo "${out[*]}"
-}
-
-# The event-log entries one process wrote ("any": every process of the log), one
-# "source|type|category|id|text" line each, texts joined by "|" if there are several.
-# Wine stores none: ReportEventW prints its arguments on a fixme:advapi line and then each
-# text on an eventlog line, with debugstr escapes (\00fc for ü) that are undone here.
-event_entries() {  # wine-pid|any [log]
-  P="$1" perl -CS -ne '
-    next unless /^([0-9a-f]+):([0-9a-f]+):(.*)$/;
-    my ($pid, $thread, $rest) = ($1, "$1:$2", $3);
-    next unless $ENV{P} eq "any" || $ENV{P} eq $pid;
-    if ($rest =~ /^fixme:advapi:RegisterEventSourceW \([^,]*,L"(.*)"\)/) {
-      $source{$pid} = $1;
-    } elsif ($rest =~ /^fixme:advapi:ReportEventW \([^,]*,0x([0-9a-f]+),0x([0-9a-f]+),0x([0-9a-f]+),/) {
-      push @entries, join("|", $source{$pid}, hex($1), hex($2), hex($3));
-      $last{$thread} = $#entries;
-    } elsif ($rest =~ /^[a-z]+:eventlog:ReportEventW L"(.*)"$/ && exists $last{$thread}) {
-      my $text = $1;
-      $text =~ s/\\([0-9a-f]{4}|\\|")/length($1) == 4 ? chr(hex($1)) : $1/ge;
-      $entries[$last{$thread}] .= "|$text";
-    }
-    END { print "$_\n" for @entries }
-  ' "${2:-$SESSION_LOG}"
-}
+last_service_run() { service_runs "$SERVICE" | tail -n 1; }
 
 # The system's text for an error code, trimmed at the end as the program trims it, with
 # CR and LF inside written as \r and \n.

@@ -5,37 +5,18 @@
 set -euo pipefail
 
 : "${QUIV_E2E_TEMPLATE:?}"
-export WINEPREFIX="$QUIV_E2E_TEMPLATE"
-export WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
-unset DISPLAY
+# shellcheck source=scripts/lib/wine.sh
+source "$(dirname "$0")/../../scripts/lib/wine.sh"
+wine_env "$QUIV_E2E_TEMPLATE"
 
-for tool in wine wineserver Xvfb xdotool perl; do
-  command -v "$tool" >/dev/null || {
-    echo "FAIL: $tool is missing; scripts/install-deps.sh installs it"
-    exit 1
-  }
-done
-
-wineserver -k >/dev/null 2>&1 || true
-rm -rf "$WINEPREFIX"
-mkdir -p "$(dirname "$WINEPREFIX")"
-log="$WINEPREFIX.log"
+wine_need_tools wine wineserver Xvfb xdotool perl || {
+  not_ok "the tools the end-to-end scripts need"
+  exit 1
+}
 started=$SECONDS
-if ! timeout 150 wineboot -i </dev/null >"$log" 2>&1; then
-  echo "FAIL: wineboot -i failed; see $log"
-  exit 1
-fi
-# Until the session is over: its last registry writes land only then.
-timeout 60 wineserver -w || {
-  wineserver -k >/dev/null 2>&1 || true
-  echo "FAIL: the first session of the prefix did not end"
+wine_prefix_new "$WINEPREFIX.log" || {
+  not_ok "the template prefix"
   exit 1
 }
-[ -f "$WINEPREFIX/system.reg" ] || {
-  echo "FAIL: wineboot made no registry; see $log"
-  exit 1
-}
-echo "prefix ready in $((SECONDS - started)) s: $WINEPREFIX"
-echo "1 passed, 0 failed"
+ok "prefix ready in $((SECONDS - started)) s: $WINEPREFIX"
+echo "$passed passed, $failed failed"

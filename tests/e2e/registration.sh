@@ -7,10 +7,6 @@ source "$(dirname "$0")/lib.sh"
 make_prefix
 start_session
 
-registered() {
-  if w reg query "$SERVICE_KEY" >/dev/null 2>&1; then echo yes; else echo no; fi
-}
-
 # Switches the exe does not take make it run as a service; without this the dispatcher
 # would wait ten seconds for a control pipe before it gives up.
 w reg add 'HKLM\System\CurrentControlSet\Control\ServiceCurrent' /ve /t REG_DWORD /d 4242 /f \

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 make_prefix
 start_session
 
-state_is() { [ "$(sc_state)" == "$1" ]; }
+state_is() { [ "$(sc_state "$SERVICE")" == "$1" ]; }
 
 log "the two registry views are apart in this prefix, so the 32-bit check below means something"
 w reg add "$SETTINGS_KEY" /v QuiventhalmorViewProbe /t REG_DWORD /d 1 /f /reg:32 >/dev/null
@@ -27,7 +27,7 @@ log "sc start brings it to RUNNING"
 wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent failed"
 hour_before=$(local_hour)
 w sc start "$SERVICE" >"$QUIV_E2E_WORK/sc-start.out" || die "sc start failed: $(cat "$QUIV_E2E_WORK/sc-start.out")"
-poll 30 state_is RUNNING || die "not RUNNING within 30 s: $(sc_state)"
+poll 30 state_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
 running_at=$SECONDS
 ok "sc query: RUNNING"
 hour_after=$(local_hour)
@@ -84,9 +84,9 @@ expect_eq "qctl stopwait" "$(field "$answer" result)" ok
 expect_eq "state after stop" "$(field "$answer" state)" STOPPED
 expect_eq "the service's exit code" "$(field "$answer" win32_exit)" 0
 expect_eq "the service process's exit code" "$(field "$answer" process_exit)" 0
-expect_eq "sc query after stop" "$(sc_state)" STOPPED
+expect_eq "sc query after stop" "$(sc_state "$SERVICE")" STOPPED
 poll 10 no_service_process || true
-expect_eq "service processes left" "$(prefix_pids Quiventhalmor.exe | wc -l)" 0
+expect_eq "service processes left" "$(wine_pids Quiventhalmor.exe | wc -l)" 0
 expect_eq "all reports of the run" "$(status_history "$run")" \
   "START_PENDING START_PENDING RUNNING PAUSE_PENDING PAUSED CONTINUE_PENDING RUNNING RUNNING STOP_PENDING STOPPED"
 expect_eq "event-log entries of the run" "$(event_entries "$run" | wc -l)" 0
@@ -106,8 +106,6 @@ log "/uninstall /silent removes it"
 rc=0
 wine "$QUIV_EXE" /uninstall /silent >/dev/null 2>&1 || rc=$?
 expect_eq "/uninstall /silent ends with" "$rc" 0
-gone=yes
-w reg query "$SERVICE_KEY" >/dev/null 2>&1 && gone=no
-expect_eq "the service key is gone" "$gone" yes
+expect_eq "the service key is gone" "$(registered)" no
 
 finish

@@ -19,25 +19,22 @@ case "${1:-}" in
     ;;
 esac
 
-export WINEPREFIX="$QUIV_STORM_WORK"
-# shellcheck source=wine-session.sh
-source "$(dirname "$0")/wine-session.sh"
-trap end_session EXIT
+# shellcheck source=scripts/lib/wine.sh
+source "$(dirname "$0")/../../scripts/lib/wine.sh"
+wine_env "$QUIV_STORM_WORK"
+wine_test_zone
+SESSION_LOG="$WINEPREFIX.session.log"
+trap 'wine_session_stop || true' EXIT
 trap 'exit 130' INT TERM
 
 started=$SECONDS
-for tool in wine wineserver wineboot; do
-  command -v "$tool" >/dev/null || {
-    log "FAIL $tool is missing; scripts/install-deps.sh installs it"
-    exit 1
-  }
-done
+wine_need_tools wine wineserver wineboot || exit 1
 
 log "prefix $WINEPREFIX"
-make_prefix
-start_session
-exe=$(place_program "$QUIV_EXE" "Program Files/Quiventhalmor")
-client=$(place_program "$QUIV_STORM_CLIENT" "storm")
+wine_prefix_new || exit 1
+wine_session_start || exit 1
+exe=$(wine_place "$QUIV_EXE" "Program Files/Quiventhalmor")
+client=$(wine_place "$QUIV_STORM_CLIENT" "storm")
 wine "$exe" /install /silent </dev/null || {
   log "FAIL $exe /install /silent ended with $?; see $SESSION_LOG"
   exit 1

@@ -1,0 +1,61 @@
+# shellcheck shell=bash disable=SC2034 # the names are for the tests that source this
+# What the two package tests share; sourced, never run on its own: where the packages are,
+# their version, and how to read into them.
+#
+# Settings: QUIV_DIST_DIR (default dist).
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root" || exit 1
+# shellcheck source=scripts/lib/wine.sh
+source scripts/lib/wine.sh
+
+readonly UPGRADE_CODE="{A35849FF-DFBD-49AD-B39C-7A58870A33C6}"
+readonly SERVICE=QuiventhalmorService
+readonly SERVICE_KEY='HKLM\System\CurrentControlSet\Services\QuiventhalmorService'
+readonly SETTINGS_KEY='HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
+readonly UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+work="$root/build/packaging/test"
+dist=$(realpath -m "${QUIV_DIST_DIR:-dist}")
+started=$SECONDS
+mkdir -p "$work"
+
+section() { printf '\n== %s\n' "$*"; }
+
+# Sets version, msi_x64, msi_x86 and zipfile; makes the packages when there are none.
+ensure_packages() {
+  if ! compgen -G "$dist/Quiventhalmor-*-x64.msi" >/dev/null; then
+    echo "no packages in $dist: running scripts/package.sh"
+    QUIV_DIST_DIR="$dist" bash scripts/package.sh || exit 1
+  fi
+  msi_x64=$(compgen -G "$dist/Quiventhalmor-*-x64.msi" | head -n1)
+  version=${msi_x64##*/Quiventhalmor-}
+  version=${version%-x64.msi}
+  msi_x86="$dist/Quiventhalmor-$version-x86.msi"
+  zipfile="$dist/Quiventhalmor-$version.zip"
+}
+
+# One value of an MSI table, by the key in its first column.
+msi_value() { # msi table key column
+  msiinfo export "$1" "$2" | tr -d '\r' | awk -F'\t' -v k="$3" -v c="$4" 'NR > 3 && $1 == k { print $c }'
+}
+
+product_code() { msi_value "$1" Property ProductCode 2; }
+
+# The exe inside an MSI, as DIR/Quiventhalmor.exe (msiextract names folders its own way).
+extract_msi() { # msi dir
+  rm -rf "$2" && mkdir -p "$2/files" && msiextract -C "$2/files" "$1" >/dev/null &&
+    find "$2/files" -name Quiventhalmor.exe -exec mv {} "$2/Quiventhalmor.exe" \; &&
+    [ -f "$2/Quiventhalmor.exe" ]
+}
+
+# The last line of a test, and its exit code.
+finish() { # what
+  printf '\n'
+  if [ "$failed" -eq 0 ]; then
+    echo "PASS $1: $passed checks ($((SECONDS - started)) s)"
+  else
+    echo "FAIL $1: $failed of $((passed + failed)) checks ($((SECONDS - started)) s)"
+    exit 1
+  fi
+}

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Tests the files of the release packages in dist/ (scripts/package.sh makes them when they
+# are missing): their tables, the ZIP, SHA256SUMS, the codes and times that follow from the
+# commit, and signing with a throw-away certificate, whose signature is the only difference.
+# Prints one line per check; exits non-zero when any check failed. Under Wine:
+# packaging/test-package-wine.sh; both: packaging/test-packages.sh.
+#
+# Settings: QUIV_DIST_DIR (default dist).
+set -uo pipefail
+# shellcheck source=packaging/packages.sh
+source "$(dirname "$0")/packages.sh"
+
+has_stream() { msiinfo streams "$1" | grep -qx "$2"; }
+# The Machine field of a PE header, in hex: 8664 for x86-64, 14c for i386.
+pe_machine() {
+  local offset
+  offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' '
+}
+sums_check() { (cd "$1" && sha256sum --quiet -c SHA256SUMS); }
+verifies() { osslsigncode verify -CAfile "$1" -in "$2" >"$work/verify.log" 2>&1; }
+does_not_verify() { ! osslsigncode verify -CAfile "$1" -in "$2" >/dev/null 2>&1; }
+not_printed() { ! grep -qF "$(cat "$1")" "$2"; }
+
+check_msi_tables() { # arch msi
+  local arch=$1 msi=$2 template dir
+  [ "$arch" = x64 ] && template="x64;1033" dir=ProgramFiles64Folder
+  [ "$arch" = x86 ] && template="Intel;1033" dir=ProgramFilesFolder
+  local -a props=(ProductName=Quiventhalmor Manufacturer=Quiventhalmor "ProductVersion=$version"
+    "UpgradeCode=$UPGRADE_CODE" ARPPRODUCTICON=Quiventhalmor.ico ALLUSERS=1)
+  local prop
+  for prop in "${props[@]}"; do
+    expect_eq "$arch msi: property ${prop%%=*}" "$(msi_value "$msi" Property "${prop%%=*}" 2)" "${prop#*=}"
+  done
+  expect_eq "$arch msi: platform" "$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p')" "$template"
+  expect_eq "$arch msi: installs into $dir" "$(msi_value "$msi" Directory INSTALLDIR 2)" "$dir"
+  # Name, DisplayName, own process, auto start, normal errors, no group, no dependencies,
+  # LocalSystem, no password, no arguments: the exe's own registration.
+  expect_eq "$arch msi: ServiceInstall row" \
+    "$(msiinfo export "$msi" ServiceInstall | tr -d '\r' |
+      awk -F'\t' -v OFS='|' 'NR > 3 { print $2, $3, $4, $5, $6, $7, $8, $9, $10, $11 }')" \
+    "$SERVICE|$SERVICE|16|2|1|||LocalSystem||"
+  # 163: start on install, stop on install and removal, delete on removal; and wait.
+  expect_eq "$arch msi: ServiceControl row" \
+    "$(msiinfo export "$msi" ServiceControl | tr -d '\r' |
+      awk -F'\t' -v OFS='|' 'NR > 3 { print $2, $3, $5 }')" "$SERVICE|163|1"
+  expect_eq "$arch msi: upgrade takes in every version up to this one" \
+    "$(msiinfo export "$msi" Upgrade | tr -d '\r' | awk -F'\t' '$7 == "QUIV_OLDER_FOUND" { print $5 }')" "768"
+  check "$arch msi: icon stored" has_stream "$msi" Icon.Quiventhalmor.ico
+}
+
+check_zip() {
+  local dir="$work/zip"
+  rm -rf "$dir" && mkdir -p "$dir"
+  unzip -q "$zipfile" -d "$dir"
+  expect_eq "zip: contents" \
+    "$(cd "$dir" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')" \
+    "INSTALL.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe"
+  expect_eq "zip: x64 exe is for x86-64" "$(pe_machine "$dir/x64/Quiventhalmor.exe")" 8664
+  expect_eq "zip: x86 exe is for i386" "$(pe_machine "$dir/x86/Quiventhalmor.exe")" 014c
+  local arch
+  for arch in x64 x86; do
+    local msi=$msi_x64
+    [ "$arch" = x86 ] && msi=$msi_x86
+    extract_msi "$msi" "$work/extract-$arch"
+    check "zip: $arch exe is the one in the $arch msi" \
+      cmp -s "$dir/$arch/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"
+  done
+  check "zip: INSTALL.txt has Windows line ends" grep -q $'\r$' "$dir/INSTALL.txt"
+  local phrase
+  for phrase in "Quiventhalmor.exe /install" "sc start QuiventhalmorService" "/uninstall" \
+    "Event Viewer" "Application" "source QuiventhalmorService" "Exit codes"; do
+    check "zip: INSTALL.txt tells '$phrase'" grep -qF "$phrase" "$dir/INSTALL.txt"
+  done
+}
+
+check_sums() {
+  expect_eq "SHA256SUMS: lists every artifact" \
+    "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ' | sed 's/ $//')" \
+    "Quiventhalmor-$version-x64.msi Quiventhalmor-$version-x86.msi Quiventhalmor-$version.zip"
+  check "SHA256SUMS: sha256sum -c" sums_check "$dist"
+}
+
+check_signing() {
+  local dir="$work/signing" out="$work/signing/dist"
+  rm -rf "$dir" && mkdir -p "$dir"
+  openssl rand -hex 16 >"$dir/pass.txt"
+  if ! openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Quiventhalmor test signing" \
+    -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+    -keyout "$dir/key.pem" -out "$dir/cert.pem" -passout "file:$dir/pass.txt" 2>"$dir/openssl.log"; then
+    not_ok "signing: throw-away certificate (see $dir/openssl.log)"
+    return
+  fi
+  # Bad settings: a clear error before anything is touched. Paths relative to the
+  # repository root, so that a case splits into its words at the blanks only.
+  local rel=${dir#"$root"/}
+  local -a cases=(
+    "QUIV_SIGN_CERT=$rel/cert.pem|QUIV_SIGN_CERT is set but QUIV_SIGN_KEY is not"
+    "QUIV_SIGN_KEY=$rel/key.pem|QUIV_SIGN_KEY is set but QUIV_SIGN_CERT is not"
+    "QUIV_SIGN_CERT=$rel/none.pem QUIV_SIGN_KEY=$rel/key.pem|QUIV_SIGN_CERT: file not readable"
+    "QUIV_SIGN_CERT=$rel/cert.pem QUIV_SIGN_KEY=$rel/key.pem QUIV_SIGN_PASS_FILE=$rel/none|QUIV_SIGN_PASS_FILE: file not readable"
+  )
+  local entry message shown
+  local -a settings
+  mkdir -p "$dir/kept" && echo kept >"$dir/kept/SHA256SUMS"
+  for entry in "${cases[@]}"; do
+    read -r -a settings <<<"${entry%%|*}"
+    message=${entry#*|} shown=${entry%%|*} shown=${shown//$rel\//}
+    if env "${settings[@]}" QUIV_DIST_DIR="$dir/kept" QUIV_SKIP_BUILD=1 bash scripts/package.sh >"$dir/bad.log" 2>&1; then
+      not_ok "signing: refuses $shown"
+    elif grep -qF "$message" "$dir/bad.log" && [ "$(cat "$dir/kept/SHA256SUMS")" = kept ]; then
+      ok "signing: refuses $shown: \"$message\", nothing lost"
+    else
+      not_ok "signing: refusal of $shown unclear or lost files (see $dir/bad.log)"
+    fi
+  done
+
+  if ! QUIV_SIGN_CERT="$dir/cert.pem" QUIV_SIGN_KEY="$dir/key.pem" QUIV_SIGN_PASS_FILE="$dir/pass.txt" \
+    QUIV_DIST_DIR="$out" QUIV_SKIP_BUILD=1 bash scripts/package.sh >"$dir/package.log" 2>&1; then
+    not_ok "signing: package.sh with a certificate (see $dir/package.log)"
+    return
+  fi
+  ok "signing: package.sh with a certificate"
+  check "signing: passphrase never printed" not_printed "$dir/pass.txt" "$dir/package.log"
+  mkdir -p "$dir/zip" && unzip -q -o "$out/Quiventhalmor-$version.zip" -d "$dir/zip"
+  extract_msi "$out/Quiventhalmor-$version-x64.msi" "$dir/msi-x64"
+  local file
+  for file in "$out/Quiventhalmor-$version-x64.msi" "$out/Quiventhalmor-$version-x86.msi" \
+    "$dir/zip/x64/Quiventhalmor.exe" "$dir/zip/x86/Quiventhalmor.exe" \
+    "$dir/msi-x64/Quiventhalmor.exe"; do
+    check "signing: osslsigncode verify ${file#"$dir"/}" verifies "$dir/cert.pem" "$file"
+  done
+  check "signing: SHA256SUMS made after signing" sums_check "$out"
+  check "signing: a package not signed with it fails verification" does_not_verify "$dir/cert.pem" "$msi_x64"
+}
+
+# --- reproducible packages: codes and times follow from the commit ------------------------
+
+# shellcheck source=scripts/lib/release-ids.sh
+. scripts/lib/release-ids.sh
+
+summary_field() { # msi id
+  TZ=UTC msiinfo export "$1" _SummaryInformation | tr -d '\r' | awk -F'\t' -v id="$2" 'NR > 3 && $1 == id { print $2 }'
+}
+
+check_reproducible_ids() {
+  local epoch arch msi when zipwhen
+  epoch=$(sed -n 's/^SOURCE_DATE_EPOCH: \([0-9][0-9]*\) .*/\1/p' "$dist/BUILDINFO")
+  check "BUILDINFO: commit and SOURCE_DATE_EPOCH" grep -q '^commit: [0-9a-f]\{40\}' "$dist/BUILDINFO"
+  when=$(TZ=UTC date -d "@${epoch:-0}" '+%Y/%m/%d %H:%M:%S')
+  for arch in x64 x86; do
+    msi=$msi_x64
+    [ "$arch" = x86 ] && msi=$msi_x86
+    extract_msi "$msi" "$work/ids-$arch"
+    expect_eq "$arch msi: product code from version and architecture" \
+      "$(product_code "$msi")" "{$(quiv_product_code "$version" "$arch")}"
+    expect_eq "$arch msi: package code from version, architecture, exe and package source" \
+      "$(summary_field "$msi" 9)" "{$(quiv_package_code "$version" "$arch" "$work/ids-$arch/Quiventhalmor.exe")}"
+    expect_eq "$arch msi: created and saved at SOURCE_DATE_EPOCH" \
+      "$(summary_field "$msi" 12)|$(summary_field "$msi" 13)" "$when|$when"
+  done
+  # DOS times count in 2 s steps; zip rounds an odd second up.
+  zipwhen=$(TZ=UTC date -d "@$(((${epoch:-0} + 1) / 2 * 2))" '+%Y%m%d.%H%M%S')
+  expect_eq "zip: entries in order, mode 0644, at SOURCE_DATE_EPOCH" \
+    "$(unzip -Z -T "$zipfile" | awk '$1 ~ /^-/ { print $1, $(NF - 1), $NF }' | paste -sd'|')" \
+    "-rw-r--r-- $zipwhen INSTALL.txt|-rw-r--r-- $zipwhen x64/Quiventhalmor.exe|-rw-r--r-- $zipwhen x86/Quiventhalmor.exe"
+}
+
+# A signature is the only difference a signed exe has: removed, it gives back the unsigned one.
+unsigned_again() { # signed unsigned
+  rm -f "$work/unsigned.exe"
+  osslsigncode remove-signature -in "$1" -out "$work/unsigned.exe" >/dev/null 2>&1 &&
+    cmp -s "$work/unsigned.exe" "$2"
+}
+
+check_signature_only_difference() {
+  local arch
+  for arch in x64 x86; do
+    check "signing: $arch exe without its signature is the unsigned exe" \
+      unsigned_again "$work/signing/zip/$arch/Quiventhalmor.exe" "$work/zip/$arch/Quiventhalmor.exe"
+  done
+}
+
+ensure_packages
+section "packages $version in ${dist#"$root"/}"
+check_msi_tables x64 "$msi_x64"
+check_msi_tables x86 "$msi_x86"
+check "msi: the two architectures are two products" \
+  test "$(product_code "$msi_x64")" != "$(product_code "$msi_x86")"
+check_zip
+check_sums
+check_reproducible_ids
+section "signing"
+check_signing
+check_signature_only_difference
+finish "package files"

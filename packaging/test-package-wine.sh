@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# Tests the release packages in dist/ under Wine (scripts/package.sh makes them when they
+# are missing): installation, the service against the exe's own registration, repeat,
+# upgrade, downgrade, cross-grade and removal, for x64 and x86. Prints one line per check;
+# exits non-zero when any check failed. The packages' files: packaging/test-package-files.sh;
+# both: packaging/test-packages.sh.
+#
+# Settings: QUIV_DIST_DIR (default dist).
+set -uo pipefail
+# What the caller wanted to see of Wine's complaints: the suite's wine-stderr.log holds them.
+wine_debug="${WINEDEBUG:-fixme-all}"
+# shellcheck source=packaging/packages.sh
+source "$(dirname "$0")/packages.sh"
+
+wine_env "$root/build/packaging/prefix"
+wine_test_zone
+export WINEDEBUG="$wine_debug"
+SESSION_LOG="$work/session.log"
+
+trap 'wine_session_stop || true' EXIT
+
+# Runs a Wine program with a time limit, its output into a file (never a pipe: the session's
+# system processes would hold a pipe open), and gives back its exit code. Exit codes reach
+# the shell only in their low byte: msiexec's 1605 arrives as 69, 1603 as 67.
+wine_run() { # seconds outfile program args...
+  local seconds=$1 outfile=$2
+  shift 2
+  timeout -k 5 "$seconds" wine "$@" >"$outfile" 2>>"$work/wine-stderr.log" </dev/null
+}
+
+# Wine maps the Unix root to drive Z:.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# expect_msiexec NAME WANTED /i|/x PACKAGE: runs msiexec quietly with a verbose log and
+# checks its exit code (low byte). PACKAGE is a Unix path or a {product code}.
+expect_msiexec() {
+  local name=$1 wanted=$2 action=$3 package=$4 rc
+  local log="$work/msiexec-$((++msiexec_count)).log"
+  [[ $package == /* ]] && package=$(winpath "$package")
+  wine_run 180 "$log.out" msiexec "$action" "$package" /qn /l*v "$(winpath "$log")"
+  rc=$?
+  if [ "$rc" = "$wanted" ]; then
+    ok "$name (exit code $rc)"
+  else
+    not_ok "$name: exit code $rc, wanted $wanted (log: ${log#"$root"/})"
+  fi
+}
+msiexec_count=0
+
+# "TYPE DATA" of one field in a file of reg_values lines, "absent" if it has none.
+field_of() { # file name
+  awk -F'|' -v n="$2" '$1 == n { print $2; found = 1 } END { if (!found) print "absent" }' "$1"
+}
+# The data alone, empty for an empty value and for none.
+data_of() { # file name
+  field_of "$1" "$2" | sed -E 's/^absent$//; s/^REG_[A-Z_]+ ?//'
+}
+
+service_state() { sc_state "$SERVICE"; }
+# Polled, not timed: StartServices and sc start return while the service is START_PENDING.
+wait_for_state() { # state
+  for _ in $(seq 1 60); do
+    [ "$(service_state)" = "$1" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# The entry of a 32-bit package lies in the 32-bit view, as on Windows. A reg call that
+# fails is neither installed nor not installed: both checks fail on it.
+installed() {
+  [ "$(reg_key "$UNINSTALL_KEY\\$1" 64)" = present ] || [ "$(reg_key "$UNINSTALL_KEY\\$1" 32)" = present ]
+}
+not_installed() {
+  [ "$(reg_key "$UNINSTALL_KEY\\$1" 64)" = absent ] && [ "$(reg_key "$UNINSTALL_KEY\\$1" 32)" = absent ]
+}
+service_gone() { [ "$(reg_key "$SERVICE_KEY" 64)" = absent ]; }
+sc_finds_nothing() { ! wine_run 60 "$work/sc.out" sc query "$SERVICE"; }
+nothing_left() { service_gone && not_installed "$1"; }
+
+make_prefix() {
+  rm -f "$work/wine-stderr.log"
+  if ! wine_prefix_new "$work/wineboot.log"; then
+    not_ok "wine: make prefix (see ${work#"$root"/}/wineboot.log)"
+    return 1
+  fi
+  # Services live only as long as the session: keep it until the trap ends it.
+  if ! wine_session_start; then
+    not_ok "wine: first session (see ${SESSION_LOG#"$root"/})"
+    return 1
+  fi
+  ok "wine: fresh prefix ${WINEPREFIX#"$root"/}"
+}
+
+can_run_32bit() {
+  wine_run 60 "$work/probe.out" 'C:\windows\syswow64\cmd.exe' /c exit 3
+  [ $? -eq 3 ]
+}
+
+# The registration the exe makes itself, from the folder the package installs into.
+reference_registration() { # arch windir unixdir
+  local arch=$1 windir=$2 unixdir=$3
+  mkdir -p "$unixdir" && cp "$work/extract-$arch/Quiventhalmor.exe" "$unixdir/"
+  wine_run 60 "$work/ref-install.out" "$windir\\Quiventhalmor.exe" /install /silent
+  expect_eq "$arch exe: /install /silent exit code" $? 0
+  reg_values "$SERVICE_KEY" 64 >"$work/ref-$arch.values"
+  wine_run 60 "$work/ref-uninstall.out" "$windir\\Quiventhalmor.exe" /uninstall /silent
+  expect_eq "$arch exe: /uninstall /silent exit code" $? 0
+  rm -rf "$unixdir"
+  check "$arch exe: service gone after /uninstall" service_gone
+}
+
+compare_registration() { # arch windir
+  local arch=$1 windir=$2 field
+  local ref="$work/ref-$arch.values" got="$work/msi-$arch.values"
+  if ! reg_values "$SERVICE_KEY" 64 >"$got"; then
+    not_ok "$arch msi: service key missing or unreadable: $(cat "$got")"
+    return
+  fi
+  for field in DisplayName Type Start ErrorControl ObjectName; do
+    expect_eq "$arch msi: $field as the exe registers it" "$(field_of "$got" "$field")" \
+      "$(field_of "$ref" "$field")"
+  done
+  expect_eq "$arch msi: no DependOnService, as the exe" \
+    "$(field_of "$got" DependOnService)|$(field_of "$ref" DependOnService)" "absent|absent"
+  # The exe writes an empty group, Windows Installer none: both mean no group.
+  expect_eq "$arch msi: no group, as the exe" "$(data_of "$got" Group)|$(data_of "$ref" Group)" "|"
+  local quoted="\"$windir\\Quiventhalmor.exe\""
+  expect_eq "$arch exe: ImagePath quoted" "$(field_of "$ref" ImagePath)" "REG_SZ $quoted"
+  # Windows Installer writes the key file's path in quotes, as the exe does; Wine's msi
+  # leaves them out. What Wine writes is asserted, so that a change on either side shows.
+  expect_eq "$arch msi: ImagePath the same path (Wine's msi: without the quotes)" \
+    "$(field_of "$got" ImagePath)" "REG_SZ ${quoted//\"/}"
+}
+
+clear_active_hours() {
+  local name
+  for name in ActiveHoursStart ActiveHoursEnd; do
+    wine_run 60 "$work/reg-delete.out" reg delete "$SETTINGS_KEY" /v "$name" /f /reg:64
+  done
+}
+
+check_active_hours() { # arch hour_before_install
+  local arch=$1 h0=$2 start end h1 h hit=0
+  for _ in $(seq 1 40); do
+    start=$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)
+    [ "$start" != absent ] && break
+    sleep 0.5
+  done
+  end=$(reg_value "$SETTINGS_KEY" ActiveHoursEnd 64)
+  h1=$((10#$(date +%H)))
+  # The hour may turn between install and reading; either side of it is right.
+  for h in "$h0" "$h1"; do
+    [ "$start" = "REG_DWORD $(printf '0x%x' "$h")" ] &&
+      [ "$end" = "REG_DWORD $(printf '0x%x' $(((h + 12) % 24)))" ] && hit=1
+  done
+  if [ $hit = 1 ]; then
+    ok "$arch msi: active hours $((${start#REG_DWORD })) to $((${end#REG_DWORD })) at local hour $h1"
+  else
+    not_ok "$arch msi: active hours start [$start] end [$end] at local hour $h0/$h1"
+  fi
+}
+
+# Installs a package of the product already installed. Windows Installer only opens
+# maintenance then and leaves the service alone. Wine's msi runs the whole installation
+# again, and its StopServices does not wait for the stop: a StartServices that comes while
+# the old process is still stopping fails the installation (1627) or leaves the service
+# stopped, by chance. With the service stopped first, Wine's answer is certain.
+repeat_install() { # arch name wanted msi
+  local arch=$1
+  wine_run 60 "$work/sc-stop.out" sc stop "$SERVICE"
+  check "$arch msi: sc stop before the repeat" wait_for_state STOPPED
+  expect_msiexec "$2" "$3" /i "$4"
+  reg_values "$SERVICE_KEY" 64 >"$work/again-$arch.values"
+  check "$arch msi: registration unchanged" cmp -s "$work/msi-$arch.values" "$work/again-$arch.values"
+  check "$arch msi: service RUNNING again" wait_for_state RUNNING
+}
+
+wine_suite() { # arch msi windir unixdir
+  local arch=$1 msi=$2 windir=$3 unixdir=$4 code h0
+  code=$(product_code "$msi")
+  reference_registration "$arch" "$windir" "$unixdir"
+
+  clear_active_hours
+  h0=$((10#$(date +%H)))
+  expect_msiexec "$arch msi: msiexec /i /qn" 0 /i "$msi"
+  compare_registration "$arch" "$windir"
+  check "$arch msi: service RUNNING" wait_for_state RUNNING
+  check_active_hours "$arch" "$h0"
+  check "$arch msi: exe installed into $windir" \
+    cmp -s "$unixdir/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"
+  local arp="$UNINSTALL_KEY\\$code" view=64
+  [ "$arch" = x86 ] && view=32
+  expect_eq "$arch msi: Add/Remove Programs entry ($view-bit view)" \
+    "$(reg_value "$arp" DisplayName $view)|$(reg_value "$arp" Publisher $view)|$(reg_value "$arp" DisplayVersion $view)" \
+    "REG_SZ Quiventhalmor|REG_SZ Quiventhalmor|REG_SZ $version"
+  check "$arch msi: product icon published" \
+    cmp -s "$WINEPREFIX/drive_c/windows/Installer/$code/Quiventhalmor.ico" assets/Quiventhalmor.ico
+
+  # Windows gives 0: the same package again only opens maintenance and changes nothing.
+  repeat_install "$arch" "$arch msi: same package again (Windows: 0)" 0 "$msi"
+  # Windows gives 1638: another package (new package code) of a product already installed.
+  local rebuilt="$work/rebuilt-$arch.msi" summary
+  summary=$(msiinfo suminfo "$msi")
+  cp "$msi" "$rebuilt"
+  msibuild "$rebuilt" -s "$(sed -n 's/^Subject: //p' <<<"$summary")" Quiventhalmor \
+    "$(sed -n 's/^Template: //p' <<<"$summary")" "{$(tr a-f A-F </proc/sys/kernel/random/uuid)}"
+  repeat_install "$arch" "$arch msi: rebuilt package of the installed product (Windows: 1638)" 0 "$rebuilt"
+
+  expect_msiexec "$arch msi: msiexec /x /qn" 0 /x "$msi"
+  check "$arch msi: no service after removal" service_gone
+  check "$arch msi: sc query finds no service" sc_finds_nothing
+  check "$arch msi: no files after removal" test ! -e "$unixdir"
+  check "$arch msi: no Add/Remove Programs entry" not_installed "$code"
+  # Windows gives 1605 (not installed) for both. Wine runs a removal of nothing by the path.
+  expect_msiexec "$arch msi: removing again by path (Windows: 1605)" 0 /x "$msi"
+  expect_msiexec "$arch msi: removing again by product code (1605)" $((1605 & 255)) /x "$code"
+}
+
+upgrade_suite() { # newer_x64_msi
+  local newer=$1 old_code new_code
+  old_code=$(product_code "$msi_x64")
+  new_code=$(product_code "$newer")
+  expect_msiexec "upgrade: install $version" 0 /i "$msi_x64"
+  check "upgrade: $version RUNNING" wait_for_state RUNNING
+  expect_msiexec "upgrade: install 1.0.1.0 over it" 0 /i "$newer"
+  check "upgrade: $version removed" not_installed "$old_code"
+  check "upgrade: 1.0.1.0 registered" installed "$new_code"
+  check "upgrade: service RUNNING after the upgrade" wait_for_state RUNNING
+  expect_msiexec "upgrade: $version over 1.0.1.0 refused (1603)" $((1603 & 255)) /i "$msi_x64"
+  check "upgrade: 1.0.1.0 still registered" installed "$new_code"
+  check "upgrade: service still RUNNING" wait_for_state RUNNING
+  expect_msiexec "upgrade: remove 1.0.1.0" 0 /x "$new_code"
+  check "upgrade: nothing left" nothing_left "$new_code"
+}
+
+crossgrade_suite() {
+  local code86 code64
+  code86=$(product_code "$msi_x86")
+  code64=$(product_code "$msi_x64")
+  expect_msiexec "crossgrade: install x86" 0 /i "$msi_x86"
+  expect_msiexec "crossgrade: install x64 over it" 0 /i "$msi_x64"
+  check "crossgrade: x86 product removed" not_installed "$code86"
+  check "crossgrade: x86 files removed" test ! -e "$WINEPREFIX/drive_c/Program Files (x86)/Quiventhalmor"
+  expect_eq "crossgrade: service runs the x64 exe" "$(reg_value "$SERVICE_KEY" ImagePath 64)" \
+    'REG_SZ C:\Program Files\Quiventhalmor\Quiventhalmor.exe'
+  check "crossgrade: service RUNNING" wait_for_state RUNNING
+  expect_msiexec "crossgrade: remove x64" 0 /x "$code64"
+  check "crossgrade: nothing left" nothing_left "$code64"
+}
+
+run_wine() {
+  section "Wine: $(wine --version)"
+  local t=$SECONDS pf="$WINEPREFIX/drive_c/Program Files" arch
+  for arch in x64 x86; do
+    local msi=$msi_x64
+    [ "$arch" = x86 ] && msi=$msi_x86
+    extract_msi "$msi" "$work/extract-$arch" || {
+      not_ok "$arch msi: the exe inside it"
+      return
+    }
+  done
+  make_prefix || return
+  log "prefix made in $((SECONDS - t)) s"
+  t=$SECONDS
+  wine_suite x64 "$msi_x64" 'C:\Program Files\Quiventhalmor' "$pf/Quiventhalmor"
+  log "x64 under Wine: $((SECONDS - t)) s"
+
+  section "Wine: upgrade to a newer version, downgrade refused"
+  t=$SECONDS
+  if QUIV_VERSION=1.0.1.0 QUIV_DIST_DIR="$work/newer" QUIV_SKIP_BUILD=1 \
+    bash scripts/package.sh >"$work/newer.log" 2>&1; then
+    upgrade_suite "$work/newer/Quiventhalmor-1.0.1.0-x64.msi"
+  else
+    not_ok "upgrade: packaging version 1.0.1.0 (see ${work#"$root"/}/newer.log)"
+  fi
+  log "upgrade under Wine: $((SECONDS - t)) s"
+
+  section "Wine: x86"
+  # The x86 package is as much a product as the x64 one: a Wine without wine32 cannot test
+  # it, and that is a failure, not a pass.
+  if ! can_run_32bit; then
+    not_ok "x86: this Wine cannot run 32-bit programs (wine32:i386 missing? scripts/install-deps.sh installs it)"
+    return
+  fi
+  t=$SECONDS
+  wine_suite x86 "$msi_x86" 'C:\Program Files (x86)\Quiventhalmor' "$pf (x86)/Quiventhalmor"
+  crossgrade_suite
+  log "x86 and crossgrade under Wine: $((SECONDS - t)) s"
+}
+
+ensure_packages
+run_wine
+finish "packages under Wine"

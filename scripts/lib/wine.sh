@@ -1,0 +1,328 @@
+# shellcheck shell=bash
+# The one Wine library of Quiventhalmor's scripts: every script that runs a Windows program
+# under Wine sources it (tests/e2e, tests/storm, packaging, scripts/run-service.sh,
+# scripts/cost.sh). Sourced, never run; it sets no shell options of its own.
+#
+# Vocabulary (arguments in the order shown; a status of 0 means done or true):
+#   wine_env PREFIX              exports the environment every Wine command runs in:
+#                                WINEPREFIX, WINEARCH=win64, WINEDEBUG=-all,
+#                                WINEDLLOVERRIDES="mscoree,mshtml=", no display
+#   wine_test_zone               exports TZ: the one zone of every test and benchmark
+#                                (QUIV_WINE_TZ overrides); scripts/run-service.sh, which shows
+#                                a person the service, keeps the host's zone
+#   wine_need_tools TOOL...      fails naming the first tool that is missing
+#   wine_prefix_new [LOG]        a fresh prefix at WINEPREFIX (wineboot -i, then its session's end)
+#   wine_prefix_copy TEMPLATE    a prefix at WINEPREFIX as a copy of a finished one: registry and
+#                                small files copied, DLLs and programs hard-linked
+#   wine_session_start [--linger SECONDS] [--append]
+#                                one session for many commands; its first process writes to
+#                                SESSION_LOG with the channels of SESSION_DEBUG
+#   wine_session_stop            ends the session; status 1 if a process had to be killed
+#   wine_pids [PROGRAM]          Linux pids of the prefix's Wine processes (those that run a Wine
+#                                binary), only those whose command line names PROGRAM if given
+#   wine_pid PROGRAM             the first of them; status 1 if there is none
+#   wine_place PATH FOLDER       copies a program below C:\FOLDER and prints its Windows path
+#   w ARGS...                    wine ARGS with the CR of each line taken out
+#   sc_state SERVICE             RUNNING, STOPPED, ... from `sc query`; empty if it has none
+#   reg_value KEY NAME VIEW      "REG_DWORD 0x3", "REG_SZ text", "REG_SZ" (empty) or "absent";
+#                                a reg call that fails otherwise prints "error: ..." with status 2
+#   reg_key KEY VIEW             "present" or "absent", the same way
+#   reg_values KEY VIEW          one "NAME|TYPE DATA" line a value of the key; status 1 if the key
+#                                is absent, 2 (with "error: ...") if reg failed
+#   field LINE KEY               one word of a key=value line (the clients' answers)
+#   service_runs SERVICE, status_history WINE-PID, event_entries WINE-PID|any [LOG]
+#                                what the session log says of a service's runs
+#   log TEXT, ok WHAT, not_ok WHAT, expect_eq WHAT GOT WANTED, expect_match WHAT GOT REGEX,
+#   check WHAT COMMAND...        the assertions; they count into `passed` and `failed`
+# VIEW is 64 or 32: the registry view of a 64-bit Windows that /reg: selects.
+
+# The session's processes (services.exe and the services it starts) and the first process
+# write the channels here into SESSION_LOG: each event-log entry (its text on the eventlog
+# channel, source, type and id on fixme:advapi), the status reports (trace:service) and the
+# Wine process id in front of each line.
+SESSION_DEBUG="${QUIV_SESSION_DEBUG:--all,+pid,+eventlog,fixme+advapi,trace+service}"
+SESSION_LOG="${SESSION_LOG:-}"
+
+passed=${passed:-0}
+failed=${failed:-0}
+
+wine_env() {  # prefix
+  export WINEPREFIX="$1"
+  # One prefix runs both architectures: a 32-bit program under syswow64.
+  export WINEARCH=win64
+  # Quiet for every command; the session's own processes get SESSION_DEBUG.
+  export WINEDEBUG=-all
+  # No prompt to install Mono or Gecko: nothing here needs either.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No windows on anybody's display; a script that wants one starts its own.
+  unset DISPLAY WAYLAND_DISPLAY
+}
+
+# A zone that is neither UTC nor a whole number of hours from it, spelt so that it needs no
+# zone database: an exe that took UTC for local time would write the wrong hour. Every Wine
+# process inherits it, the services too, and so does `date` in the script.
+wine_test_zone() { export TZ="${QUIV_WINE_TZ:-QUV-5:30}"; }
+
+_wine_say() { echo "wine.sh: $*" >&2; }
+
+wine_need_tools() {  # tool...
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || {
+      _wine_say "$tool is missing; scripts/install-deps.sh installs it"
+      return 1
+    }
+  done
+}
+
+log() { printf '%s %s\n' "$(date -u +%T)" "$*"; }
+
+ok() {
+  passed=$((passed + 1))
+  log "ok   $*"
+}
+
+not_ok() {
+  failed=$((failed + 1))
+  log "FAIL $*"
+}
+
+expect_eq() {  # what got wanted
+  if [ "$2" == "$3" ]; then ok "$1: [$2]"; else not_ok "$1: got [$2], wanted [$3]"; fi
+}
+
+expect_match() {  # what got extended-regex
+  if [[ $2 =~ $3 ]]; then ok "$1"; else not_ok "$1: got [$2], wanted /$3/"; fi
+}
+
+check() {  # what command...: ok when the command succeeds
+  local what=$1
+  shift
+  if "$@"; then ok "$what"; else not_ok "$what"; fi
+}
+
+# Wine's programs end their lines with CR LF.
+w() { wine "$@" | tr -d '\r'; }
+
+# One rule for which processes are the prefix's: those that run a Wine binary (the server,
+# the loader of every Windows program) with this WINEPREFIX. A script's own helpers (sleep,
+# Xvfb, timeout) carry WINEPREFIX as well, but run no Wine binary.
+# shellcheck disable=SC2120 # the argument is optional
+wine_pids() {  # [program]
+  local exe dir env cmd
+  # One find for the whole process table: a readlink for each of a busy machine's
+  # processes would take seconds.
+  for exe in $(find /proc/[0-9]*/exe -maxdepth 0 -lname '*/wine/*' 2>/dev/null); do
+    dir=${exe%/exe}
+    env=$(tr '\0' '\n' 2>/dev/null <"$dir/environ") || continue
+    [[ $'\n'$env$'\n' == *$'\n'"WINEPREFIX=$WINEPREFIX"$'\n'* ]] || continue
+    cmd=$(tr '\0' ' ' 2>/dev/null <"$dir/cmdline") || continue
+    # Windows paths may come in any case.
+    [[ -z ${1:-} || ${cmd,,} == *"${1,,}"* ]] && echo "${dir#/proc/}"
+  done
+  return 0
+}
+
+wine_pid() {  # program
+  local pids
+  pids=$(wine_pids "$1")
+  [ -n "$pids" ] || return 1
+  head -n 1 <<<"$pids"
+}
+
+# The server goes first; what is left after 15 s is killed. Without a session there is
+# nothing to do: `wineserver -k` would start a server of its own that lingers a few seconds.
+wine_session_stop() {
+  [ -n "$(wine_pids)" ] || return 0
+  wineserver -k >/dev/null 2>&1 || true
+  local limit=$((SECONDS + 15)) left
+  while [ -n "$(wine_pids)" ] && [ $SECONDS -lt $limit ]; do sleep 0.2; done
+  left=$(wine_pids)
+  [ -z "$left" ] && return 0
+  # shellcheck disable=SC2086 # one pid a word
+  kill -9 $left 2>/dev/null || true
+  return 1
+}
+
+# A new prefix: one left from an older Wine, or made before wine32 was there, could not run
+# the x86 programs. wineboot -i returns before the prefix has settled (an msiexec run at once
+# found its own new service missing, and the last registry writes land only when the first
+# session is over): the first session's end is awaited.
+# shellcheck disable=SC2120 # the argument is optional
+wine_prefix_new() {  # [log]
+  local boot_log=${1:-$WINEPREFIX.wineboot.log}
+  wine_session_stop || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  timeout -k 5 150 wineboot -i </dev/null >"$boot_log" 2>&1 || {
+    _wine_say "wineboot -i failed; see $boot_log"
+    return 1
+  }
+  timeout 90 wineserver -w || {
+    wineserver -k >/dev/null 2>&1 || true
+    _wine_say "the first session of the prefix did not end"
+    return 1
+  }
+  [ -f "$WINEPREFIX/system.reg" ] || {
+    _wine_say "wineboot made no registry; see $boot_log"
+    return 1
+  }
+}
+
+# A prefix of its own from a finished one, in a second instead of wineboot's 10 to 20: the
+# registry and small files copied, the system DLLs and programs, which Wine only ever reads,
+# hard-linked.
+wine_prefix_copy() {  # template
+  [ -f "$1/system.reg" ] || {
+    _wine_say "no prefix at $1"
+    return 1
+  }
+  wine_session_stop || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  cp -al "$1" "$WINEPREFIX" || return 1
+  (cd "$WINEPREFIX" && find . -type f ! -regex \
+    '.*\.\(dll\|exe\|sys\|drv\|nls\|acm\|cpl\|ocx\|ax\|tlb\|vxd\|ds\|com\|msstyles\)' -print0 |
+    while IFS= read -r -d '' f; do cp -p --remove-destination "$1/$f" "$f"; done)
+}
+
+# One session for many commands. The server is kept alive between them: without it Wine
+# ends the services a few seconds after the last ordinary process. Kept for ever, or SECONDS
+# after the last ordinary process, so that the session of a script killed outright still
+# goes in the end. The session's first process, whose output services.exe and every service
+# inherit, writes to a file: a pipe would never close and whatever read it would hang.
+# A server that runs already is the session itself.
+# shellcheck disable=SC2120 # the arguments are optional
+wine_session_start() {  # [--linger seconds] [--append]
+  local linger="" mode=">"
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --linger) linger=$2; shift 2 ;;
+      --append) mode=">>"; shift ;;
+      *) _wine_say "wine_session_start: unknown argument $1"; return 2 ;;
+    esac
+  done
+  : "${SESSION_LOG:?SESSION_LOG names the session log}"
+  wineserver "-p$linger" </dev/null >/dev/null 2>&1 || true
+  if [ "$mode" == ">" ]; then : >"$SESSION_LOG"; fi
+  WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 wine cmd /c exit </dev/null >>"$SESSION_LOG" 2>&1 || {
+    _wine_say "the session's first process failed; see $SESSION_LOG"
+    return 1
+  }
+}
+
+# Copies a program into the prefix, so that a rebuild meanwhile cannot touch the run.
+wine_place() {  # linux-path folder-below-C:  (e.g. "Program Files/Quiventhalmor")
+  mkdir -p "$WINEPREFIX/drive_c/$2"
+  cp "$1" "$WINEPREFIX/drive_c/$2/"
+  printf '%s\n' "C:\\${2//\//\\}\\$(basename "$1")"
+}
+
+# A query that hangs counts as none after a minute.
+sc_state() {  # service
+  timeout -k 5 60 wine sc query "$1" </dev/null 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'
+}
+
+# Runs `wine reg ARGS` and sets _reg_out (without CR) and _reg_rc. reg prints its
+# complaints on standard output, with exit code 1 for a key or value that is not there as
+# for any other failure: only the words tell them apart. A call that hangs fails after a
+# minute (exit code 124).
+_wine_reg() {
+  _reg_rc=0
+  _reg_out=$(timeout -k 5 60 wine reg "$@" </dev/null 2>&1) || _reg_rc=$?
+  _reg_out=${_reg_out//$'\r'/}
+}
+
+_reg_absent() {
+  [ "$_reg_rc" -eq 1 ] || return 1
+  [[ $_reg_out == *"Unable to find the specified registry key"* ||
+    $_reg_out == *"Unable to find the specified registry value"* ]]
+}
+
+_reg_failed() {  # what
+  echo "error: reg $1 ended with $_reg_rc: $(tr '\n' ' ' <<<"$_reg_out" | sed 's/^ *//; s/ *$//')"
+  return 2
+}
+
+reg_value() {  # key name view
+  _wine_reg query "$1" /v "$2" "/reg:$3"
+  if _reg_absent; then
+    echo absent
+    return 0
+  fi
+  local line
+  line=$(grep -E "^ +$2 +REG_" <<<"$_reg_out" || true)
+  if [ "$_reg_rc" -ne 0 ] || [ -z "$line" ]; then
+    _reg_failed "query $1 /v $2"
+    return
+  fi
+  sed -E 's/^ +[^ ]+ +(REG_[A-Z_]+)( +(.*[^ ]))? *$/\1 \3/; s/ $//' <<<"$line"
+}
+
+reg_key() {  # key view
+  _wine_reg query "$1" "/reg:$2"
+  if _reg_absent; then
+    echo absent
+  elif [ "$_reg_rc" -eq 0 ]; then
+    echo present
+  else
+    _reg_failed "query $1"
+  fi
+}
+
+# The values of the key itself, not of its subkeys, in the form of reg_value.
+reg_values() {  # key view
+  _wine_reg query "$1" "/reg:$2"
+  _reg_absent && return 1
+  [ "$_reg_rc" -eq 0 ] || {
+    _reg_failed "query $1"
+    return
+  }
+  sed -n -E 's/^    ([^ ]+)    (REG_[A-Z_]+)( {4}(.*[^ ]))? *$/\1|\2 \4/p' <<<"$_reg_out" | sed 's/ $//'
+}
+
+# One word of a key=value line.
+field() {  # line key
+  sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1"
+}
+
+# The Wine pids (hex, as the trace prints them) of the runs of the service, oldest first.
+service_runs() {  # service
+  sed -n 's/^\([0-9a-f]*\):[0-9a-f]*:trace:service:RegisterServiceCtrlHandlerExW L"'"$1"'".*/\1/p' \
+    "$SESSION_LOG"
+}
+
+# The states one run reported, in order, as names: "START_PENDING RUNNING ...".
+status_history() {  # wine-pid
+  local names=(0 STOPPED START_PENDING STOP_PENDING RUNNING CONTINUE_PENDING PAUSE_PENDING PAUSED)
+  local state seen=()
+  while read -r state; do seen+=("${names[$state]:-UNKNOWN_$state}"); done < <(
+    sed -n "s/^$1:[0-9a-f]*:trace:service:SetServiceStatus [0-9A-Fa-f]* 0x10 0x\\([0-9a-f]*\\) .*/\\1/p" \
+      "$SESSION_LOG")
+  echo "${seen[*]}"
+}
+
+# The event-log entries one process wrote ("any": every process of the log), one
+# "source|type|category|id|text" line each, texts joined by "|" if there are several.
+# Wine stores none: ReportEventW prints its arguments on a fixme:advapi line and then each
+# text on an eventlog line (trace for information, warn, err for errors), with debugstr
+# escapes (\00fc for ü) that are undone here.
+event_entries() {  # wine-pid|any [log]
+  P="$1" perl -CS -ne '
+    next unless /^([0-9a-f]+):([0-9a-f]+):(.*)$/;
+    my ($pid, $thread, $rest) = ($1, "$1:$2", $3);
+    next unless $ENV{P} eq "any" || $ENV{P} eq $pid;
+    if ($rest =~ /^fixme:advapi:RegisterEventSourceW \([^,]*,L"(.*)"\)/) {
+      $source{$pid} = $1;
+    } elsif ($rest =~ /^fixme:advapi:ReportEventW \([^,]*,0x([0-9a-f]+),0x([0-9a-f]+),0x([0-9a-f]+),/) {
+      push @entries, join("|", $source{$pid}, hex($1), hex($2), hex($3));
+      $last{$thread} = $#entries;
+    } elsif ($rest =~ /^[a-z]+:eventlog:ReportEventW L"(.*)"$/ && exists $last{$thread}) {
+      my $text = $1;
+      $text =~ s/\\([0-9a-f]{4}|\\|")/length($1) == 4 ? chr(hex($1)) : $1/ge;
+      $entries[$last{$thread}] .= "|$text";
+    }
+    END { print "$_\n" for @entries }
+  ' "${2:-$SESSION_LOG}"
+}
