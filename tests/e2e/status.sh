@@ -40,21 +40,6 @@ policy() {  # key name value
   w reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f /reg:64 >/dev/null || die "reg add $1 $2 failed"
 }
 
-# Waits for the exe started in the background and sets exit_rc, 124 if it hangs.
-await_exit() {  # pid
-  local limit=$((SECONDS + 20))
-  exit_rc=0
-  while kill -0 "$1" 2>/dev/null; do
-    if [ $SECONDS -ge $limit ]; then
-      kill "$1" 2>/dev/null || true
-      exit_rc=124
-      return
-    fi
-    sleep 0.2
-  done
-  wait "$1" || exit_rc=$?
-}
-
 in_effect="Verdict: in effect (exit code 0)."
 not_in_effect="Verdict: not in effect (exit code 2)."
 deadline="Verdict: in effect, but a deadline policy can force a restart (exit code 3)."
