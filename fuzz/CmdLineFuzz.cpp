@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* ServiceName = "QuiventhalmorService";
 
-enum class TMode { Install, Uninstall, Service };
+enum class TMode { Install, Uninstall, Status, Service };
 
 struct TCase {
   bool RegisteredBefore = false;
@@ -64,6 +64,7 @@ bool AnyMatches(const std::vector<std::string>& args, const std::string& word) {
 TMode ExpectedMode(const std::vector<std::string>& args) {
   if (AnyMatches(args, "INSTALL")) return TMode::Install;
   if (AnyMatches(args, "UNINSTALL")) return TMode::Uninstall;
+  if (AnyMatches(args, "STATUS")) return TMode::Status;
   return TMode::Service;
 }
 
@@ -139,6 +140,23 @@ void CheckServiceMode(const TCase& c, int exitCode) {
   Check(Sim::Events().size() == 1, c, "service mode did not log the failed connection");
 }
 
+// The service is never running here (registered, it stands stopped) and standard output
+// leads nowhere: the report is "not in effect", in a warning box where a desktop shows it.
+void CheckStatus(const TCase& c, bool silent, int exitCode) {
+  Check(exitCode == 2, c, "exit code of the report");
+  Check(Sim::Services().count(ServiceName) == (c.RegisteredBefore ? 1u : 0u), c,
+        "the report changed the service database");
+  Check(Sim::CountCalls(Sim::TCall::SetValue) == 0 && Sim::CountCalls(Sim::TCall::CreateKey) == 0,
+        c, "the report wrote to the registry");
+  const auto dialogs = Sim::Dialogs();
+  const bool boxed = c.Interactive && !silent;
+  Check(dialogs.size() == (boxed ? 1u : 0u), c, "the report's box shown or not");
+  if (boxed)
+    Check(dialogs[0].Caption == "Quiventhalmor" && dialogs[0].Kind == Os::TDialogKind::Warning, c,
+          "caption and icon of the report's box");
+  Check(Sim::StandardError().empty() && Sim::Events().empty(), c, "the report wrote elsewhere");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -159,10 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t opens = Sim::CountCalls(Sim::TCall::OpenService);
   const std::size_t dispatches = Sim::CountCalls(Sim::TCall::StartServiceCtrlDispatcher);
   Check(creates == (expected == TMode::Install ? 1u : 0u), c, "registration taken or not");
-  Check(opens == (expected == TMode::Uninstall ? 1u : 0u), c, "removal taken or not");
+  // Removal and the report both open the service: removal to delete it, the report to query it.
+  const bool opensService = expected == TMode::Uninstall || expected == TMode::Status;
+  Check(opens == (opensService ? 1u : 0u), c, "removal or report taken or not");
   Check(dispatches == (expected == TMode::Service ? 1u : 0u), c, "service mode taken or not");
   if (expected == TMode::Service)
     CheckServiceMode(c, exitCode);
+  else if (expected == TMode::Status)
+    CheckStatus(c, silent, exitCode);
   else
     CheckRegistration(c, expected, silent, exitCode);
   return 0;

@@ -1,4 +1,5 @@
-// The program entry: one program file registers the service, removes it, or runs as it.
+// The program entry: one program file registers the service, removes it, runs as it, or
+// reports whether it protects the computer.
 #include "Quiventhalmor.h"
 
 #include <exception>
@@ -8,6 +9,7 @@
 #include "platform/ServiceApplication.h"
 #include "platform/SysUtils.h"
 #include "service/MainFM.h"
+#include "status/StatusCommand.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ int ProgramMain(const std::vector<std::string>& args) {
   try {
     application.Initialize();
     ServiceInstance = application.CreateService<TQuiventhalmorService>();
+    if (StatusRequested(args))
+      return RunStatus(ServiceInstance->Name, FindCmdLineSwitch(args, "SILENT"));
     // A failed registration or removal ends with 1, so a deployment script learns of it.
     return application.Run(args) ? 0 : 1;
   } catch (const Exception& e) {

@@ -19,23 +19,6 @@ success_uninstall="Service erfolgreich deinstalliert"
 failed_install="Service \"$SERVICE\" konnte nicht installiert werden; Fehler: \"Systemfehler.  Code: 1073.\\r\\n$(system_text 1073)\""
 failed_uninstall="Service \"$SERVICE\" konnte nicht deinstalliert werden; Fehler: \"Systemfehler.  Code: 1060.\\r\\n$(system_text 1060)\""
 
-# Waits for the exe started in the background and sets exit_rc to its exit code, 124 if
-# it hangs. Not in a $( ): a subshell cannot wait for the script's own children.
-await_exit() {  # pid
-  local limit=$((SECONDS + 20))
-  exit_rc=0
-  while kill -0 "$1" 2>/dev/null; do
-    if [ $SECONDS -ge $limit ]; then
-      kill "$1" 2>/dev/null || true
-      wait "$1" 2>/dev/null || true
-      exit_rc=124
-      return
-    fi
-    sleep 0.2
-  done
-  wait "$1" || exit_rc=$?
-}
-
 # The bytes of a file with CR, LF and backslash escaped, to compare on one line.
 escaped() { perl -0777 -pe 's/\\/\\\\/g; s/\r/\\r/g; s/\n/\\n/g' "$1"; }
 

@@ -118,6 +118,23 @@ poll() {  # seconds command...
   done
 }
 
+# Waits for the exe started in the background and sets exit_rc to its exit code, 124 if
+# it hangs. Not in a $( ): a subshell cannot wait for the script's own children.
+await_exit() {  # pid
+  local limit=$((SECONDS + 20))
+  exit_rc=0
+  while kill -0 "$1" 2>/dev/null; do
+    if [ $SECONDS -ge $limit ]; then
+      kill "$1" 2>/dev/null || true
+      wait "$1" 2>/dev/null || true
+      exit_rc=124
+      return
+    fi
+    sleep 0.2
+  done
+  wait "$1" || exit_rc=$?
+}
+
 # qctl's answer as it printed it; the status is qctl's own.
 qctl() { w "$QUIV_QCTL" "$@"; }
 

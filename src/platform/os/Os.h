@@ -70,6 +70,11 @@ std::uint32_t SetRegistryText(const TRegKey& key, const std::string& name, std::
 std::uint32_t DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                 std::uint32_t view);
 
+// Opens an existing key below the predefined root key and never creates one: a missing
+// key is ErrorFileNotFound, a key the caller may not open with access ErrorAccessDenied.
+std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                              std::uint32_t access, TRegKey& key);
+
 // ---- Event log ------------------------------------------------------------------
 
 // Registers source on the local computer; empty on failure.
@@ -145,6 +150,14 @@ bool DeleteService(const TServiceHandle& service);
 // SERVICE_CONFIG_DESCRIPTION); the handle needs SERVICE_CHANGE_CONFIG.
 bool SetServiceDescription(const TServiceHandle& service, const std::string& description);
 
+// The service's present status (QueryServiceStatusEx); needs Win::ServiceQueryStatus.
+bool QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status);
+
+// The service's registration as the service control manager keeps it (QueryServiceConfigW):
+// fills ServiceType, StartType, ErrorControl, BinaryPathName, LoadOrderGroup, Dependencies,
+// Account and DisplayName; needs Win::ServiceQueryConfig.
+bool QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config);
+
 // The service's main routine gets the start arguments, the service name first.
 using TServiceMain = void (*)(const std::vector<std::string>& args);
 using TControlHandler = void (*)(std::uint32_t code);
@@ -166,7 +179,7 @@ std::string GetModuleFileName();
 // Equal under the user's locale, ignoring letter case (CompareString, NORM_IGNORECASE).
 bool TextEqualsIgnoreCase(const std::string& a, const std::string& b);
 
-enum class TDialogKind { Error, Information };
+enum class TDialogKind { Error, Information, Warning };
 
 // Whether a dialog shown now would reach a person at an interactive desktop.
 bool HasInteractiveDesktop();
@@ -175,6 +188,13 @@ bool HasInteractiveDesktop();
 void ShowDialog(const std::string& caption, const std::string& text, TDialogKind kind);
 
 void WriteStandardError(const std::string& text);
+
+// Whether standard output leads to a file or a pipe (GetFileType), where a script reads it;
+// false for a console, the NUL device or no handle at all.
+bool StandardOutputIsFileOrPipe();
+
+// Writes the text to standard output as it stands; false when it could not be written whole.
+bool WriteStandardOutput(const std::string& text);
 
 // The orderly process exit: process-wide clean-up runs, the calling stack is not unwound.
 [[noreturn]] void ExitProcess(int exitCode);

@@ -14,6 +14,7 @@ inline constexpr std::uint32_t ErrorAccessDenied = 5;
 inline constexpr std::uint32_t ErrorInvalidHandle = 6;
 inline constexpr std::uint32_t ErrorNotEnoughMemory = 8;
 inline constexpr std::uint32_t ErrorInvalidParameter = 87;
+inline constexpr std::uint32_t ErrorInsufficientBuffer = 122;
 inline constexpr std::uint32_t ErrorMoreData = 234;
 inline constexpr std::uint32_t ErrorServiceDoesNotExist = 1060;
 inline constexpr std::uint32_t ErrorFailedServiceControllerConnect = 1063;
@@ -25,6 +26,7 @@ inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
 inline constexpr std::uint32_t RegSz = 1;
 inline constexpr std::uint32_t RegExpandSz = 2;
+inline constexpr std::uint32_t RegBinary = 3;
 inline constexpr std::uint32_t RegDword = 4;
 inline constexpr std::uint32_t RegMultiSz = 7;
 inline constexpr std::uint32_t RegQword = 11;
@@ -41,10 +43,21 @@ inline constexpr std::uint16_t EventlogInformationType = 4;
 
 // Service control manager.
 inline constexpr std::uint32_t ScManagerAllAccess = 0xF003F;
+inline constexpr std::uint32_t ScManagerConnect = 0x0001;
+inline constexpr std::uint32_t ScManagerEnumerateService = 0x0004;
 inline constexpr std::uint32_t ServiceAllAccess = 0xF01FF;
+inline constexpr std::uint32_t ServiceQueryConfig = 0x0001;
 inline constexpr std::uint32_t ServiceChangeConfig = 0x0002;
+inline constexpr std::uint32_t ServiceQueryStatus = 0x0004;
+inline constexpr std::uint32_t ServiceInterrogate = 0x0080;
+inline constexpr std::uint32_t ServiceUserDefinedControl = 0x0100;
+inline constexpr std::uint32_t ReadControl = 0x20000;
 inline constexpr std::uint32_t ServiceWin32OwnProcess = 0x10;
+inline constexpr std::uint32_t ServiceBootStart = 0;
+inline constexpr std::uint32_t ServiceSystemStart = 1;
 inline constexpr std::uint32_t ServiceAutoStart = 2;
+inline constexpr std::uint32_t ServiceDemandStart = 3;
+inline constexpr std::uint32_t ServiceDisabled = 4;
 inline constexpr std::uint32_t ServiceErrorNormal = 1;
 
 inline constexpr std::uint32_t ServiceStopped = 1;

@@ -1,4 +1,5 @@
-// The simulated process: its file name, texts, dialogs and standard error. Its end is
+// The simulated process: its file name, texts, dialogs, standard output and error, and its
+// rights. Its end is
 // SimProcessEnd.cpp's.
 #include "platform/os/WinValues.h"
 #include "platform/sim/SimWorld.h"
@@ -27,6 +28,24 @@ void SetModuleFileName(const std::string& path) {
   TWorld& w = World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   w.ModuleFileName = path;
+}
+
+void SetStandardOutput(TOutput output) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Output = output;
+}
+
+std::string StandardOutput() {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.StandardOutput;
+}
+
+void SetElevated(bool elevated) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Elevated = elevated;
 }
 
 }  // namespace Sim
@@ -83,4 +102,19 @@ void Os::WriteStandardError(const std::string& text) {
   Sim::TWorld& w = Sim::World();
   std::lock_guard<std::mutex> guard(w.Mutex);
   w.StandardError += text;
+}
+
+bool Os::StandardOutputIsFileOrPipe() {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  return w.Output == Sim::TOutput::File || w.Output == Sim::TOutput::Pipe;
+}
+
+bool Os::WriteStandardOutput(const std::string& text) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::WriteStandardOutput, text);
+  if (w.Output == Sim::TOutput::None) return false;  // no handle to write to
+  w.StandardOutput += text;
+  return true;
 }

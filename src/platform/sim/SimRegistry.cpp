@@ -58,28 +58,30 @@ std::vector<std::uint8_t> AsAnsi(const TValue& value) {
   return ansi;
 }
 
-// Windows checks the right on the handle, whatever the caller may do elsewhere.
-bool CanSetValues(TWorld& w, const Os::TRegKey& handle) {
-  const auto it = w.OpenKeys.find(handle.Get());
-  return it != w.OpenKeys.end() && (it->second.Access & Win::KeySetValue) != 0;
-}
-
 TKey* KeyOfHandle(TWorld& w, const Os::TRegKey& handle) {
   const auto it = w.OpenKeys.find(handle.Get());
   return it == w.OpenKeys.end() ? nullptr : FindKey(w, it->second.View, it->second.Path);
 }
 
-// A value write as Windows takes it: the handle must be open, and open with the right.
-std::uint32_t StoreValue(const Os::TRegKey& key, const std::string& name, const TValue& value) {
-  TWorld& w = World();
-  std::lock_guard<std::mutex> guard(w.Mutex);
-  Record(w, TCall::SetValue, name);
-  if (const auto fault = TakeFault(w, TCall::SetValue, name)) return fault;
-  TKey* found = KeyOfHandle(w, key);
-  if (found == nullptr) return Win::ErrorInvalidHandle;
-  if (!CanSetValues(w, key)) return Win::ErrorAccessDenied;
-  found->Values[Upper(name)] = {name, value};
-  return Win::ErrorSuccess;
+// The rights a handle must hold for a call, as Windows checks them on every use.
+constexpr std::uint32_t KeyQueryValue = 0x0001;
+constexpr std::uint32_t KeySetValue = 0x0002;
+
+bool HandleGrants(TWorld& w, const Os::TRegKey& handle, std::uint32_t right) {
+  const auto it = w.OpenKeys.find(handle.Get());
+  return it != w.OpenKeys.end() && (it->second.Access & right) == right;
+}
+
+// HKLM grants a standard user reading and nothing more: the view flags are no right.
+bool RefusedToStandardUser(const TWorld& w, std::uint32_t access) {
+  const std::uint32_t rights = access & ~(Win::KeyWow64_64Key | Win::KeyWow64_32Key);
+  return !w.Elevated && (rights & ~Win::KeyRead) != 0;
+}
+
+Os::Handle NewKeyHandle(TWorld& w, TView view, const std::string& subKey, std::uint32_t access) {
+  const Os::Handle handle = NewHandle(w);
+  w.OpenKeys[handle] = {view, Upper(Trimmed(subKey)), access};
+  return handle;
 }
 
 }  // namespace
@@ -184,11 +186,25 @@ std::uint32_t Sim::OpenKey(std::uint32_t rootKey, const std::string& subKey, std
   Sim::Record(w, Sim::TCall::CreateKey, subKey, access);
   if (rootKey != Win::HkeyLocalMachine) return Win::ErrorInvalidHandle;
   if (const auto fault = Sim::TakeFault(w, Sim::TCall::CreateKey, subKey)) return fault;
+  if (Sim::RefusedToStandardUser(w, access)) return Win::ErrorAccessDenied;
   const Sim::TView view = Sim::ViewOfAccess(access);
   Sim::CreatePath(w, view, subKey);
-  const Handle handle = Sim::NewHandle(w);
-  w.OpenKeys[handle] = {view, Sim::Upper(Sim::Trimmed(subKey)), access};
-  key.Reset(handle);
+  key.Reset(Sim::NewKeyHandle(w, view, subKey, access));
+  return Win::ErrorSuccess;
+}
+
+std::uint32_t Os::OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                  std::uint32_t access, TRegKey& key) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::OpenKey, subKey, access);
+  key.Reset();
+  if (rootKey != Win::HkeyLocalMachine) return Win::ErrorInvalidHandle;
+  if (const auto fault = Sim::TakeFault(w, Sim::TCall::OpenKey, subKey)) return fault;
+  const Sim::TView view = Sim::ViewOfAccess(access);
+  if (Sim::FindKey(w, view, subKey) == nullptr) return Win::ErrorFileNotFound;
+  if (Sim::RefusedToStandardUser(w, access)) return Win::ErrorAccessDenied;
+  key.Reset(Sim::NewKeyHandle(w, view, subKey, access));
   return Win::ErrorSuccess;
 }
 
@@ -201,6 +217,7 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
   if (const auto fault = Sim::TakeFault(w, call, name)) return fault;
   Sim::TKey* found = Sim::KeyOfHandle(w, key);
   if (found == nullptr) return Win::ErrorInvalidHandle;
+  if (!Sim::HandleGrants(w, key, Sim::KeyQueryValue)) return Win::ErrorAccessDenied;
   const auto it = found->Values.find(Sim::Upper(name));
   if (it == found->Values.end()) return Win::ErrorFileNotFound;
   const Sim::TValue& value = it->second.second;
@@ -221,15 +238,25 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
 
 std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
                                    const void* data, std::uint32_t size) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  Sim::Record(w, Sim::TCall::SetValue, name);
+  if (const auto fault = Sim::TakeFault(w, Sim::TCall::SetValue, name)) return fault;
+  Sim::TKey* found = Sim::KeyOfHandle(w, key);
+  if (found == nullptr) return Win::ErrorInvalidHandle;
+  if (!Sim::HandleGrants(w, key, Sim::KeySetValue)) return Win::ErrorAccessDenied;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  return Sim::StoreValue(key, name, Sim::TValue{type, {bytes, bytes + size}});
+  found->Values[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
+  return Win::ErrorSuccess;
 }
 
 std::uint32_t Os::SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
                                   const std::string& text) {
   // Only the two text types go this way; any other is the caller's mistake.
   if (type != Win::RegSz && type != Win::RegExpandSz) return Win::ErrorInvalidParameter;
-  return Sim::StoreValue(key, name, Sim::Text(text, type));
+  const Sim::TValue value = Sim::Text(text, type);
+  return Os::SetRegistryValue(key, name, type, value.Data.data(),
+                              static_cast<std::uint32_t>(value.Data.size()));
 }
 
 std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
@@ -240,6 +267,7 @@ std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& su
   if (rootKey != Win::HkeyLocalMachine) return Win::ErrorInvalidHandle;
   if ((view & ~(Win::KeyWow64_64Key | Win::KeyWow64_32Key)) != 0) return Win::ErrorInvalidParameter;
   if (const auto fault = Sim::TakeFault(w, Sim::TCall::DeleteKey, subKey)) return fault;
+  if (!w.Elevated) return Win::ErrorAccessDenied;  // HKLM lets a standard user only read
   auto& keys = w.Keys[Sim::ViewIndex(Sim::ViewOfAccess(view))];
   const std::string path = Sim::Upper(Sim::Trimmed(subKey));
   const auto it = keys.find(path);

@@ -52,7 +52,13 @@ std::map<std::string, TServiceRecord> Services() {
 void AddService(const Os::TServiceConfig& config) {
   TWorld& w = World();
   std::lock_guard<std::mutex> guard(w.Mutex);
-  w.Services[Upper(config.Name)] = {config, {}};
+  w.Services[Upper(config.Name)] = {config};
+}
+
+void SetServiceState(const std::string& name, std::uint32_t state) {
+  TWorld& w = World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  w.Services.at(Upper(name)).State = state;
 }
 
 void SetStartedByServiceManager(bool started, std::vector<std::string> startArgs) {
@@ -86,6 +92,42 @@ bool Refused(TWorld& w, TCall call, const std::string& name) {
     return true;
   }
   return false;
+}
+
+// What the service control manager grants an interactive standard user, by default.
+constexpr std::uint32_t ManagerRightsOfUser = Win::ScManagerConnect |
+                                              Win::ScManagerEnumerateService |
+                                              0x0010 /* query lock status */ | Win::ReadControl;
+constexpr std::uint32_t ServiceRightsOfUser =
+    Win::ServiceQueryConfig | Win::ServiceQueryStatus | 0x0008 /* enumerate dependents */ |
+    Win::ServiceInterrogate | Win::ServiceUserDefinedControl | Win::ReadControl;
+
+bool BeyondRights(const TWorld& w, std::uint32_t access, std::uint32_t rightsOfUser) {
+  return !w.Elevated && (access & ~rightsOfUser) != 0;
+}
+
+bool HandleGrants(const TWorld& w, const Os::TServiceHandle& handle, std::uint32_t right) {
+  const auto it = w.ServiceAccess.find(handle.Get());
+  return it != w.ServiceAccess.end() && (it->second & right) == right;
+}
+
+// The record behind a service handle, with the last error set when there is none to use.
+TServiceRecord* RecordOf(TWorld& w, const Os::TServiceHandle& service, std::uint32_t right) {
+  const auto it = w.ServiceHandles.find(service.Get());
+  if (it == w.ServiceHandles.end() || it->second.empty()) {
+    SetLastError(Win::ErrorInvalidHandle);
+    return nullptr;
+  }
+  if (!HandleGrants(w, service, right)) {
+    SetLastError(Win::ErrorAccessDenied);
+    return nullptr;
+  }
+  const auto found = w.Services.find(Upper(it->second));
+  if (found == w.Services.end()) {
+    SetLastError(Win::ErrorServiceMarkedForDelete);
+    return nullptr;
+  }
+  return &found->second;
 }
 
 }  // namespace
@@ -124,8 +166,13 @@ Os::TServiceHandle Os::OpenSCManager(std::uint32_t access) {
   std::lock_guard<std::mutex> guard(w.Mutex);
   if (Sim::Refused(w, Sim::TCall::OpenSCManager, {})) return {};
   w.Calls.back().Access = access;
+  if (Sim::BeyondRights(w, access, Sim::ManagerRightsOfUser)) {
+    Sim::SetLastError(Win::ErrorAccessDenied);
+    return {};
+  }
   const Handle handle = Sim::NewHandle(w);
   w.ServiceHandles[handle] = {};
+  w.ServiceAccess[handle] = access;
   return TServiceHandle(handle);
 }
 
@@ -141,7 +188,7 @@ Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServi
     Sim::SetLastError(Win::ErrorServiceExists);
     return {};
   }
-  w.Services[Sim::Upper(config.Name)] = {config, {}};
+  w.Services[Sim::Upper(config.Name)] = {config};
   const Handle handle = Sim::NewHandle(w);
   w.ServiceHandles[handle] = config.Name;
   w.ServiceAccess[handle] = config.DesiredAccess;
@@ -158,8 +205,16 @@ Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::str
     Sim::SetLastError(Win::ErrorInvalidHandle);
     return {};
   }
+  if (!Sim::HandleGrants(w, manager, Win::ScManagerConnect)) {
+    Sim::SetLastError(Win::ErrorAccessDenied);
+    return {};
+  }
   if (w.Services.count(Sim::Upper(name)) == 0) {
     Sim::SetLastError(Win::ErrorServiceDoesNotExist);
+    return {};
+  }
+  if (Sim::BeyondRights(w, access, Sim::ServiceRightsOfUser)) {
+    Sim::SetLastError(Win::ErrorAccessDenied);
     return {};
   }
   const Handle handle = Sim::NewHandle(w);
@@ -181,27 +236,41 @@ bool Os::DeleteService(const TServiceHandle& service) {
   return true;
 }
 
+bool Os::QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::QueryServiceStatus, {})) return false;
+  const Sim::TServiceRecord* record = Sim::RecordOf(w, service, Win::ServiceQueryStatus);
+  if (record == nullptr) return false;
+  status = {};
+  status.ServiceType = record->Config.ServiceType;
+  status.CurrentState = record->State;
+  return true;
+}
+
+bool Os::QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
+  Sim::TWorld& w = Sim::World();
+  std::lock_guard<std::mutex> guard(w.Mutex);
+  if (Sim::Refused(w, Sim::TCall::QueryServiceConfig, {})) return false;
+  const Sim::TServiceRecord* record = Sim::RecordOf(w, service, Win::ServiceQueryConfig);
+  if (record == nullptr) return false;
+  // Everything but what the call does not give back: the access asked for and the password.
+  config = record->Config;
+  config.DesiredAccess = 0;
+  config.Password.clear();
+  return true;
+}
+
 bool Os::SetServiceDescription(const TServiceHandle& service, const std::string& description) {
   Sim::TWorld& w = Sim::World();
   std::lock_guard<std::mutex> guard(w.Mutex);
-  const auto it = w.ServiceHandles.find(service.Get());
-  const std::string name = it == w.ServiceHandles.end() ? "" : it->second;
-  if (Sim::Refused(w, Sim::TCall::ChangeServiceConfig2, name)) return false;
-  // The manager's handle is no service's (its name is empty here).
-  if (name.empty()) {
-    Sim::SetLastError(Win::ErrorInvalidHandle);
+  const auto named = w.ServiceHandles.find(service.Get());
+  if (Sim::Refused(w, Sim::TCall::ChangeServiceConfig2,
+                   named == w.ServiceHandles.end() ? "" : named->second))
     return false;
-  }
-  if ((w.ServiceAccess[service.Get()] & Win::ServiceChangeConfig) == 0) {
-    Sim::SetLastError(Win::ErrorAccessDenied);
-    return false;
-  }
-  const auto record = w.Services.find(Sim::Upper(name));
-  if (record == w.Services.end()) {
-    Sim::SetLastError(Win::ErrorServiceMarkedForDelete);
-    return false;
-  }
-  record->second.Description = description;
+  Sim::TServiceRecord* record = Sim::RecordOf(w, service, Win::ServiceChangeConfig);
+  if (record == nullptr) return false;
+  record->Description = description;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/Os.h"
+#include "platform/os/WinValues.h"
 
 namespace Sim {
 
@@ -119,6 +120,10 @@ enum class TCall {
   RegisterServiceCtrlHandler,
   CreateThread,
   WaitForSignal,  // Access holds the bound in milliseconds
+  OpenKey,        // the open-only form: never creates
+  QueryServiceStatus,
+  QueryServiceConfig,
+  WriteStandardOutput,
   DeleteKey,
   ChangeServiceConfig2,
 };
@@ -168,14 +173,27 @@ std::string StandardError();
 
 void SetModuleFileName(const std::string& path);
 
+// Where standard output leads; None is no handle at all, Console the NUL device or a console.
+enum class TOutput { None, Console, File, Pipe };
+void SetStandardOutput(TOutput output);
+// What was written to standard output, wherever it led.
+std::string StandardOutput();
+
+// An elevated process (the default) gets what it asks for. A standard user's process gets
+// from the service control manager only connecting, enumerating and querying, and below
+// HKLM only reading: a wider access is refused with ErrorAccessDenied, as Windows does.
+void SetElevated(bool elevated);
+
 // ---- Service control manager ------------------------------------------------------
 
 struct TServiceRecord {
   Os::TServiceConfig Config;
-  std::string Description;  // as ChangeServiceConfig2 set it; empty until then
+  std::string Description = {};               // as ChangeServiceConfig2 set it; empty until then
+  std::uint32_t State = Win::ServiceStopped;  // what QueryServiceStatus answers
 };
 std::map<std::string, TServiceRecord> Services();
 void AddService(const Os::TServiceConfig& config);
+void SetServiceState(const std::string& name, std::uint32_t state);
 
 // Whether the process counts as started by the service control manager: only then does
 // the dispatcher connect, and it starts the main routine with these arguments.

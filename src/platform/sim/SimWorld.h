@@ -72,7 +72,7 @@ struct TWorld {
   // Service control manager.
   std::map<std::string, TServiceRecord> Services;  // by upper-case name
   std::map<Os::Handle, std::string> ServiceHandles;
-  std::map<Os::Handle, std::uint32_t> ServiceAccess;  // the rights each service handle holds
+  std::map<Os::Handle, std::uint32_t> ServiceAccess;  // granted access by handle
   bool StartedByServiceManager = false;
   std::vector<std::string> StartArgs;
   std::string DispatchedName;         // the dispatcher's table entry, while it runs
@@ -88,6 +88,9 @@ struct TWorld {
   // Process.
   std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
   bool InteractiveDesktop = true;
+  bool Elevated = true;
+  TOutput Output = TOutput::None;
+  std::string StandardOutput;
   std::vector<TDialog> Dialogs;
   std::string StandardError;
   std::optional<int> ExitCode;

@@ -18,7 +18,9 @@ bool HasInteractiveDesktop() {
 }
 
 void ShowDialog(const std::string& caption, const std::string& text, TDialogKind kind) {
-  const UINT icon = kind == TDialogKind::Error ? MB_ICONERROR : MB_ICONINFORMATION;
+  const UINT icon = kind == TDialogKind::Error     ? MB_ICONERROR
+                    : kind == TDialogKind::Warning ? MB_ICONWARNING
+                                                   : MB_ICONINFORMATION;
   MessageBoxW(nullptr, Backend::Widen(text).c_str(), Backend::Widen(caption).c_str(),
               MB_OK | icon | MB_SETFOREGROUND);
 }

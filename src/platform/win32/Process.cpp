@@ -34,21 +34,38 @@ bool TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
                         static_cast<int>(wideB.size())) == CSTR_EQUAL;
 }
 
-void WriteStandardError(const std::string& text) {
-  // The GUI exe has no console of its own, but a standard error it inherited (a
-  // redirect from a script) still works, so this writes when there is a handle.
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+namespace {
+
+// Writes to an inherited standard handle: the GUI exe has no console of its own, but a
+// handle it inherited (a redirect from a script) still works. Pipes may take less than
+// asked for at a time, so it writes on until all is gone.
+bool WriteAll(DWORD which, const std::string& text) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
   const char* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(left < 0x10000 ? left : 0x10000);
-    if (!WriteFile(error, next, chunk, &written, nullptr) || written == 0) return;
+    if (!WriteFile(handle, next, chunk, &written, nullptr) || written == 0) return false;
     next += written;
     left -= written;
   }
+  return true;
 }
+
+}  // namespace
+
+void WriteStandardError(const std::string& text) { WriteAll(STD_ERROR_HANDLE, text); }
+
+bool StandardOutputIsFileOrPipe() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(output);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+bool WriteStandardOutput(const std::string& text) { return WriteAll(STD_OUTPUT_HANDLE, text); }
 
 void ExitProcess(int exitCode) {
   // std::exit, not the API's ExitProcess: static destructors and atexit handlers

@@ -63,6 +63,15 @@ std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey
   return static_cast<std::uint32_t>(result);
 }
 
+std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                              std::uint32_t access, TRegKey& key) {
+  HKEY opened = nullptr;
+  const LONG result =
+      RegOpenKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0, access, &opened);
+  key.Reset(result == ERROR_SUCCESS ? opened : nullptr);
+  return static_cast<std::uint32_t>(result);
+}
+
 std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t* type,
                                  void* data, std::uint32_t* size) {
   const std::wstring wideName = Backend::Widen(name);

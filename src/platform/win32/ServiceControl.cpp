@@ -1,6 +1,7 @@
 // The service control manager: installing, removing, and running as a service. No
 // logic here, only the Windows form of the boundary.
 #include <atomic>
+#include <cwchar>
 #include <optional>
 
 #include "platform/os/Os.h"
@@ -79,6 +80,52 @@ bool SetServiceDescription(const TServiceHandle& service, const std::string& des
   std::wstring text = Backend::Widen(description);
   SERVICE_DESCRIPTIONW info{text.data()};
   return ChangeServiceConfig2W(ScOf(service), SERVICE_CONFIG_DESCRIPTION, &info) != FALSE;
+}
+
+bool QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status) {
+  SERVICE_STATUS_PROCESS native{};
+  DWORD needed = 0;
+  if (!QueryServiceStatusEx(ScOf(service), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&native),
+                            sizeof native, &needed))
+    return false;
+  status.ServiceType = native.dwServiceType;
+  status.CurrentState = native.dwCurrentState;
+  status.ControlsAccepted = native.dwControlsAccepted;
+  status.Win32ExitCode = native.dwWin32ExitCode;
+  status.ServiceSpecificExitCode = native.dwServiceSpecificExitCode;
+  status.CheckPoint = native.dwCheckPoint;
+  status.WaitHint = native.dwWaitHint;
+  return true;
+}
+
+bool QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
+  // The first call only tells the size; the texts follow the structure in the same buffer.
+  // The buffer is of 8-byte words so that the structure's pointers are aligned.
+  DWORD needed = 0;
+  if (QueryServiceConfigW(ScOf(service), nullptr, 0, &needed) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return false;
+  std::vector<std::uint64_t> buffer(needed / sizeof(std::uint64_t) + 1);
+  auto* native = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+  const auto size = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+  if (!QueryServiceConfigW(ScOf(service), native, size, &needed)) return false;
+  const auto text = [](const wchar_t* wide) {
+    return wide != nullptr ? Backend::Narrow(wide) : std::string();
+  };
+  config.ServiceType = native->dwServiceType;
+  config.StartType = native->dwStartType;
+  config.ErrorControl = native->dwErrorControl;
+  config.BinaryPathName = text(native->lpBinaryPathName);
+  config.LoadOrderGroup = text(native->lpLoadOrderGroup);
+  config.Dependencies.clear();
+  for (const wchar_t* next = native->lpDependencies; next != nullptr && *next != L'\0';
+       next += std::wcslen(next) + 1)
+    config.Dependencies.push_back(Backend::Narrow(next));
+  config.Account = native->lpServiceStartName != nullptr
+                       ? std::optional<std::string>(text(native->lpServiceStartName))
+                       : std::nullopt;
+  config.DisplayName = text(native->lpDisplayName);
+  return true;
 }
 
 bool StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) {

@@ -30,6 +30,7 @@
 #undef GetModuleFileName
 #undef OpenSCManager
 #undef OpenService
+#undef QueryServiceConfig
 #undef RegisterEventSource
 #undef RegisterServiceCtrlHandler
 #undef ReportEvent

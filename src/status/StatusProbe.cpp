@@ -1,0 +1,100 @@
+#include "status/StatusProbe.h"
+
+#include "platform/os/Os.h"
+#include "platform/os/WinValues.h"
+
+namespace {
+
+// Every key in the 64-bit view, where Windows Update keeps them, also from a 32-bit exe.
+constexpr std::uint32_t ReadAccess = Win::KeyRead | Win::KeyWow64_64Key;
+
+TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
+  // Room for one DWORD only: anything larger is no DWORD, and MoreData says so.
+  std::uint32_t type = 0;
+  std::uint32_t data = 0;
+  std::uint32_t size = sizeof data;
+  const std::uint32_t result = Os::QueryRegistryValue(key, name, &type, &data, &size);
+  TValueRead read;
+  read.Type = type;
+  if (result == Win::ErrorFileNotFound) {
+    read.Kind = TValueRead::TKind::Absent;
+  } else if (result == Win::ErrorSuccess && type == Win::RegDword && size == sizeof data) {
+    read.Kind = TValueRead::TKind::Dword;
+    read.Number = data;
+  } else if (result == Win::ErrorSuccess || result == Win::ErrorMoreData) {
+    read.Kind = TValueRead::TKind::OtherType;
+  } else {
+    read.Kind = TValueRead::TKind::Refused;
+    read.Error = result;
+  }
+  return read;
+}
+
+template <std::size_t N>
+TKeyRead ReadKey(const char* path, const char* const (&names)[N]) {
+  TKeyRead read;
+  read.Path = path;
+  Os::TRegKey key;
+  read.Error = Os::OpenRegistryKey(Win::HkeyLocalMachine, path, ReadAccess, key);
+  if (read.Error != Win::ErrorSuccess) return read;
+  for (const char* name : names) {
+    const TValueRead value = ReadValue(key, name);
+    if (value.Kind != TValueRead::TKind::Absent) read.Values[name] = value;
+  }
+  return read;
+}
+
+std::uint32_t KeyPresence(const char* path) {
+  Os::TRegKey key;
+  return Os::OpenRegistryKey(Win::HkeyLocalMachine, path, ReadAccess, key);
+}
+
+// Status and registration are read separately: one refused query leaves the other.
+TServiceFinding ProbeService(const std::string& name) {
+  TServiceFinding finding;
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerConnect);
+  if (!manager) {
+    finding.Error = Os::LastError();
+    return finding;
+  }
+  const Os::TServiceHandle service =
+      Os::OpenService(manager, name, Win::ServiceQueryStatus | Win::ServiceQueryConfig);
+  if (!service) {
+    finding.Error = Os::LastError();
+    if (finding.Error == Win::ErrorServiceDoesNotExist)
+      finding.Presence = TServiceFinding::TPresence::NotRegistered;
+    return finding;
+  }
+  finding.Presence = TServiceFinding::TPresence::Registered;
+  Os::TServiceStatus status;
+  if (Os::QueryServiceStatus(service, status))
+    finding.State = status.CurrentState;
+  else
+    finding.StateError = Os::LastError();
+  Os::TServiceConfig config;
+  if (Os::QueryServiceConfig(service, config)) {
+    finding.StartType = config.StartType;
+    finding.BinaryPath = config.BinaryPathName;
+  } else {
+    finding.ConfigError = Os::LastError();
+  }
+  return finding;
+}
+
+}  // namespace
+
+TStatusFindings ProbeStatus(const std::string& serviceName) {
+  TStatusFindings findings;
+  findings.ServiceName = serviceName;
+  findings.ThisExe = Os::GetModuleFileName();
+  findings.Service = ProbeService(serviceName);
+  findings.Settings = ReadKey(SettingsPath, SettingsValues);
+  findings.Policy = ReadKey(PolicyPath, PolicyValues);
+  findings.PolicyAu = ReadKey(PolicyAuPath, PolicyAuValues);
+  findings.Mdm = ReadKey(MdmPath, MdmValues);
+  findings.RebootRequired = KeyPresence(RebootRequiredPath);
+  const Os::TSystemTime now = Os::GetLocalTime();
+  findings.Hour = now.Hour;
+  findings.Minute = now.Minute;
+  return findings;
+}

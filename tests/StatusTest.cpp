@@ -1,0 +1,472 @@
+// Quiventhalmor.exe /status on the simulated Windows: registry and service states in;
+// lines, verdict and exit code out; and a call log that shows it only ever reads.
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "Quiventhalmor.h"
+#include "SimFixture.h"
+#include "platform/os/WinValues.h"
+
+namespace {
+
+using TArgs = std::vector<std::string>;
+using Sim::TView;
+
+constexpr const char* ServiceName = "QuiventhalmorService";
+constexpr const char* ThisExe = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
+constexpr const char* Policy = "SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate";
+constexpr const char* PolicyAu = "SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate\\AU";
+constexpr const char* Mdm = "SOFTWARE\\Microsoft\\PolicyManager\\current\\device\\Update";
+constexpr const char* RebootRequired =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
+
+constexpr const char* RunningLine =
+    "Service QuiventhalmorService: running, automatic start; its program is this exe.";
+constexpr const char* HoursRightLine =
+    "Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit view): "
+    "ActiveHoursStart 9, ActiveHoursEnd 21, both REG_DWORD hours; the present local time 09:30 "
+    "lies inside the window 09:00-21:00.";
+constexpr const char* NoRestartLine = "No restart is pending for installed updates.";
+
+class Status : public SimTest {
+ protected:
+  // A world where the service runs from this exe and the stored window covers 09:30.
+  static void Protected(std::uint32_t state = Win::ServiceRunning) {
+    Register(state);
+    Hours(Sim::Dword(9), Sim::Dword(21));
+  }
+  static void Register(std::uint32_t state) {
+    Os::TServiceConfig config;
+    config.Name = ServiceName;
+    config.StartType = Win::ServiceAutoStart;
+    config.BinaryPathName = std::string("\"") + ThisExe + "\"";
+    Sim::AddService(config);
+    Sim::SetServiceState(ServiceName, state);
+  }
+  static void Hours(const Sim::TValue& start, const Sim::TValue& end) {
+    Sim::SetValue(TView::Bits64, SettingsKey, "ActiveHoursStart", start);
+    Sim::SetValue(TView::Bits64, SettingsKey, "ActiveHoursEnd", end);
+  }
+  static void Set(const char* key, const char* name, std::uint32_t value) {
+    Sim::SetValue(TView::Bits64, key, name, Sim::Dword(value));
+  }
+  static int Run(TArgs args) {
+    args.insert(args.begin(), "Quiventhalmor.exe");
+    return ProgramMain(args);
+  }
+  static std::vector<std::string> OutputLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(Sim::StandardOutput());
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_FALSE(line.empty() || line.back() != '\r') << "a line ends with CR LF: " << line;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+};
+
+TEST_F(Status, ReportsEveryFindingAndTheVerdictItGivesAsExitCode) {
+  using TSetup = std::function<void()>;
+  const struct {
+    const char* Name;
+    TSetup Setup;
+    std::vector<std::string> Lines;  // each must be among the lines, in this order
+    int ExitCode;
+  } cases[] = {
+      {"running with the hours right",
+       [] { Protected(); },
+       {RunningLine, HoursRightLine, NoRestartLine, "Verdict: in effect (exit code 0)."},
+       0},
+      {"not registered",
+       [] { Hours(Sim::Dword(9), Sim::Dword(21)); },
+       {"Service QuiventhalmorService: not registered.", HoursRightLine,
+        "Verdict: not in effect (exit code 2)."},
+       2},
+      {"paused",
+       [] { Protected(Win::ServicePaused); },
+       {"Service QuiventhalmorService: paused, automatic start; its program is this exe."},
+       2},
+      {"stopped", [] { Protected(Win::ServiceStopped); }, {}, 2},
+      {"start pending", [] { Protected(Win::ServiceStartPending); }, {}, 2},
+      {"registered for another program",
+       [] {
+         Protected();
+         Sim::SetModuleFileName("D:\\Copy\\Quiventhalmor.exe");
+       },
+       {"Service QuiventhalmorService: running, automatic start; its program is C:\\Program "
+        "Files\\Quiventhalmor\\Quiventhalmor.exe, not this exe."},
+       0},
+      {"the window not covering the present time",
+       [] {
+         Protected();
+         Hours(Sim::Dword(10), Sim::Dword(22));
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): ActiveHoursStart 10, ActiveHoursEnd 22, both REG_DWORD hours; the present local "
+        "time 09:30 lies outside the window 10:00-22:00."},
+       2},
+      {"the end hour is outside the window",
+       [] {
+         Protected();
+         Hours(Sim::Dword(21), Sim::Dword(9));
+       },
+       {},
+       2},
+      {"hours stored as text",
+       [] {
+         Protected();
+         Hours(Sim::Text("9"), Sim::Dword(21));
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): ActiveHoursStart REG_SZ, ActiveHoursEnd 21: not both REG_DWORD hours, so Windows "
+        "does not go by them."},
+       2},
+      {"no hour stored",
+       [] {
+         Protected();
+         Hours(Sim::Dword(24), Sim::Dword(12));
+       },
+       {},
+       2},
+      {"hours only in the 32-bit view",
+       [] {
+         Register(Win::ServiceRunning);
+         Sim::SetValue(TView::Bits32, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
+         Sim::SetValue(TView::Bits32, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): ActiveHoursStart missing, ActiveHoursEnd missing: not both REG_DWORD hours, so "
+        "Windows does not go by them."},
+       2},
+      {"active hours by Group Policy",
+       [] {
+         Protected();
+         Set(Policy, "SetActiveHours", 1);
+         Set(Policy, "ActiveHoursStart", 8);
+         Set(Policy, "ActiveHoursEnd", 17);
+       },
+       {"Group Policy sets the active hours (ActiveHoursStart 8, ActiveHoursEnd 17): Windows "
+        "uses those and ignores the service's."},
+       2},
+      {"active hours policy disabled",
+       [] {
+         Protected();
+         Set(Policy, "SetActiveHours", 0);
+         Set(Policy, "ActiveHoursStart", 8);
+       },
+       {"Verdict: in effect (exit code 0)."},
+       0},
+      {"active hours by MDM",
+       [] {
+         Protected();
+         Set(Mdm, "ActiveHoursStart", 7);
+         Set(Mdm, "ActiveHoursEnd", 19);
+       },
+       {"MDM policy sets the active hours (ActiveHoursStart 7, ActiveHoursEnd 19): Windows uses "
+        "those and ignores the service's."},
+       2},
+      {"a maximum range below 12",
+       [] {
+         Protected();
+         Set(Policy, "SetActiveHoursMaxRange", 1);
+         Set(Policy, "ActiveHoursMaxRange", 10);
+       },
+       {"Group Policy limits the active hours to 10 hours (ActiveHoursMaxRange): fewer than the "
+        "service's 12, so Windows does not take its window."},
+       2},
+      {"a maximum range of 18",
+       [] {
+         Protected();
+         Set(Mdm, "ActiveHoursMaxRange", 18);
+       },
+       {"MDM policy limits the active hours to 18 hours (ActiveHoursMaxRange): room for the "
+        "service's 12."},
+       0},
+      {"restart at the scheduled time",
+       [] {
+         Protected();
+         Set(PolicyAu, "AUOptions", 4);
+         Set(PolicyAu, "ScheduledInstallTime", 3);
+         Set(PolicyAu, "AlwaysAutoRebootAtScheduledTime", 1);
+         Set(PolicyAu, "AlwaysAutoRebootAtScheduledTimeMinutes", 15);
+       },
+       {"Group Policy restarts at the scheduled time (AlwaysAutoRebootAtScheduledTime 1, "
+        "AUOptions 4, ScheduledInstallTime 3, AlwaysAutoRebootAtScheduledTimeMinutes 15): "
+        "Windows restarts after installing updates at that time, whatever the active hours."},
+       2},
+      {"no restart while someone is signed in",
+       [] {
+         Protected();
+         Set(PolicyAu, "AUOptions", 4);
+         Set(PolicyAu, "NoAutoRebootWithLoggedOnUsers", 1);
+       },
+       {"Group Policy keeps Windows from restarting on its own while someone is signed in "
+        "(NoAutoRebootWithLoggedOnUsers 1, AUOptions 4): active hours are not used then.",
+        "Verdict: in effect (exit code 0)."},
+       0},
+      {"quality deadline and grace period by Group Policy",
+       [] {
+         Protected();
+         Set(Policy, "SetComplianceDeadline", 1);
+         Set(Policy, "ConfigureDeadlineForQualityUpdates", 7);
+         Set(Policy, "ConfigureDeadlineGracePeriod", 2);
+       },
+       {"Group Policy sets a deadline for quality updates: 7 days "
+        "(ConfigureDeadlineForQualityUpdates), grace period 2 days "
+        "(ConfigureDeadlineGracePeriod): after them Windows restarts regardless of active hours.",
+        "Verdict: in effect, but a deadline policy can force a restart (exit code 3)."},
+       3},
+      {"deadline policy disabled",
+       [] {
+         Protected();
+         Set(Policy, "SetComplianceDeadline", 0);
+         Set(Policy, "ConfigureDeadlineForQualityUpdates", 7);
+       },
+       {},
+       0},
+      {"feature deadline by MDM with its own grace period",
+       [] {
+         Protected();
+         Set(Mdm, "ConfigureDeadlineForFeatureUpdates", 14);
+         Set(Mdm, "ConfigureDeadlineGracePeriod", 2);
+         Set(Mdm, "ConfigureDeadlineGracePeriodForFeatureUpdates", 5);
+       },
+       {"MDM policy sets a deadline for feature updates: 14 days "
+        "(ConfigureDeadlineForFeatureUpdates), grace period 5 days "
+        "(ConfigureDeadlineGracePeriodForFeatureUpdates): after them Windows restarts regardless "
+        "of active hours."},
+       3},
+      {"the older restart deadline",
+       [] {
+         Protected();
+         Set(Policy, "SetAutoRestartDeadline", 1);
+         Set(Policy, "AutoRestartDeadlinePeriodInDays", 7);
+       },
+       {"Group Policy sets a restart deadline for quality updates: 7 days after the restart is "
+        "scheduled (AutoRestartDeadlinePeriodInDays): then Windows restarts regardless of active "
+        "hours."},
+       3},
+      {"a deadline on a stopped service",
+       [] {
+         Protected(Win::ServiceStopped);
+         Set(Mdm, "ConfigureDeadlineForQualityUpdates", 3);
+       },
+       {},
+       2},
+      {"a restart pending",
+       [] {
+         Protected();
+         Sim::SetValue(TView::Bits64, RebootRequired, "", Sim::Dword(1));
+       },
+       {"Windows Update waits for a restart to finish installing updates (RebootRequired).",
+        "Verdict: in effect (exit code 0)."},
+       0},
+      {"the service control manager refuses",
+       [] {
+         Protected();
+         Sim::FailCall(Sim::TCall::OpenSCManager, Win::ErrorAccessDenied);
+       },
+       {"Service QuiventhalmorService: could not be checked (error 5).",
+        "Verdict: could not be checked (exit code 1)."},
+       1},
+      {"the status query refused",
+       [] {
+         Protected();
+         Sim::FailCall(Sim::TCall::QueryServiceStatus, Win::ErrorAccessDenied);
+       },
+       {"Service QuiventhalmorService: state could not be read (error 5), automatic start; its "
+        "program is this exe."},
+       1},
+      {"the settings key refused, a deadline set",
+       [] {
+         Protected();
+         Set(Mdm, "ConfigureDeadlineForQualityUpdates", 3);
+         Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, SettingsKey);
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): could not be read (error 5)."},
+       1},
+      {"a policy value refused",
+       [] {
+         Protected();
+         Set(PolicyAu, "AUOptions", 4);
+         Sim::FailCall(Sim::TCall::QueryValueRead, Win::ErrorAccessDenied, "AUOptions");
+       },
+       {"Group Policy (HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate\\AU): "
+        "AUOptions could not be read (error 5)."},
+       1},
+      {"not registered outweighs a refused policy key",
+       [] {
+         Hours(Sim::Dword(9), Sim::Dword(21));
+         Set(Policy, "SetActiveHours", 0);
+         Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, Policy);
+       },
+       {"Group Policy (HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate): could not "
+        "be read (error 5)."},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    c.Setup();
+    EXPECT_EQ(Run({"/status"}), c.ExitCode);
+    const auto lines = OutputLines();
+    auto from = lines.begin();
+    for (const auto& wanted : c.Lines) {
+      const auto found = std::find(from, lines.end(), wanted);
+      EXPECT_NE(found, lines.end()) << "missing: " << wanted << "\n" << Sim::StandardOutput();
+      if (found != lines.end()) from = found + 1;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Verdict: ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("(exit code " + std::to_string(c.ExitCode) + ")"),
+              std::string::npos);
+  }
+}
+
+TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
+  // A standard user's process: any wider right would be refused and show in the report.
+  Sim::SetElevated(false);
+  Sim::SetModuleFileName(ThisExe);
+  Sim::SetStandardOutput(Sim::TOutput::Pipe);
+  Protected();
+  Set(Policy, "SetComplianceDeadline", 1);
+  Set(Policy, "ConfigureDeadlineForQualityUpdates", 7);
+  Set(Mdm, "ActiveHoursMaxRange", 18);
+  const auto before = Sim::Values(TView::Bits64, Policy);
+  Sim::ClearCalls();
+
+  EXPECT_EQ(Run({"/status"}), 3);
+  EXPECT_EQ(OutputLines().front(), RunningLine);
+
+  std::size_t keysOpened = 0;
+  for (const auto& call : Sim::Calls()) {
+    SCOPED_TRACE(call.Detail);
+    switch (call.Call) {
+      case Sim::TCall::OpenKey:
+        ++keysOpened;
+        EXPECT_EQ(call.Access, Win::KeyRead | Win::KeyWow64_64Key);
+        break;
+      case Sim::TCall::OpenSCManager:
+        EXPECT_EQ(call.Access, Win::ScManagerConnect);
+        break;
+      case Sim::TCall::OpenService:
+        EXPECT_EQ(call.Access, Win::ServiceQueryStatus | Win::ServiceQueryConfig);
+        break;
+      case Sim::TCall::QueryValueRead:
+      case Sim::TCall::QueryValueExists:
+      case Sim::TCall::CloseKey:
+      case Sim::TCall::QueryServiceStatus:
+      case Sim::TCall::QueryServiceConfig:
+      case Sim::TCall::CloseServiceHandle:
+      case Sim::TCall::WriteStandardOutput:
+        break;
+      default:
+        ADD_FAILURE() << "a call that /status has no business making: "
+                      << static_cast<int>(call.Call);
+    }
+  }
+  EXPECT_EQ(keysOpened, 5u);  // settings, two policy keys, the MDM store, RebootRequired
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 3u);  // the two missing ones never opened
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);
+  // Opening for reading creates nothing, and what was there stays as it was.
+  EXPECT_FALSE(Sim::KeyExists(TView::Bits64, PolicyAu));
+  EXPECT_FALSE(Sim::KeyExists(TView::Bits64, RebootRequired));
+  EXPECT_EQ(Sim::Values(TView::Bits64, Policy).size(), before.size());
+  EXPECT_TRUE(Sim::Events().empty());
+}
+
+TEST_F(Status, WorksWhereRegistrationIsRefusedForWantOfRights) {
+  Sim::SetElevated(false);
+  Sim::SetModuleFileName(ThisExe);
+  Sim::SetStandardOutput(Sim::TOutput::File);
+  EXPECT_EQ(Run({"/install", "/silent"}), 1);
+  const auto dialogs = Sim::Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Caption, "Anwendungsfehler");
+  EXPECT_TRUE(Sim::Services().empty());
+  Protected();
+  EXPECT_EQ(Run({"/status"}), 0);
+  EXPECT_EQ(OutputLines().front(), RunningLine);
+}
+
+TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {
+  const struct {
+    const char* Name;
+    Sim::TOutput Output;
+    bool Desktop;
+    TArgs Args;
+    bool Protected;
+    bool Written;
+    std::optional<Os::TDialogKind> Dialog;
+  } cases[] = {
+      {"into a file", Sim::TOutput::File, true, {"/status"}, true, true, std::nullopt},
+      {"into a pipe, silent", Sim::TOutput::Pipe, true, {"/status", "/silent"}, true, true, {}},
+      {"on a desktop, in effect",
+       Sim::TOutput::Console,
+       true,
+       {"/status"},
+       true,
+       false,
+       Os::TDialogKind::Information},
+      {"on a desktop, not in effect",
+       Sim::TOutput::None,
+       true,
+       {"-STATUS"},
+       false,
+       false,
+       Os::TDialogKind::Warning},
+      {"on a desktop, silent",
+       Sim::TOutput::Console,
+       true,
+       {"/silent", "/Status"},
+       false,
+       false,
+       {}},
+      {"no desktop, no output", Sim::TOutput::None, false, {"/status"}, true, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(c.Output);
+    Sim::SetInteractiveDesktop(c.Desktop);
+    if (c.Protected) Protected();
+    EXPECT_EQ(Run(c.Args), c.Protected ? 0 : 2);
+    EXPECT_EQ(!Sim::StandardOutput().empty(), c.Written);
+    const auto dialogs = Sim::Dialogs();
+    ASSERT_EQ(dialogs.size(), c.Dialog ? 1u : 0u);
+    if (c.Dialog) {
+      EXPECT_EQ(dialogs[0].Caption, "Quiventhalmor");
+      EXPECT_EQ(dialogs[0].Kind, *c.Dialog);
+      EXPECT_NE(dialogs[0].Text.find("\r\nVerdict: "), std::string::npos);
+    }
+    EXPECT_TRUE(Sim::StandardError().empty());
+  }
+}
+
+TEST_F(Status, InstallAndUninstallKeepTheirPrecedence) {
+  const struct {
+    TArgs Args;
+    bool RegisteredBefore, RegisteredAfter;
+  } cases[] = {
+      {{"/status", "/install", "/silent"}, false, true},
+      {{"/uninstall", "-status", "/silent"}, true, false},
+      {{"status"}, false, false},  // no switch without its prefix: the service mode, as before
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.front() + " " + c.Args.back());
+    const TFreshWorld world;
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    if (c.RegisteredBefore) Protected();
+    Run(c.Args);
+    EXPECT_EQ(Sim::Services().count(ServiceName), c.RegisteredAfter ? 1u : 0u);
+    EXPECT_EQ(Sim::StandardOutput(), "");
+  }
+}
+
+}  // namespace
