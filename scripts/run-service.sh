@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quiventhalmor.exe for x64 and runs it as a Windows service under Wine, in a
-# Wine prefix of its own (build/run-prefix): registers it, starts it, shows its state
-# and the active hours it set, then stops and removes it again.
+# Wine prefix of its own (build/run-prefix): registers it, starts it, shows its state,
+# the active hours it set and its own /status report, then stops and removes it again.
 #
 #   scripts/run-service.sh                 the whole round, leaving nothing running
 #   scripts/run-service.sh --keep-running  leaves the service running
@@ -142,6 +142,12 @@ start=$(reg_value "$settings_key" ActiveHoursStart 64) || fail "$start"
 end=$(reg_value "$settings_key" ActiveHoursEnd 64) || fail "$end"
 [[ $start == "REG_DWORD "* && $end == "REG_DWORD "* ]] || fail "active hours not as DWORDs: $start / $end"
 echo "  that is $((${start#REG_DWORD })):00 to $((${end#REG_DWORD })):00; the local time here is $(date +%H:%M)"
+
+step "what it reports of itself: Quiventhalmor.exe /status"
+# Into a pipe, so the report comes as text on standard output instead of in a box.
+report=$(wine "$exe" /status) && verdict=0 || verdict=$?
+printf '%s\n' "$report" | tr -d '\r' | sed 's/^/  /'
+echo "  (exit code $verdict: 0 in effect, 2 not in effect, 3 in effect but a deadline can force a restart)"
 
 if [ "$mode" == keep ]; then
   step "left running"
