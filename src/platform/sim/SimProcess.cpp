@@ -1,6 +1,5 @@
 // The simulated process: its file name, texts, dialogs, standard output and error, and its
-// rights. Its end is
-// SimProcessEnd.cpp's.
+// rights. Its end is SimProcessEnd.cpp's.
 #include "platform/os/WinValues.h"
 #include "platform/sim/SimWorld.h"
 
