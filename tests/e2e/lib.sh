@@ -135,8 +135,20 @@ await_exit() {  # pid
   wait "$1" || exit_rc=$?
 }
 
-# qctl's answer as it printed it; the status is qctl's own.
-qctl() { w "$QUIV_QCTL" "$@"; }
+# qctl's answer as it printed it; the status is qctl's own. Once in a while (seen once in
+# some ten runs of the suite) Wine ends the client before it has printed a word; the wait
+# verb only looks, so a silent answer to it is asked for once more. Other verbs act, and
+# are never repeated.
+qctl() {
+  local answer rc=0
+  answer=$(w "$QUIV_QCTL" "$@") || rc=$?
+  if [ -z "$answer" ] && [ "${1:-}" == wait ]; then
+    rc=0
+    answer=$(w "$QUIV_QCTL" "$@") || rc=$?
+  fi
+  [ -z "$answer" ] || printf '%s\n' "$answer"
+  return "$rc"
+}
 
 # "yes" or "no"; a failed reg call shows as its error.
 registered() {
