@@ -1,0 +1,162 @@
+# The remediation script against a stand-in for the exe, with the service and registry calls
+# mocked: what it mends for each fixable cause (which value it deletes, under which key and
+# view, which service it sets and starts), and that it changes nothing for 0, 1, 3 and 4.
+BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
+BeforeAll {
+    . (Join-Path $PSScriptRoot 'Support.ps1')
+    $programFiles = Join-Path $TestDrive 'Program Files'
+    $env:ProgramW6432 = $programFiles
+    ${env:ProgramFiles(x86)} = $null
+    $env:ProgramFiles = $null
+    $inEffect = @{ Out = (New-Report 0); Code = 0 }
+    $unusable = 'Stored active hours: the service stops on this value and does not repair it.'
+
+    # Sets the stand-in's runs and runs the script with every Windows call mocked.
+    function Invoke-Remediation([object[]]$Runs) {
+        $script:exe = New-FakeProgram $programFiles $Runs
+        Invoke-Shipped $Remediate
+    }
+    function Assert-Untouched {
+        Should -Invoke Remove-QuivRegistryValue -Times 0 -Exactly -Scope It
+        Should -Invoke Set-Service -Times 0 -Exactly -Scope It
+        Should -Invoke Start-Service -Times 0 -Exactly -Scope It
+        Should -Invoke Resume-Service -Times 0 -Exactly -Scope It
+    }
+}
+
+Describe 'Remediation' {
+    BeforeEach {
+        Mock Get-QuivRegistryValue { }
+        Mock Remove-QuivRegistryValue { }
+        Mock Set-Service { }
+        Mock Start-Service { }
+        Mock Resume-Service { }
+        Mock Start-Sleep { }
+    }
+
+    Context 'a fixable cause is mended, then /status asked again' {
+        It 'an unusable <names>: deletes exactly <names> in the 64-bit view, then starts the service' -ForEach @(
+            @{ names = 'ActiveHoursStart'; values = @(New-HoursValue 'ActiveHoursStart' 'REG_SZ' 8) }
+            @{ names = 'ActiveHoursEnd'; values = @(New-HoursValue 'ActiveHoursEnd' 'REG_BINARY' 1048576) }
+            @{ names = 'ActiveHoursStart, ActiveHoursEnd'
+                values = @((New-HoursValue 'ActiveHoursStart' 'REG_QWORD' 8), (New-HoursValue 'ActiveHoursEnd' 'REG_MULTI_SZ' 6)) }
+        ) {
+            $finding = New-Finding 'hours-unusable' 'fixable' $unusable "HKLM\$SettingsKey" $values
+            $before = New-Report 2 @($finding) 'a stored active-hours value cannot be used' -State 'stopped'
+            $run = Invoke-Remediation @(@{ Out = $before; Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 0
+            $run.Others | Should -BeNullOrEmpty
+            $expected = @($names.Split(',') | ForEach-Object { $_.Trim() })
+            foreach ($hour in 'ActiveHoursStart', 'ActiveHoursEnd') {
+                $times = if ($expected -contains $hour) { 1 } else { 0 }
+                Should -Invoke Remove-QuivRegistryValue -Times $times -Exactly -ParameterFilter {
+                    $Path -eq 'SOFTWARE\Microsoft\WindowsUpdate\UX\Settings' -and $Name -eq $hour -and $View -eq 'Registry64'
+                }
+            }
+            Should -Invoke Remove-QuivRegistryValue -Times $expected.Count -Exactly
+            Should -Invoke Start-Service -Times 1 -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' }
+            Should -Invoke Set-Service -Times 0 -Exactly
+            $run.Lines | Should -HaveCount 1
+            $run.Lines[0] | Should -BeLike "Quiventhalmor: deleted $($expected[0]) (*), *started the service; now Verdict: in effect (exit code 0)."
+            Get-FakeCalls $exe | Should -Be @('/status /json', '/status /json')
+        }
+
+        It 'deletes nothing that a finding names <where>' -ForEach @(
+            @{ where = 'under another key'; key = 'HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX'; name = 'ActiveHoursStart' }
+            @{ where = 'under no key'; key = $null; name = 'ActiveHoursStart' }
+            @{ where = 'beside the two hours'; key = "HKLM\$SettingsKey"; name = 'IsExpedited' }
+        ) {
+            $finding = New-Finding 'hours-unusable' 'fixable' $unusable $key @(New-HoursValue $name 'REG_SZ' 4)
+            $run = Invoke-Remediation @(@{ Out = (New-Report 2 @($finding) 'x' -State 'stopped'); Code = 2 }, $inEffect)
+            Should -Invoke Remove-QuivRegistryValue -Times 0 -Exactly
+            $run.Lines[0] | Should -Not -BeLike '*deleted*'
+        }
+
+        It '<state>, <startType>: <does>' -ForEach @(
+            @{ state = 'stopped'; startType = 'automatic start'; set = 0; start = 1; resume = 0
+                does = 'starts it'; code = 'service-stopped' }
+            @{ state = 'stopped'; startType = 'disabled'; set = 1; start = 1; resume = 0
+                does = 'sets automatic start, starts it'; code = 'service-stopped' }
+            @{ state = 'paused'; startType = 'automatic start'; set = 0; start = 0; resume = 1
+                does = 'continues it'; code = 'service-paused' }
+            @{ state = 'running'; startType = 'manual start'; set = 1; start = 0; resume = 0
+                does = 'sets automatic start only'; code = 'service-not-automatic' }
+            @{ state = 'running'; startType = 'disabled'; set = 1; start = 0; resume = 0
+                does = 'sets automatic start only'; code = 'service-not-automatic' }
+        ) {
+            $finding = New-Finding $code 'fixable' "Service: $state, $startType."
+            $before = New-Report 2 @($finding) "the service is $state" -State $state -StartType $startType
+            $run = Invoke-Remediation @(@{ Out = $before; Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 0
+            Should -Invoke Set-Service -Times $set -Exactly -ParameterFilter {
+                $Name -eq 'QuiventhalmorService' -and $StartupType -eq 'Automatic'
+            }
+            Should -Invoke Start-Service -Times $start -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' }
+            Should -Invoke Resume-Service -Times $resume -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' }
+            Should -Invoke Remove-QuivRegistryValue -Times 0 -Exactly
+        }
+
+        It 'a cause that stays: asks for a minute, then ends with 1 naming it' {
+            $stopped = @{ Out = (New-Report 2 @() 'the service is stopped' -State 'stopped'); Code = 2 }
+            $run = Invoke-Remediation @($stopped)
+            $run.ExitCode | Should -Be 1
+            (Get-FakeCalls $exe).Count | Should -Be 14
+            Should -Invoke Start-Sleep -Times 13 -Exactly -ParameterFilter { $Seconds -eq 5 }
+            $run.Lines | Should -Be @('Quiventhalmor: started the service; now Verdict: not in effect: the service is stopped (exit code 2).')
+        }
+
+        It 'stops asking once the cause is gone' {
+            $stopped = @{ Out = (New-Report 2 @() 'the service is stopped' -State 'stopped'); Code = 2 }
+            $run = Invoke-Remediation @($stopped, $stopped, $stopped, $inEffect)
+            $run.ExitCode | Should -Be 0
+            (Get-FakeCalls $exe).Count | Should -Be 4
+        }
+
+        It 'a service call that fails: 1, in one line, nothing on another stream' {
+            Mock Start-Service { throw [System.InvalidOperationException]::new('Service QuiventhalmorService cannot be started.') }
+            $run = Invoke-Remediation @(@{ Out = (New-Report 2 @() 'the service is stopped' -State 'stopped'); Code = 2 })
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -Be @('Quiventhalmor: Service QuiventhalmorService cannot be started.')
+            $run.Others | Should -BeNullOrEmpty
+        }
+    }
+
+    Context 'changes nothing where it cannot help' {
+        It 'verdict <code> (<why>): ends with <exitCode>, the line <says>' -ForEach @(
+            @{ code = 0; exitCode = 0; why = 'in effect'; cause = ''; state = 'running'
+                says = 'Quiventhalmor: nothing to mend; Verdict: in effect (exit code 0).' }
+            @{ code = 1; exitCode = 1; why = 'unchecked'; cause = 'the service''s state could not be read'; state = $null
+                says = 'Quiventhalmor: changed nothing, /status could not check; Verdict: could not be checked: the service''s state could not be read (exit code 1).' }
+            @{ code = 3; exitCode = 1; why = 'a deadline'; cause = 'Group Policy sets a deadline for quality updates'; state = 'stopped'
+                says = 'Quiventhalmor: changed nothing; Verdict: in effect, but a deadline can force a restart: Group Policy sets a deadline for quality updates (exit code 3). Only whoever sets that deadline can change it.' }
+            @{ code = 4; exitCode = 1; why = 'a policy'; cause = 'Group Policy sets the active hours'; state = 'stopped'
+                says = 'Quiventhalmor: changed nothing; Verdict: not in effect because of a policy: Group Policy sets the active hours (exit code 4). Only whoever sets that policy can change it.' }
+        ) {
+            # A stopped, manual service with an unusable value beside the deadline or policy:
+            # everything remediation could mend is there, and it must mend none of it.
+            $findings = @(New-Finding 'hours-unusable' 'fixable' $unusable "HKLM\$SettingsKey" @(New-HoursValue 'ActiveHoursStart' 'REG_SZ' 8))
+            $report = New-Report $code $findings $cause -State $state -StartType 'manual start'
+            $run = Invoke-Remediation @(@{ Out = $report; Code = $code }, $inEffect)
+            $run.ExitCode | Should -Be $exitCode
+            $run.Lines | Should -Be @($says)
+            $run.Others | Should -BeNullOrEmpty
+            Assert-Untouched
+            Get-FakeCalls $exe | Should -HaveCount 1
+        }
+
+        It 'not registered: registers nothing, ends with 1' {
+            $report = New-Report 2 @() 'the service is not registered' -Registered $false
+            $run = Invoke-Remediation @(@{ Out = $report; Code = 2 })
+            $run.ExitCode | Should -Be 1
+            $run.Lines[0] | Should -BeLike 'Quiventhalmor: changed nothing, the service is not registered (deploy the package);*'
+            Assert-Untouched
+        }
+
+        It 'no report: ends with 1, nothing changed' {
+            $run = Invoke-Remediation @(@{ Out = 'not JSON'; Code = 2 })
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -HaveCount 1
+            Assert-Untouched
+        }
+    }
+}
