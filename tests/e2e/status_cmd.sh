@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The shipped command script packaging/intune/Status-Quiventhalmor.cmd under Wine's cmd: it
+# prints the report and ends with its exit code, which a calling script reads as
+# %errorlevel%; it finds the exe in the 64-bit Program Files folder, else in Program Files
+# (x86), and ends with 1 when there is none.
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+recipe="$(dirname "$0")/../../packaging/intune/Status-Quiventhalmor.cmd"
+[ -f "$recipe" ] || die "no $recipe"
+
+make_prefix
+start_session
+
+cp "$recipe" "$WINEPREFIX/drive_c/Status-Quiventhalmor.cmd"
+# The caller starts it in a cmd of its own, as a deployment tool does. (A `call` of it would
+# do on Windows, where `exit /b N` "sets ERRORLEVEL that number" (`exit /?`); Wine 8's cmd
+# gives 1 after a `call` for every N but 0.)
+printf '%s\r\n' '@echo off' 'cmd /c C:\Status-Quiventhalmor.cmd' 'echo errorlevel: %errorlevel%' \
+  >"$WINEPREFIX/drive_c/caller.cmd"
+
+# Runs the recipe twice: called from a command script (what it prints, then the caller's
+# %errorlevel%) and as cmd's own command (cmd's exit code).
+run_recipe() {  # what wanted-code last-line [report-line]
+  local out rc=0
+  out=$(wine cmd /c 'C:\caller.cmd' </dev/null 2>/dev/null | tr -d '\r') || true
+  expect_eq "$1: %errorlevel% after the recipe" "$(sed -n 's/^errorlevel: //p' <<<"$out")" "$2"
+  expect_eq "$1: the recipe's last line" "$(tail -n 2 <<<"$out" | head -n 1)" "$3"
+  if [ -n "${4:-}" ]; then
+    if grep -qxF -- "$4" <<<"$out"; then ok "$1: the report"; else not_ok "$1: no [$4] in [$out]"; fi
+  fi
+  wine cmd /c 'C:\Status-Quiventhalmor.cmd' </dev/null >/dev/null 2>&1 || rc=$?
+  expect_eq "$1: cmd's exit code" "$rc" "$2"
+}
+
+log "no exe in either Program Files folder"
+run_recipe missing 1 "Quiventhalmor.exe is in no Program Files folder (exit code 1)."
+
+log "the exe in Program Files (x86) only, not registered"
+x86_exe=$(wine_place "$QUIV_EXE" "Program Files (x86)/Quiventhalmor")
+run_recipe x86-unregistered 2 "exit code: 2" \
+  "Verdict: not in effect: the service is not registered (exit code 2)."
+rm -rf "$WINEPREFIX/drive_c/Program Files (x86)/Quiventhalmor"
+log "ran $x86_exe"
+
+log "the exe in Program Files, registered and running"
+exe=$(wine_place "$QUIV_EXE" "Program Files/Quiventhalmor")
+wine "$exe" /install /silent </dev/null >/dev/null 2>&1 || die "/install /silent failed"
+w sc start "$SERVICE" >/dev/null || die "sc start failed"
+poll 60 service_is RUNNING || die "the service did not reach RUNNING"
+poll 30 wine "$exe" /status /silent </dev/null >/dev/null 2>&1 || die "/status never gave 0"
+run_recipe running 0 "exit code: 0" "Verdict: in effect (exit code 0)."
+
+log "the service stopped"
+w sc stop "$SERVICE" >/dev/null || die "sc stop failed"
+poll 60 service_is STOPPED || die "the service did not stop"
+run_recipe stopped 2 "exit code: 2" "Verdict: not in effect: the service is stopped (exit code 2)."
+
+wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall /silent failed"
+finish

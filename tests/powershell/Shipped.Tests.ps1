@@ -1,0 +1,85 @@
+# The shipped scripts as text: each parses with PowerShell's own parser and uses no syntax
+# that Windows PowerShell 5.1 (Intune's default host) lacks; and the two, which Intune takes
+# as one file each, carry the same text of every function and setting they share.
+BeforeDiscovery {
+    . (Join-Path $PSScriptRoot 'Support.ps1')
+    $scripts = @(@{ name = 'Detect-Quiventhalmor.ps1'; path = $Detect }, @{ name = 'Remediate-Quiventhalmor.ps1'; path = $Remediate })
+}
+BeforeAll {
+    . (Join-Path $PSScriptRoot 'Support.ps1')
+    $Language = 'System.Management.Automation.Language'
+
+    # "line N: what" for each parse error and each construct that came with PowerShell 6 or 7.
+    function Find-NewSyntax([string]$Text) {
+        $tokens = $null
+        $errors = $null
+        $ast = [System.Management.Automation.Language.Parser]::ParseInput($Text, [ref]$tokens, [ref]$errors)
+        foreach ($e in $errors) { "line $($e.Extent.StartLineNumber): parse error: $($e.Message)" }
+        $rules = @(
+            @{ what = '?? (null-coalescing)'; is = { $args[0] -is "$Language.BinaryExpressionAst" -and $args[0].Operator -eq 'QuestionQuestion' } }
+            @{ what = '??= (null-coalescing assignment)'; is = { $args[0] -is "$Language.AssignmentStatementAst" -and $args[0].Operator -eq 'QuestionQuestionEquals' } }
+            @{ what = '?. or ?[] (null-conditional)'; is = { ($args[0] -is "$Language.MemberExpressionAst" -or $args[0] -is "$Language.IndexExpressionAst") -and $args[0].NullConditional } }
+            @{ what = '? : (ternary)'; is = { $args[0] -is "$Language.TernaryExpressionAst" } }
+            @{ what = '&& or || between pipelines'; is = { $args[0] -is "$Language.PipelineChainAst" } }
+            @{ what = '-Parallel'; is = { $args[0] -is "$Language.CommandParameterAst" -and $args[0].ParameterName -eq 'Parallel' } }
+        )
+        foreach ($rule in $rules) {
+            foreach ($node in $ast.FindAll($rule.is, $true)) { "line $($node.Extent.StartLineNumber): $($rule.what)" }
+        }
+    }
+
+    function Get-Shared([string]$Path) {
+        $ast = [System.Management.Automation.Language.Parser]::ParseFile($Path, [ref]$null, [ref]$null)
+        $shared = @{}
+        foreach ($f in $ast.FindAll({ $args[0] -is [System.Management.Automation.Language.FunctionDefinitionAst] }, $false)) {
+            $shared["function $($f.Name)"] = $f.Extent.Text
+        }
+        foreach ($a in $ast.EndBlock.Statements | Where-Object { $_ -is [System.Management.Automation.Language.AssignmentStatementAst] }) {
+            $shared["setting $($a.Left.Extent.Text)"] = $a.Extent.Text
+        }
+        $shared
+    }
+}
+
+Describe 'Windows PowerShell 5.1 syntax' {
+    It '<name> parses and uses nothing that 5.1 lacks' -ForEach $scripts {
+        $found = @(Find-NewSyntax (Get-Content -Raw -LiteralPath $path))
+        $found | Should -BeNullOrEmpty -Because "$name must run in Windows PowerShell 5.1"
+    }
+
+    It 'finds <what> on the line it is on' -ForEach @(
+        @{ what = '??'; code = '$a = $b ?? 1' }
+        @{ what = '??='; code = '$a ??= 1' }
+        @{ what = '?.'; code = '${a}?.Length' }
+        @{ what = '?[]'; code = '${a}?[0]' }
+        @{ what = '? :'; code = '$a = $b ? 1 : 2' }
+        @{ what = '&&'; code = 'Get-Date && Get-Date' }
+        @{ what = '||'; code = 'Get-Date || Get-Date' }
+        @{ what = '-Parallel'; code = '1..2 | ForEach-Object -Parallel { $_ }' }
+        @{ what = 'a parse error'; code = 'if ($a) {' }
+    ) {
+        $found = @(Find-NewSyntax "`$x = 1`n# a comment`n$code`n")
+        $found | Should -HaveCount 1
+        $found[0] | Should -BeLike 'line 3: *'
+    }
+
+    It 'passes what 5.1 has: <what>' -ForEach @(
+        @{ what = 'a variable ending in ?'; code = '$a? = 1; $a?.Length' }
+        @{ what = '-and, -or, if/else'; code = 'if ($a -and $b -or $c) { 1 } else { 2 }' }
+        @{ what = 'a question mark in a string or as Where-Object'; code = '"a ?? b"; 1..3 | ? { $_ }' }
+    ) {
+        Find-NewSyntax $code | Should -BeNullOrEmpty
+    }
+}
+
+Describe 'The two scripts share their parts word for word' {
+    It 'each function and setting in both is the same text: <_>' -ForEach @(
+        'function Get-QuivRegistryValue', 'function Find-QuivProgram', 'function Get-QuivReport',
+        'function Write-QuivLine', 'setting $ErrorActionPreference', 'setting $ServiceName', 'setting $MaxLine'
+    ) {
+        $detect = Get-Shared $Detect
+        $remediate = Get-Shared $Remediate
+        $detect[$_] | Should -Not -BeNullOrEmpty
+        $remediate[$_] | Should -Be $detect[$_]
+    }
+}
