@@ -27,10 +27,33 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
-  exit 0
+  echo "install-deps: every Debian package is installed"
+else
+  echo "install-deps: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# PowerShell 7 and Pester, for the tests of the Intune scripts (scripts/test-powershell.sh),
+# from NuGet: the .NET SDK's `dotnet` installs pwsh as a global tool and restores Pester.
+# Without a registry that answers, one line says so and the PowerShell tests report
+# themselves as skipped with that line, instead of failing the machine's set-up.
+# shellcheck source=scripts/lib/powershell.sh
+source "$(dirname "$0")/lib/powershell.sh"
+powershell_path
+rm -f "$PESTER_UNAVAILABLE"
+powershell_unavailable() {  # why
+  echo "install-deps: $1: the PowerShell tests will be skipped"
+  mkdir -p "$PESTER_PACKAGES"
+  echo "$1" >"$PESTER_UNAVAILABLE"
+}
+if ! command -v dotnet >/dev/null; then
+  powershell_unavailable "no .NET SDK (dotnet), which installs pwsh and Pester"
+elif ! pwsh_installed && ! { dotnet tool uninstall --global PowerShell >/dev/null 2>&1 || true
+  dotnet tool install --global PowerShell --version "$PWSH_VERSION" >/dev/null; }; then
+  powershell_unavailable "no NuGet registry reachable: PowerShell $PWSH_VERSION could not be installed"
+elif [ ! -f "$PESTER_MODULE" ] && ! pester_restore >/dev/null; then
+  powershell_unavailable "no NuGet registry reachable: Pester $PESTER_VERSION could not be restored"
+else
+  echo "install-deps: PowerShell $PWSH_VERSION and Pester $PESTER_VERSION are installed"
+fi

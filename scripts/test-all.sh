@@ -53,6 +53,13 @@ for preset in mingw-x64 mingw-x86; do
   ctest --preset "$preset" -L 'e2e|layering'
 done
 
+# Skipped, with its reason, where install-deps found no NuGet registry (or no .NET SDK);
+# the run then ends saying so, never with "all tests passed".
+step "PowerShell: the Intune scripts and the Configuration Manager line under Pester"
+powershell_rc=0
+run scripts/test-powershell.sh || powershell_rc=$?
+case "$powershell_rc" in 0 | 77) ;; *) exit "$powershell_rc" ;; esac
+
 step "release packages"
 run scripts/package.sh
 run packaging/test-packages.sh
@@ -60,4 +67,8 @@ run packaging/test-packages.sh
 step "reproducible release: two fresh clones built and compared byte for byte"
 run scripts/verify-reproducible.sh
 
+if [ "$powershell_rc" -eq 77 ]; then
+  step "all other tests passed; the PowerShell tests were SKIPPED (the reason is above)"
+  exit 0
+fi
 step "all tests passed"

@@ -2,8 +2,8 @@
 # The Wine side of the PowerShell tests' end-to-end case, in the vocabulary of
 # scripts/lib/wine.sh: `start PREFIX EXE` makes the prefix (a copy of PREFIX_TEMPLATE when
 # set), starts its session, places the exe under C:\Program Files\Quiventhalmor, registers
-# and starts the service, and waits until /status says it is in effect; `stop PREFIX` ends
-# the session. The exit code says whether it did.
+# and starts the service, and waits until /status says it is in effect; `run PREFIX ARGS...`
+# is `wine ARGS...` in that prefix, its zone and its quiet; `stop PREFIX` ends the session.
 set -euo pipefail
 # shellcheck source=scripts/lib/wine.sh
 source "$(dirname "$0")/../../scripts/lib/wine.sh"
@@ -27,6 +27,10 @@ case "$action" in
     poll 30 wine "$path" /status /silent </dev/null >/dev/null 2>&1 || die "/status never gave 0"
     ok "the service runs from $path"
     finish
+    ;;
+  run)
+    shift 2
+    exec wine "$@"
     ;;
   stop) stop_session ;;
   *) die "unknown action $action" ;;

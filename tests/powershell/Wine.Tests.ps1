@@ -1,0 +1,105 @@
+# End to end: the real Quiventhalmor.exe (QUIV_EXE, a MinGW build) as a registered service
+# in a Wine prefix of its own, run from C:\Program Files\Quiventhalmor, asked by the shipped
+# detection and remediation scripts and the Configuration Manager line. Linux cannot start a
+# Windows program by its path, so the scripts reach it through a stand-in at the same place
+# below a folder of this test's that stands for C:\, which hands the call to Wine.
+BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
+BeforeAll {
+    . (Join-Path $PSScriptRoot 'Support.ps1')
+    if (-not $env:QUIV_EXE -or -not (Test-Path -LiteralPath $env:QUIV_EXE)) {
+        throw 'QUIV_EXE names no exe: build it (cmake --preset mingw-x64 && cmake --build --preset mingw-x64)'
+    }
+    $wineService = Join-Path $PSScriptRoot 'wine-service.sh'
+    # Not below TestDrive, which Pester walks at the end: the prefix's Z: links to /.
+    $work = if ($env:QUIV_PS_WORK) { $env:QUIV_PS_WORK } else { Join-Path ([IO.Path]::GetTempPath()) "quiv-ps-$PID" }
+    $prefix = Join-Path $work 'prefix'
+    bash $wineService start $prefix $env:QUIV_EXE | Write-Host
+    if ($LASTEXITCODE -ne 0) { throw "no running service in $prefix" }
+
+    function Invoke-Wine {
+        $out = @(bash $wineService run $prefix @args 2>$null) -replace "`r$", ''
+        $out
+    }
+    function Set-Policy([string]$Name, [int]$Value) {
+        Invoke-Wine reg add 'HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate' /v $Name /t REG_DWORD /d $Value /f /reg:64 | Out-Null
+        if ($LASTEXITCODE -ne 0) { throw "reg add $Name failed" }
+    }
+    function Clear-Policy {
+        Invoke-Wine reg delete 'HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate' /f /reg:64 | Out-Null
+    }
+
+    # C:\ of the stand-in, and the registration as Windows keeps it, with C:\ put there.
+    $drive = Join-Path $TestDrive 'drive'
+    $standIn = Join-Path $drive 'Program Files/Quiventhalmor/Quiventhalmor.exe'
+    New-Item -ItemType Directory -Force -Path (Split-Path $standIn) | Out-Null
+    Set-Content -LiteralPath $standIn -Value @"
+#!/bin/sh
+exec bash '$wineService' run '$prefix' 'C:\Program Files\Quiventhalmor\Quiventhalmor.exe' "`$@"
+"@
+    chmod +x $standIn
+    $query = Invoke-Wine reg query "HKLM\$ServiceKey" /v ImagePath /reg:64
+    $registered = ($query | Where-Object { $_ -match '^\s+ImagePath\s+REG_(EXPAND_)?SZ\s+(.*)$' } | ForEach-Object { $Matches[2] })
+    $imagePath = $registered -replace '^"C:\\', "`"$drive/" -replace '\\', '/'
+    $env:ProgramW6432 = Join-Path $drive 'Program Files'
+    ${env:ProgramFiles(x86)} = $null
+    $env:ProgramFiles = $null
+}
+AfterAll {
+    bash $wineService stop $prefix | Write-Host
+    rm -rf $prefix
+}
+
+Describe 'The real exe under Wine' {
+    BeforeEach { Mock Get-QuivRegistryValue { $imagePath } }
+
+    It 'the registration names C:\Program Files\Quiventhalmor\Quiventhalmor.exe, in quotes' {
+        $registered | Should -Be '"C:\Program Files\Quiventhalmor\Quiventhalmor.exe"'
+    }
+
+    It 'detection of <what>: ends with <exitCode>, the line names <names>' -ForEach @(
+        @{ what = 'a running service'; exitCode = 0; names = 'in-effect (exit code 0)'; set = @{} }
+        @{ what = 'active hours set by Group Policy'; exitCode = 1; names = 'policy-override (exit code 4); findings: policy-active-hours'
+            set = [ordered]@{ SetActiveHours = 1 } }
+        @{ what = 'a deadline for quality updates'; exitCode = 1; names = 'deadline (exit code 3); findings: deadline-quality'
+            set = [ordered]@{ SetComplianceDeadline = 1; ConfigureDeadlineForQualityUpdates = 7 } }
+    ) {
+        try {
+            foreach ($name in $set.Keys) { Set-Policy $name $set[$name] }
+            $run = Invoke-Shipped $Detect
+        } finally { Clear-Policy }
+        $run.Lines | Should -HaveCount 1
+        $run.Lines[0] | Should -BeLike "Quiventhalmor: $names*"
+        $run.ExitCode | Should -Be $exitCode
+        $run.Others | Should -BeNullOrEmpty
+    }
+
+    It 'the Configuration Manager line gives the exit code of a running service: 0' {
+        $line = [regex]::Match((Get-Content -Raw (Join-Path $Repo 'docs/administrators.md')), '(?s)discovery script\s+`([^`]+)`').Groups[1].Value
+        & ([scriptblock]::Create($line)) | Should -Be @(0)
+    }
+
+    It 'a stopped service: detection 1, remediation starts it through the service manager, detection 0' {
+        Invoke-Wine sc stop $ServiceName | Out-Null
+        $deadline = (Get-Date).AddSeconds(60)
+        while (((Invoke-Wine sc query $ServiceName) -join ' ') -notmatch 'STOPPED' -and (Get-Date) -lt $deadline) {
+            Start-Sleep -Milliseconds 500
+        }
+
+        $first = Invoke-Shipped $Detect
+        $first.ExitCode | Should -Be 1
+        $first.Lines[0] | Should -BeLike 'Quiventhalmor: not-in-effect (exit code 2); findings: service-stopped;*'
+
+        # What Start-Service does on Windows, done by Wine's service manager.
+        Mock Start-Service { Invoke-Wine sc start $Name | Out-Null }
+        Mock Set-Service { }
+        Mock Start-Sleep { Start-Sleep -Milliseconds 1000 } -ParameterFilter { $Seconds -eq 5 }
+        $mend = Invoke-Shipped $Remediate
+        $mend.Lines | Should -HaveCount 1
+        $mend.Lines[0] | Should -Be 'Quiventhalmor: started the service; now Verdict: in effect (exit code 0).'
+        $mend.ExitCode | Should -Be 0
+        Should -Invoke Start-Service -Times 1 -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' }
+        Should -Invoke Set-Service -Times 0 -Exactly
+
+        (Invoke-Shipped $Detect).ExitCode | Should -Be 0
+    }
+}
