@@ -122,7 +122,7 @@ Describe 'Remediation' {
     }
 
     Context 'changes nothing where it cannot help' {
-        It 'verdict <code> (<why>): ends with <exitCode>, the line <says>' -ForEach @(
+        It 'verdict <code> (<why>): changes nothing, ends with <exitCode>' -ForEach @(
             @{ code = 0; exitCode = 0; why = 'in effect'; cause = ''; state = 'running'
                 says = 'Quiventhalmor: nothing to mend; Verdict: in effect (exit code 0).' }
             @{ code = 1; exitCode = 1; why = 'unchecked'; cause = 'the service''s state could not be read'; state = $null
