@@ -25,8 +25,10 @@ function Get-QuivRegistryValue([string]$Path, [string]$Name) {
 }
 
 # The program the service manager starts: the registered ImagePath, expanded, its program
-# part read as CreateProcess reads an unquoted command line ("the system tries to interpret
-# the possibilities in the following order: c:\program.exe, c:\program files\sub.exe, ...").
+# part read as CreateProcessW reads a command line without quotes ("The system tries to
+# interpret the possibilities in the following order": c:\program.exe, then c:\program
+# files\sub.exe, ...). Microsoft does not say that the service manager reads ImagePath so;
+# it is the reading that finds the program the service runs.
 # Only without a registration the Program Files folders: the x64 package installs into the
 # 64-bit one, the x86 package into Program Files (x86), or Program Files on a 32-bit Windows.
 function Find-QuivProgram {

@@ -4,10 +4,7 @@
 BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
-    $programFiles = Join-Path $TestDrive 'Program Files'
-    $env:ProgramW6432 = $programFiles
-    ${env:ProgramFiles(x86)} = $null
-    $env:ProgramFiles = $null
+    $programFiles = Use-FakeProgramFiles
 }
 
 Describe 'Detection: the exit code for each verdict' {
@@ -135,11 +132,7 @@ Describe 'Detection: finding the program' {
         $env:ProgramFiles = $plain
         $env:QUIV_TEST_PLACE = $registered
     }
-    AfterAll {
-        $env:ProgramW6432 = $programFiles
-        ${env:ProgramFiles(x86)} = $null
-        $env:ProgramFiles = $null
-    }
+    AfterAll { Use-FakeProgramFiles | Out-Null }
 
     It 'runs <runs> for ImagePath <image>' -ForEach @(
         @{ image = '"<registered>/Quiventhalmor/Quiventhalmor.exe"'; runs = 'registered' }

@@ -4,10 +4,7 @@
 BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
-    $programFiles = Join-Path $TestDrive 'Program Files'
-    $env:ProgramW6432 = $programFiles
-    ${env:ProgramFiles(x86)} = $null
-    $env:ProgramFiles = $null
+    $programFiles = Use-FakeProgramFiles
     $inEffect = @{ Out = (New-Report 0); Code = 0 }
     $unusable = 'Stored active hours: the service stops on this value and does not repair it.'
 

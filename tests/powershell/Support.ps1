@@ -30,6 +30,15 @@ foreach ($name in $WindowsOnly.Keys) {
     Set-Item "function:global:$name" ([scriptblock]::Create($body))
 }
 
+# The only Program Files folder the scripts may find: the stand-in's, below TestDrive.
+function Use-FakeProgramFiles {
+    $folder = Join-Path $TestDrive 'Program Files'
+    $env:ProgramW6432 = $folder
+    ${env:ProgramFiles(x86)} = $null
+    $env:ProgramFiles = $null
+    $folder
+}
+
 # The verdicts as /status names them, by exit code.
 $VerdictWord = @{ 0 = 'in-effect'; 1 = 'unchecked'; 2 = 'not-in-effect'; 3 = 'deadline'; 4 = 'policy-override' }
 $VerdictHead = @{
