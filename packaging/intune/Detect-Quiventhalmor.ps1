@@ -67,8 +67,11 @@ function Get-QuivReport([string]$Exe) {
     $code = $LASTEXITCODE
     $ErrorActionPreference = 'Stop'
     if (-not $json.Trim()) { throw "$Exe /status /json printed nothing (exit code $code)" }
-    try { $report = $json | ConvertFrom-Json } catch { throw "$Exe /status /json printed no JSON (exit code $code)" }
-    if ($null -eq $report -or $report.schema -ne 1) { throw "$Exe /status /json printed no report of schema 1" }
+    # One object, nothing else: 5.1 returns a JSON array as one object, 7 as its elements.
+    $report = $null
+    if ($json.TrimStart().StartsWith('{')) { try { $report = $json | ConvertFrom-Json } catch { } }
+    if ($null -eq $report) { throw "$Exe /status /json printed no JSON object (exit code $code)" }
+    if ($report.schema -ne 1) { throw "$Exe /status /json printed no report of schema 1" }
     if ($report.exitCode -ne $code) {
         throw "$Exe /status /json reports exit code $($report.exitCode) but ended with $code"
     }

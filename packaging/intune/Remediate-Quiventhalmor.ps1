@@ -70,8 +70,11 @@ function Get-QuivReport([string]$Exe) {
     $code = $LASTEXITCODE
     $ErrorActionPreference = 'Stop'
     if (-not $json.Trim()) { throw "$Exe /status /json printed nothing (exit code $code)" }
-    try { $report = $json | ConvertFrom-Json } catch { throw "$Exe /status /json printed no JSON (exit code $code)" }
-    if ($null -eq $report -or $report.schema -ne 1) { throw "$Exe /status /json printed no report of schema 1" }
+    # One object, nothing else: 5.1 returns a JSON array as one object, 7 as its elements.
+    $report = $null
+    if ($json.TrimStart().StartsWith('{')) { try { $report = $json | ConvertFrom-Json } catch { } }
+    if ($null -eq $report) { throw "$Exe /status /json printed no JSON object (exit code $code)" }
+    if ($report.schema -ne 1) { throw "$Exe /status /json printed no report of schema 1" }
     if ($report.exitCode -ne $code) {
         throw "$Exe /status /json reports exit code $($report.exitCode) but ended with $code"
     }
@@ -150,13 +153,19 @@ try {
         exit 1
     }
     $done = @(Repair-QuivService $report)
-    # The service sets the active hours once it runs; give it the minute it may take.
-    for ($i = 0; $i -lt 13; $i++) {
-        $report = Get-QuivReport $exe
-        if ($report.exitCode -ne 2) { break }
-        Start-Sleep -Seconds 5
-    }
     if ($done.Count -eq 0) { $done = @('changed nothing') }
+    # The service sets the active hours once it runs; give it the minute it may take. The
+    # line says what was changed even when no report comes after it.
+    try {
+        for ($i = 0; $i -lt 13; $i++) {
+            $report = Get-QuivReport $exe
+            if ($report.exitCode -ne 2) { break }
+            Start-Sleep -Seconds 5
+        }
+    } catch {
+        Write-QuivLine "Quiventhalmor: $($done -join ', '); then $($_.Exception.Message)"
+        exit 1
+    }
     Write-QuivLine "Quiventhalmor: $($done -join ', '); now $($report.verdictLine)"
     if ($report.exitCode -eq 0) { exit 0 }
     exit 1

@@ -52,11 +52,12 @@ Describe 'Detection: a report it cannot trust counts as an issue' {
     It '<what> ends with 1 and says so in one line' -ForEach @(
         @{ what = 'no output'; out = $null; code = 0; says = '*printed nothing (exit code 0)' }
         @{ what = 'only blank lines'; out = "`n  `n"; code = 0; says = '*printed nothing (exit code 0)' }
-        @{ what = 'text, not JSON'; out = 'Verdict: in effect (exit code 0).'; code = 0; says = '*printed no JSON (exit code 0)' }
+        @{ what = 'text, not JSON'; out = 'Verdict: in effect (exit code 0).'; code = 0; says = '*printed no JSON object (exit code 0)' }
         @{ what = 'JSON that is no report'; out = '{"schema": 2}'; code = 0; says = '*printed no report of schema 1' }
+        @{ what = 'a JSON array'; out = '[{"schema": 1, "exitCode": 0}]'; code = 0; says = '*printed no JSON object (exit code 0)' }
         @{ what = 'an exitCode the process disagrees with'; out = (New-Report 0); code = 2
             says = '*reports exit code 0 but ended with 2' }
-        @{ what = 'a truncated report'; out = (New-Report 0).Substring(0, 40); code = 0; says = '*printed no JSON (exit code 0)' }
+        @{ what = 'a truncated report'; out = (New-Report 0).Substring(0, 40); code = 0; says = '*printed no JSON object (exit code 0)' }
     ) {
         New-FakeProgram $programFiles @(@{ Out = $out; Code = $code })
         $run = Invoke-Shipped $Detect

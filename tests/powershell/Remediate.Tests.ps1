@@ -109,6 +109,14 @@ Describe 'Remediation' {
             (Get-FakeCalls $exe).Count | Should -Be 4
         }
 
+        It 'no report after the start: 1, the line says what was changed and what came' {
+            $stopped = @{ Out = (New-Report 2 @() 'the service is stopped' -State 'stopped'); Code = 2 }
+            $run = Invoke-Remediation @($stopped, @{ Out = $null; Code = 0 })
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -Be @("Quiventhalmor: started the service; then $exe /status /json printed nothing (exit code 0)")
+            Should -Invoke Start-Service -Times 1 -Exactly
+        }
+
         It 'a service call that fails: 1, in one line, nothing on another stream' {
             Mock Start-Service { throw [System.InvalidOperationException]::new('Service QuiventhalmorService cannot be started.') }
             $run = Invoke-Remediation @(@{ Out = (New-Report 2 @() 'the service is stopped' -State 'stopped'); Code = 2 })
