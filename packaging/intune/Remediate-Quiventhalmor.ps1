@@ -81,8 +81,6 @@ function Get-QuivReport([string]$Exe) {
     return $report
 }
 
-# Verdict word, exit code, the codes of the findings that weigh, then the leading cause: the
-# first of the heaviest findings, as /status picks it.
 # Deletes one value below HKLM in the given registry view; a value already gone is no error.
 function Remove-QuivRegistryValue([string]$Path, [string]$Name, [string]$View) {
     $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', $View)
