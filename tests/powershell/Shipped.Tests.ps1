@@ -1,4 +1,4 @@
-# The shipped scripts as text: each parses with PowerShell's own parser and uses no syntax
+# The shipped scripts as text: each is ASCII, parses with PowerShell's own parser and uses no syntax
 # that Windows PowerShell 5.1 (Intune's default host) lacks; and the two, which Intune takes
 # as one file each, carry the same text of every function and setting they share.
 BeforeDiscovery {
@@ -45,6 +45,14 @@ Describe 'Windows PowerShell 5.1 syntax' {
     It '<name> parses and uses nothing that 5.1 lacks' -ForEach $scripts {
         $found = @(Find-NewSyntax (Get-Content -Raw -LiteralPath $path))
         $found | Should -BeNullOrEmpty -Because "$name must run in Windows PowerShell 5.1"
+    }
+
+    # 5.1 reads a script without a byte order mark in the ANSI code page: a UTF-8 character
+    # such as a dash would come out as two or three others, inside a string too.
+    It '<name> is ASCII only' -ForEach $scripts {
+        $lines = @(Get-Content -LiteralPath $path -Encoding UTF8)
+        $found = @(for ($i = 0; $i -lt $lines.Count; $i++) { if ($lines[$i] -match '[^\x00-\x7F]') { "line $($i + 1)" } })
+        $found | Should -BeNullOrEmpty -Because "$name must read the same in Windows PowerShell 5.1"
     }
 
     It 'finds <what> on the line it is on' -ForEach @(
