@@ -40,7 +40,8 @@ Describe 'Detection: the exit code for each verdict' {
         )
         New-FakeProgram $programFiles @(@{ Out = (New-Report 4 $findings 'Group Policy sets the active hours'); Code = 4 })
         $line = (Invoke-Shipped $Detect).Lines[0]
-        $line | Should -BeLike '*; findings: deadline-quality, policy-active-hours, mdm-active-hours; Group Policy sets the active hours.; Verdict:*'
+        $line | Should -BeLike ('*; findings: deadline-quality, policy-active-hours, mdm-active-hours; ' +
+            'Group Policy sets the active hours.; Verdict:*')
         $line | Should -Not -BeLike '*no-reboot-pending*'
         $line | Should -Not -BeLike '*MDM sets*'
     }
@@ -147,7 +148,9 @@ Describe 'Detection: finding the program' {
     ) {
         Set-Programs @($registered, $programFiles, $x86, $plain)
         $value = if ($image) { $image.Replace('<registered>', $registered) } else { $image }
-        Mock Get-QuivRegistryValue { $value } -ParameterFilter { $Path -eq 'SYSTEM\CurrentControlSet\Services\QuiventhalmorService' -and $Name -eq 'ImagePath' }
+        Mock Get-QuivRegistryValue { $value } -ParameterFilter {
+            $Path -eq 'SYSTEM\CurrentControlSet\Services\QuiventhalmorService' -and $Name -eq 'ImagePath'
+        }
         $run = Invoke-Shipped $Detect
         $run.Lines | Should -BeLike 'Quiventhalmor: in-effect*'
         $run.ExitCode | Should -Be 0

@@ -54,7 +54,8 @@ Describe 'Remediation' {
             Should -Invoke Start-Service -Times 1 -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' }
             Should -Invoke Set-Service -Times 0 -Exactly
             $run.Lines | Should -HaveCount 1
-            $run.Lines[0] | Should -BeLike "Quiventhalmor: deleted $($expected[0]) (*), *started the service; now Verdict: in effect (exit code 0)."
+            $run.Lines[0] | Should -BeLike ("Quiventhalmor: deleted $($expected[0]) (*), *started the service; " +
+                'now Verdict: in effect (exit code 0).')
             Get-FakeCalls $exe | Should -Be @('/status /json', '/status /json')
         }
 
@@ -99,7 +100,8 @@ Describe 'Remediation' {
             $run.ExitCode | Should -Be 1
             (Get-FakeCalls $exe).Count | Should -Be 14
             Should -Invoke Start-Sleep -Times 13 -Exactly -ParameterFilter { $Seconds -eq 5 }
-            $run.Lines | Should -Be @('Quiventhalmor: started the service; now Verdict: not in effect: the service is stopped (exit code 2).')
+            $run.Lines | Should -Be @('Quiventhalmor: started the service; now Verdict: not in effect: the service is ' +
+                'stopped (exit code 2).')
         }
 
         It 'stops asking once the cause is gone' {
@@ -131,15 +133,20 @@ Describe 'Remediation' {
             @{ code = 0; exitCode = 0; why = 'in effect'; cause = ''; state = 'running'
                 says = 'Quiventhalmor: nothing to mend; Verdict: in effect (exit code 0).' }
             @{ code = 1; exitCode = 1; why = 'unchecked'; cause = 'the service''s state could not be read'; state = $null
-                says = 'Quiventhalmor: changed nothing, /status could not check; Verdict: could not be checked: the service''s state could not be read (exit code 1).' }
-            @{ code = 3; exitCode = 1; why = 'a deadline'; cause = 'Group Policy sets a deadline for quality updates'; state = 'stopped'
-                says = 'Quiventhalmor: changed nothing; Verdict: in effect, but a deadline can force a restart: Group Policy sets a deadline for quality updates (exit code 3). Only whoever sets that deadline can change it.' }
+                says = 'Quiventhalmor: changed nothing, /status could not check; Verdict: could not be checked: ' +
+                'the service''s state could not be read (exit code 1).' }
+            @{ code = 3; exitCode = 1; why = 'a deadline'; cause = 'Group Policy sets a deadline for quality updates'
+                state = 'stopped'; says = 'Quiventhalmor: changed nothing; Verdict: in effect, but a deadline can force a ' +
+                'restart: Group Policy sets a deadline for quality updates (exit code 3). Only whoever sets that deadline ' +
+                'can change it.' }
             @{ code = 4; exitCode = 1; why = 'a policy'; cause = 'Group Policy sets the active hours'; state = 'stopped'
-                says = 'Quiventhalmor: changed nothing; Verdict: not in effect because of a policy: Group Policy sets the active hours (exit code 4). Only whoever sets that policy can change it.' }
+                says = 'Quiventhalmor: changed nothing; Verdict: not in effect because of a policy: Group Policy sets the ' +
+                'active hours (exit code 4). Only whoever sets that policy can change it.' }
         ) {
             # A stopped, manual service with an unusable value beside the deadline or policy:
             # everything remediation could mend is there, and it must mend none of it.
-            $findings = @(New-Finding 'hours-unusable' 'fixable' $unusable "HKLM\$SettingsKey" @(New-HoursValue 'ActiveHoursStart' 'REG_SZ' 8))
+            $value = New-HoursValue 'ActiveHoursStart' 'REG_SZ' 8
+            $findings = @(New-Finding 'hours-unusable' 'fixable' $unusable "HKLM\$SettingsKey" @($value))
             $report = New-Report $code $findings $cause -State $state -StartType 'manual start'
             $run = Invoke-Remediation @(@{ Out = $report; Code = $code }, $inEffect)
             $run.ExitCode | Should -Be $exitCode

@@ -1,6 +1,6 @@
-# The shipped scripts as text: each is ASCII, parses with PowerShell's own parser and uses no syntax
-# that Windows PowerShell 5.1 (Intune's default host) lacks; and the two, which Intune takes
-# as one file each, carry the same text of every function and setting they share.
+# The shipped scripts as text: each is ASCII, parses with PowerShell's own parser and uses
+# no syntax that Windows PowerShell 5.1 (Intune's default host) lacks; and the two, which
+# Intune takes as one file each, carry the same text of every function and setting they share.
 BeforeDiscovery {
     . (Join-Path $PSScriptRoot 'Support.ps1')
     $scripts = @(@{ name = 'Detect-Quiventhalmor.ps1'; path = $Detect }, @{ name = 'Remediate-Quiventhalmor.ps1'; path = $Remediate })
@@ -16,27 +16,31 @@ BeforeAll {
         $ast = [System.Management.Automation.Language.Parser]::ParseInput($Text, [ref]$tokens, [ref]$errors)
         foreach ($e in $errors) { "line $($e.Extent.StartLineNumber): parse error: $($e.Message)" }
         $rules = @(
-            @{ what = '?? (null-coalescing)'; is = { $args[0] -is "$Language.BinaryExpressionAst" -and $args[0].Operator -eq 'QuestionQuestion' } }
-            @{ what = '??= (null-coalescing assignment)'; is = { $args[0] -is "$Language.AssignmentStatementAst" -and $args[0].Operator -eq 'QuestionQuestionEquals' } }
-            @{ what = '?. or ?[] (null-conditional)'; is = { ($args[0] -is "$Language.MemberExpressionAst" -or $args[0] -is "$Language.IndexExpressionAst") -and $args[0].NullConditional } }
-            @{ what = '? : (ternary)'; is = { $args[0] -is "$Language.TernaryExpressionAst" } }
-            @{ what = '&& or || between pipelines'; is = { $args[0] -is "$Language.PipelineChainAst" } }
-            @{ what = '-Parallel'; is = { $args[0] -is "$Language.CommandParameterAst" -and $args[0].ParameterName -eq 'Parallel' } }
+            @{ what = '?? (null-coalescing)'; node = 'BinaryExpressionAst'; if = { $_.Operator -eq 'QuestionQuestion' } }
+            @{ what = '??= (null-coalescing assignment)'; node = 'AssignmentStatementAst'
+                if = { $_.Operator -eq 'QuestionQuestionEquals' } }
+            @{ what = '?. (null-conditional member)'; node = 'MemberExpressionAst'; if = { $_.NullConditional } }
+            @{ what = '?[] (null-conditional index)'; node = 'IndexExpressionAst'; if = { $_.NullConditional } }
+            @{ what = '? : (ternary)'; node = 'TernaryExpressionAst'; if = { $true } }
+            @{ what = '&& or || between pipelines'; node = 'PipelineChainAst'; if = { $true } }
+            @{ what = '-Parallel'; node = 'CommandParameterAst'; if = { $_.ParameterName -eq 'Parallel' } }
         )
         foreach ($rule in $rules) {
-            foreach ($node in $ast.FindAll($rule.is, $true)) { "line $($node.Extent.StartLineNumber): $($rule.what)" }
+            $type = [type]"$Language.$($rule.node)"
+            foreach ($node in @($ast.FindAll({ $args[0] -is $type }, $true) | Where-Object $rule.if)) {
+                "line $($node.Extent.StartLineNumber): $($rule.what)"
+            }
         }
     }
 
     function Get-Shared([string]$Path) {
         $ast = [System.Management.Automation.Language.Parser]::ParseFile($Path, [ref]$null, [ref]$null)
         $shared = @{}
-        foreach ($f in $ast.FindAll({ $args[0] -is [System.Management.Automation.Language.FunctionDefinitionAst] }, $false)) {
+        foreach ($f in $ast.FindAll({ $args[0] -is "$Language.FunctionDefinitionAst" }, $false)) {
             $shared["function $($f.Name)"] = $f.Extent.Text
         }
-        foreach ($a in $ast.EndBlock.Statements | Where-Object { $_ -is [System.Management.Automation.Language.AssignmentStatementAst] }) {
-            $shared["setting $($a.Left.Extent.Text)"] = $a.Extent.Text
-        }
+        $settings = $ast.EndBlock.Statements | Where-Object { $_ -is "$Language.AssignmentStatementAst" }
+        foreach ($a in $settings) { $shared["setting $($a.Left.Extent.Text)"] = $a.Extent.Text }
         $shared
     }
 }
@@ -59,6 +63,7 @@ Describe 'Windows PowerShell 5.1 syntax' {
         @{ what = '??'; code = '$a = $b ?? 1' }
         @{ what = '??='; code = '$a ??= 1' }
         @{ what = '?.'; code = '${a}?.Length' }
+        @{ what = '?. before a call'; code = '${a}?.ToString()' }
         @{ what = '?[]'; code = '${a}?[0]' }
         @{ what = '? :'; code = '$a = $b ? 1 : 2' }
         @{ what = '&&'; code = 'Get-Date && Get-Date' }

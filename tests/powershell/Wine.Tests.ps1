@@ -74,7 +74,8 @@ Describe 'The real exe under Wine' {
     }
 
     It 'the Configuration Manager line gives the exit code of a running service: 0' {
-        $line = [regex]::Match((Get-Content -Raw (Join-Path $Repo 'docs/administrators.md')), '(?s)discovery script\s+`([^`]+)`').Groups[1].Value
+        $guide = Get-Content -Raw (Join-Path $Repo 'docs/administrators.md')
+        $line = [regex]::Match($guide, '(?s)discovery script\s+`([^`]+)`').Groups[1].Value
         & ([scriptblock]::Create($line)) | Should -Be @(0)
     }
 
