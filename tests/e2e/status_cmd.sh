@@ -14,8 +14,8 @@ start_session
 
 cp "$recipe" "$WINEPREFIX/drive_c/Status-Quiventhalmor.cmd"
 # The caller starts it in a cmd of its own, as a deployment tool does. (A `call` of it would
-# do on Windows, where `exit /b N` "sets ERRORLEVEL that number" (`exit /?`); Wine 8's cmd
-# gives 1 after a `call` for every N but 0.)
+# do on Windows: "If /b is specified, the ERRORLEVEL environment variable is set to that
+# number" (Microsoft, exit); Wine 8's cmd gives 1 after a `call` for every N but 0.)
 printf '%s\r\n' '@echo off' 'cmd /c C:\Status-Quiventhalmor.cmd' 'echo errorlevel: %errorlevel%' \
   >"$WINEPREFIX/drive_c/caller.cmd"
 
