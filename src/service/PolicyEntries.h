@@ -11,6 +11,10 @@
 
 class TService;
 
+// Warning, not error: the service goes on and loses nothing. Microsoft, "Event Types" (Event
+// Logging): Warning is "An event that is not necessarily significant, but may indicate a
+// possible future problem. ... If an application can recover from an event without loss of
+// functionality or data, it can generally classify the event as a Warning event."
 class TPolicyEntries {
  public:
   static constexpr std::uint32_t WarningId = 2;
