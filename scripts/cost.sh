@@ -121,8 +121,9 @@ if command -v valgrind >/dev/null; then
   per_pass=$(per_unit passes 60000)
   # 600 passes make a simulated minute, so each pass carries 1/600 of an update.
   per_bare_pass=$(awk -v p="$per_pass" -v u="$per_update" 'BEGIN { printf "%.0f", p - u / 600 }')
+  per_check=$(per_unit checks 2000)
 else
-  per_update="n/a (no valgrind)" per_pass="n/a" per_bare_pass="n/a"
+  per_update="n/a (no valgrind)" per_pass="n/a" per_bare_pass="n/a" per_check="n/a"
 fi
 
 exe_size=$(stat -c %s "build/$preset/Quiventhalmor.exe")
@@ -147,6 +148,7 @@ exe size (bytes)$t$exe_size$t$floor_size$t-$t$size_target
 instructions per steady update (callgrind, simulated)$t$per_update$t-$t-$t-
 instructions per pass, with 1/600 of an update (callgrind, simulated)$t$per_pass$t-$t-$t-
 instructions per pass without the update (callgrind, simulated)$t$per_bare_pass$t-$t-$t-
+instructions per policy check, at start and once an hour (callgrind, simulated)$t$per_check$t-$t-$t-
 EOR
 )
 table=$(

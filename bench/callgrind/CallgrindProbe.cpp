@@ -6,14 +6,18 @@
 //   quiv_callgrind_probe passes N    the worker loop for N passes (an update every 600:
 //                                    the simulated clock moves on 100 ms a pass)
 //   quiv_callgrind_probe updates N   N updates of an hour that has not changed
+//   quiv_callgrind_probe checks N    N policy checks, as the loop makes one in each new
+//                                    hour, with Group Policy setting the active hours
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "FreshWorld.h"
+#include "TestNames.h"
 #include "WorkerLoopHarness.h"
 #include "activehours/uServiceImpl.h"
 #include "platform/os/WinValues.h"
+#include "service/PolicyEntries.h"
 
 namespace {
 
@@ -44,20 +48,38 @@ void Updates(int count) {
   std::printf("updates=%d writes=%zu\n", count, Sim::CountCalls(Sim::TCall::SetValue));
 }
 
+// The warning goes out at the first check; every one after it finds the same verdict, as
+// an hour under an unchanged policy does.
+void Checks(int count) {
+  const TFreshWorld world;
+  for (const auto& [name, value] :
+       {std::pair{"SetActiveHours", 1u}, {"ActiveHoursStart", 8u}, {"ActiveHoursEnd", 17u}})
+    Sim::PlantValue(Sim::TView::Bits64, TestNames::PolicyKey, name, Sim::Dword(value));
+  TWorkerLoopHarness loop;
+  TPolicyEntries entries;
+  for (int i = 0; i < count; ++i) {
+    entries.AfterUpdate(loop.Service, i % 24);
+    if ((i + 1) % ClearEvery == 0) Sim::ClearCalls();
+  }
+  std::printf("checks=%d entries=%zu\n", count, Sim::Events().size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";
   char* end = nullptr;
   const long count = argc == 3 ? std::strtol(argv[2], &end, 10) : 0;
-  if ((mode != "passes" && mode != "updates") || end == argv[2] || *end != '\0' || count < 1 ||
-      count > 100000000) {
-    std::fprintf(stderr, "usage: quiv_callgrind_probe passes|updates N (N from 1)\n");
+  if ((mode != "passes" && mode != "updates" && mode != "checks") || end == argv[2] ||
+      *end != '\0' || count < 1 || count > 100000000) {
+    std::fprintf(stderr, "usage: quiv_callgrind_probe passes|updates|checks N (N from 1)\n");
     return 2;
   }
   if (mode == "passes")
     Passes(static_cast<int>(count));
-  else
+  else if (mode == "updates")
     Updates(static_cast<int>(count));
+  else
+    Checks(static_cast<int>(count));
   return 0;
 }

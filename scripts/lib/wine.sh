@@ -426,7 +426,8 @@ status_history() {  # wine-pid
 # "source|type|category|id|text" line each, texts joined by "|" if there are several.
 # Wine stores none: ReportEventW prints its arguments on a fixme:advapi line and then each
 # text on an eventlog line (trace for information, warn, err for errors), with debugstr
-# escapes (\00fc for ü) that are undone here.
+# escapes (\00fc for ü) that are undone here. A text of more than some 280 characters the
+# trace cuts short: it ends in "..." here, as there. CR and LF stay written as \r and \n.
 event_entries() {  # wine-pid|any [log]
   P="$1" perl -CS -ne '
     next unless /^([0-9a-f]+):([0-9a-f]+):(.*)$/;
@@ -437,10 +438,10 @@ event_entries() {  # wine-pid|any [log]
     } elsif ($rest =~ /^fixme:advapi:ReportEventW \([^,]*,0x([0-9a-f]+),0x([0-9a-f]+),0x([0-9a-f]+),/) {
       push @entries, join("|", $source{$pid}, hex($1), hex($2), hex($3));
       $last{$thread} = $#entries;
-    } elsif ($rest =~ /^[a-z]+:eventlog:ReportEventW L"(.*)"$/ && exists $last{$thread}) {
-      my $text = $1;
+    } elsif ($rest =~ /^[a-z]+:eventlog:ReportEventW L"(.*)"(\.\.\.)?$/ && exists $last{$thread}) {
+      my ($text, $cut) = ($1, $2 // "");
       $text =~ s/\\([0-9a-f]{4}|\\|")/length($1) == 4 ? chr(hex($1)) : $1/ge;
-      $entries[$last{$thread}] .= "|$text";
+      $entries[$last{$thread}] .= "|$text$cut";
     }
     END { print "$_\n" for @entries }
   ' "${2:-$SESSION_LOG}"

@@ -7,6 +7,7 @@
 #include "names/ServiceName.h"
 #include "platform/DateTime.h"
 #include "platform/ServiceThread.h"
+#include "service/PolicyEntries.h"
 
 TQuiventhalmorService* ServiceInstance = nullptr;
 
@@ -43,12 +44,16 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
   static const std::string EntryPrefix = "An unexpected error occured, stopping service. ";
   try {
     TDateTime lastUpdate = 0.0;
+    // A run starts with no verdict on record: a restart under a policy warns again.
+    TPolicyEntries policies;
     while (!StopRequested()) {
       // Either direction: a clock set back by hours must not leave the present hour
       // outside the stored window until it catches up again.
       if (std::llabs(MilliSecondsBetween(Now(), lastUpdate)) > UpdatePeriod) {
         TQuiventhalmorServiceImpl::UpdateActiveHours();
         lastUpdate = Now();
+        // At start and when the hour moves on: the passes the hour's write is due in.
+        policies.AfterUpdate(*this, DecodeDateTime(lastUpdate).Hour);
       }
       Os::Sleep(PollInterval);
       ServiceThread()->HandlePendingRequests(false);

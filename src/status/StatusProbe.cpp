@@ -127,6 +127,12 @@ TServiceFinding ProbeService(const std::string& name) {
 
 }  // namespace
 
+void ProbePolicies(TStatusFindings& findings) {
+  findings.Policy = ReadKey(PolicyKey, PolicyValues);
+  findings.PolicyAu = ReadKey(PolicyAuKey, PolicyAuValues);
+  findings.Mdm = ReadKey(MdmKey, MdmValues);
+}
+
 TStatusFindings ProbeStatus(const std::string& serviceName) {
   TStatusFindings findings;
   findings.ServiceName = serviceName;
@@ -141,9 +147,7 @@ TStatusFindings ProbeStatus(const std::string& serviceName) {
         FindLocationProblem(ProgramOf(*findings.Service.BinaryPath), account);
   }
   findings.Settings = ReadKey(SettingsKey, SettingsValues);
-  findings.Policy = ReadKey(PolicyKey, PolicyValues);
-  findings.PolicyAu = ReadKey(PolicyAuKey, PolicyAuValues);
-  findings.Mdm = ReadKey(MdmKey, MdmValues);
+  ProbePolicies(findings);
   findings.RebootRequired = KeyPresence(RebootRequiredKey);
   const Os::TSystemTime now = Os::GetLocalTime();
   findings.Hour = now.Hour;

@@ -8,3 +8,7 @@
 #include "status/StatusFindings.h"
 
 TStatusFindings ProbeStatus(const std::string& serviceName);
+
+// The policy stores alone (Group Policy, its Automatic Updates key, the MDM store), read into
+// findings as ProbeStatus reads them: three keys, each closed before this returns.
+void ProbePolicies(TStatusFindings& findings);

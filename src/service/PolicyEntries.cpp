@@ -1,0 +1,53 @@
+#include "service/PolicyEntries.h"
+
+#include "platform/Service.h"
+#include "platform/os/WinValues.h"
+#include "status/StatusProbe.h"
+
+namespace {
+
+const std::string Head = "Policy check: ";
+const std::string Tail =
+    "The service goes on setting the active hours; Quiventhalmor.exe /status shows all it checks.";
+
+std::string Warning(const TPolicyVerdict& v) {
+  return Head + v.VerdictLine + "\r\nCause: " + v.Line + "\r\nKey: HKLM\\" + v.Key + "\r\n" + Tail;
+}
+
+std::string BackInEffect(const TPolicyVerdict& v, const TPolicyVerdict& before) {
+  return Head + v.VerdictLine +
+         "\r\nNo policy or deadline weighs against the active hours any more; before: " +
+         before.Cause + " (exit code " + std::to_string(RowOf(before.Verdict).ExitCode) + ").\r\n" +
+         Tail;
+}
+
+}  // namespace
+
+std::optional<TPolicyEntries::TEntry> TPolicyEntries::Next(const TPolicyVerdict& now) {
+  const std::optional<TPolicyVerdict> before = std::move(FLast);
+  FLast = now;
+  const bool holds = now.Verdict == TVerdict::InEffect;
+  if (!before) {
+    if (holds) return std::nullopt;
+    return TEntry{Win::EventlogWarningType, WarningId, Warning(now)};
+  }
+  if (now.SameAs(*before)) return std::nullopt;
+  if (holds)
+    return TEntry{Win::EventlogInformationType, BackInEffectId, BackInEffect(now, *before)};
+  return TEntry{Win::EventlogWarningType, WarningId, Warning(now)};
+}
+
+void TPolicyEntries::AfterUpdate(TService& service, int hour) {
+  if (hour == FCheckedHour) return;
+  FCheckedHour = hour;
+  // Only allocation can fail in here: the reads record what they could not read. Such a
+  // failure costs this check and nothing else; the next update tries again.
+  try {
+    TStatusFindings findings;
+    ProbePolicies(findings);
+    if (const auto entry = Next(JudgePolicies(findings)))
+      service.WriteEventLog(entry->Text, entry->Type, 0, entry->Id);
+  } catch (...) {
+    FCheckedHour = -1;
+  }
+}

@@ -1,0 +1,43 @@
+// The service's entries about the policies: a warning when a policy or a deadline takes the
+// active hours out of play (or cannot be read), an information entry when that is over.
+// What it finds never changes what the service writes, and never stops it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "status/PolicyWatch.h"
+
+class TService;
+
+// Warning, not error: the service goes on and loses nothing. Microsoft, "Event Types" (Event
+// Logging): Warning is "An event that is not necessarily significant, but may indicate a
+// possible future problem. ... If an application can recover from an event without loss of
+// functionality or data, it can generally classify the event as a Warning event."
+class TPolicyEntries {
+ public:
+  static constexpr std::uint32_t WarningId = 2;
+  static constexpr std::uint32_t BackInEffectId = 3;
+
+  struct TEntry {
+    std::uint16_t Type;
+    std::uint32_t Id;
+    std::string Text;
+  };
+
+  // The entry a verdict calls for after the one before it (none before the first check of a
+  // run): a warning at the first check that finds the protection not holding, and whenever
+  // the verdict or its cause changes while it does not; one information entry when it holds
+  // again; nothing while nothing changes. Remembers the verdict.
+  std::optional<TEntry> Next(const TPolicyVerdict& now);
+
+  // Reads the policy stores and writes the entry Next calls for, once per hour of the clock:
+  // the loop calls it after each update with the hour just written, and only a new hour is
+  // checked. Whatever goes wrong in here stays in here.
+  void AfterUpdate(TService& service, int hour);
+
+ private:
+  std::optional<TPolicyVerdict> FLast;
+  int FCheckedHour = -1;
+};
