@@ -7,7 +7,9 @@
 
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
+#include "names/StopCodes.h"
 #include "platform/os/WinValues.h"
+#include "service/MainFM.h"
 
 namespace {
 
@@ -583,8 +585,8 @@ TEST_F(Status, JsonNamesTheValuesAsReadWithTheirTypes) {
   EXPECT_EQ(Run({"/status", "/json"}), 4);
   const auto json = nlohmann::json::parse(Sim::StandardOutput());
   EXPECT_EQ(json.at("activeHours").at("values").dump(),
-            R"([{"data":9,"name":"ActiveHoursStart","type":"REG_DWORD"},)"
-            R"({"data":null,"name":"ActiveHoursEnd","type":"REG_SZ"}])");
+            R"([{"data":9,"name":"ActiveHoursStart","size":4,"type":"REG_DWORD"},)"
+            R"({"data":null,"name":"ActiveHoursEnd","size":3,"type":"REG_SZ"}])");
   EXPECT_EQ(json.at("service").at("state"), "running");
   EXPECT_EQ(json.at("service").at("programIsThisExe"), true);
   for (const auto& f : json.at("findings")) {
@@ -596,6 +598,157 @@ TEST_F(Status, JsonNamesTheValuesAsReadWithTheirTypes) {
     return;
   }
   ADD_FAILURE() << Sim::StandardOutput();
+}
+
+// The stored values the service's own read fails on, found by /status by the same rule: each
+// row runs the service on the value, then /status on what the run left. Whenever the run stops
+// with code 1, /status leads with hours-unusable and names exactly that value; whenever the
+// service rewrites the value instead (a short REG_DWORD, a number out of range), it does not.
+TEST_F(Status, FindsTheStoredValuesTheServiceStopsOnByTheServicesOwnRule) {
+  const auto raw = [](std::uint32_t type, std::size_t size) {
+    return Sim::TValue{type, std::vector<std::uint8_t>(size, 0x31)};
+  };
+  const struct {
+    const char* Name;
+    const char* Value;
+    Sim::TValue Stored;
+    bool Stops;
+    const char* Type;
+    std::uint32_t Size;  // as the 4-byte read gives it
+  } cases[] = {
+      {"REG_SZ that fits the read", "ActiveHoursStart", Sim::Text("x"), true, "REG_SZ", 2},
+      {"REG_SZ too long for it", "ActiveHoursStart", Sim::Text("abcd"), true, "REG_SZ", 5},
+      {"REG_QWORD", "ActiveHoursStart", raw(11, 8), true, "REG_QWORD", 8},
+      {"REG_MULTI_SZ", "ActiveHoursEnd", Sim::MultiText({"9"}), true, "REG_MULTI_SZ", 3},
+      {"REG_NONE, empty", "ActiveHoursStart", raw(0, 0), true, "REG_NONE", 0},
+      {"REG_DWORD_BIG_ENDIAN", "ActiveHoursStart", raw(5, 4), true, "REG_DWORD_BIG_ENDIAN", 4},
+      {"1 MiB REG_BINARY", "ActiveHoursEnd", raw(3, 1u << 20), true, "REG_BINARY", 1u << 20},
+      {"REG_DWORD of 8 bytes", "ActiveHoursEnd", raw(4, 8), true, "REG_DWORD", 8},
+      {"REG_DWORD of 1 byte: rewritten", "ActiveHoursStart", raw(4, 1), false, "", 0},
+      {"REG_DWORD of no hour: rewritten", "ActiveHoursStart", Sim::Dword(30), false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    Register(Win::ServiceRunning);
+    Hours(Sim::Dword(9), Sim::Dword(21));
+    Sim::PlantValue(TView::Bits64, SettingsKey, c.Value, c.Stored);
+    // The service's first update, then a stop: what its stopped report says is what the
+    // service control manager gives /status.
+    TQuiventhalmorService service;
+    ServiceInstance = &service;
+    Sim::OnSleep([](std::uint32_t) { ServiceController(Win::ServiceControlStop); });
+    service.Main(Sim::ConnectAsService(service.Name));
+    Sim::OnSleep(nullptr);
+    ServiceInstance = nullptr;
+    const Os::TServiceStatus last = Sim::StatusReports().back();
+    const bool stopped = last.ServiceSpecificExitCode == StopCodes::StoredValue &&
+                         last.Win32ExitCode == Win::ErrorServiceSpecificError;
+    EXPECT_EQ(stopped, c.Stops);
+    if (!stopped) continue;  // the service mended it, and keeps running
+    Sim::SetServiceState(ServiceName, Win::ServiceStopped);
+    Sim::SetServiceExitCodes(ServiceName, last.Win32ExitCode, last.ServiceSpecificExitCode);
+
+    EXPECT_EQ(Run({"/status", "/json"}), 2);
+    const auto json = nlohmann::json::parse(Sim::StandardOutput());
+    const auto& lead = json.at("findings").at(0);
+    EXPECT_EQ(lead.at("code"), "hours-unusable");
+    EXPECT_EQ(lead.at("weight"), "fixable");
+    EXPECT_EQ(lead.at("key"), "HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings");
+    EXPECT_EQ(lead.at("values").dump(),
+              nlohmann::json::array(
+                  {{{"name", c.Value}, {"type", c.Type}, {"size", c.Size}, {"data", nullptr}}})
+                  .dump());
+    EXPECT_EQ(json.at("service").at("win32ExitCode"), 1066);
+    EXPECT_EQ(json.at("service").at("serviceExitCode"), 1);
+    const std::string line = json.at("verdictLine");
+    EXPECT_EQ(line, std::string("Verdict: not in effect: the service stops on the stored ") +
+                        c.Value + " (" + c.Type + ", " + std::to_string(c.Size) +
+                        " bytes), which it does not repair (exit code 2).");
+    const std::string text = lead.at("text");
+    for (const std::string& part :
+         {std::string("does not repair it"), std::string("within a minute of its next start"),
+          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v " +
+              std::string(c.Value) + " /f /reg:64"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+}
+
+// Both values unusable: one finding that names both, and one command each.
+TEST_F(Status, NamesBothUnusableValuesInOneFinding) {
+  Sim::SetModuleFileName(ThisExe);
+  Sim::SetStandardOutput(Sim::TOutput::File);
+  Register(Win::ServiceStopped);
+  Hours(Sim::Text("9"), Sim::TValue{11, std::vector<std::uint8_t>(8, 0)});
+  EXPECT_EQ(Run({"/status"}), 2);
+  const auto lines = OutputLines();
+  EXPECT_EQ(lines.front(),
+            "Stored ActiveHoursStart (REG_SZ, 2 bytes) and ActiveHoursEnd (REG_QWORD, 8 bytes) in "
+            "HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings: no REG_DWORD the service can "
+            "read. The service stops at its first update on them and does not repair them. Delete "
+            "them (reg delete \"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v "
+            "ActiveHoursStart /f /reg:64; reg delete "
+            "\"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v ActiveHoursEnd /f "
+            "/reg:64), and the service writes the value again within a minute of its next start.");
+}
+
+// How the service last stopped, as the service control manager keeps it: in the service's
+// line, in the verdict when it leads, and as numbers in the JSON.
+TEST_F(Status, SaysHowTheServiceLastStopped) {
+  const struct {
+    const char* Name;
+    std::uint32_t State, Win32, Specific;
+    const char* Line;     // the service's line, after "Service QuiventhalmorService: "
+    const char* Verdict;  // after "Verdict: not in effect: "
+  } cases[] = {
+      {"an orderly stop", Win::ServiceStopped, 0, 0, "stopped", "the service is stopped"},
+      {"a stored value", Win::ServiceStopped, 1066, 1,
+       "stopped after an error (code 1: a stored active-hours value could not be read or "
+       "written)",
+       "the service stopped after an error (code 1: a stored active-hours value could not be read "
+       "or written)"},
+      {"a failed check", Win::ServiceStopped, 1066, 2,
+       "stopped after an error (code 2: the computed window failed its own check)", nullptr},
+      {"another error", Win::ServiceStopped, 1066, 3,
+       "stopped after an error (code 3: an unexpected error in the update)", nullptr},
+      {"a code the service never gives", Win::ServiceStopped, 1066, 77,
+       "stopped after an error (code 77)", nullptr},
+      {"a Win32 code", Win::ServiceStopped, 5, 0, "stopped after an error (Win32 error 5)",
+       nullptr},
+      {"codes left while paused count for nothing", Win::ServicePaused, 1066, 1, "paused",
+       "the service is paused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    Protected(c.State);
+    Sim::SetServiceExitCodes(ServiceName, c.Win32, c.Specific);
+    EXPECT_EQ(Run({"/status"}), 2);
+    const auto lines = OutputLines();
+    EXPECT_EQ(lines.front(), std::string("Service QuiventhalmorService: ") + c.Line +
+                                 ", automatic start; its program is this exe.");
+    if (c.Verdict) {
+      EXPECT_EQ(lines.back(),
+                std::string("Verdict: not in effect: ") + c.Verdict + " (exit code 2).");
+    }
+  }
+  // The JSON's numbers: null unless stopped.
+  for (const std::uint32_t state : {Win::ServiceStopped, Win::ServiceRunning}) {
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    Protected(state);
+    Sim::SetServiceExitCodes(ServiceName, 1066, 1);
+    (void)Run({"/status", "/json"});
+    const auto service = nlohmann::json::parse(Sim::StandardOutput()).at("service");
+    const bool stopped = state == Win::ServiceStopped;
+    EXPECT_EQ(service.at("win32ExitCode"), stopped ? nlohmann::json(1066) : nlohmann::json());
+    EXPECT_EQ(service.at("serviceExitCode"), stopped ? nlohmann::json(1) : nlohmann::json());
+  }
 }
 
 }  // namespace

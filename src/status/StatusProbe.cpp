@@ -1,6 +1,7 @@
 #include "status/StatusProbe.h"
 
 #include "names/WindowsUpdateNames.h"
+#include "platform/Registry.h"
 #include "platform/os/Os.h"
 #include "platform/os/WinValues.h"
 #include "status/StatusVerdict.h"
@@ -60,6 +61,7 @@ TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
   const std::uint32_t result = Os::QueryRegistryValue(key, name, type, &data, size);
   TValueRead read;
   read.Type = type;
+  read.Size = size;
   if (result == Win::ErrorFileNotFound) {
     read.Kind = TValueRead::TKind::Absent;
   } else if (result == Win::ErrorSuccess && type == Win::RegDword && size == sizeof data) {
@@ -67,6 +69,8 @@ TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
     read.Number = data;
   } else if (result == Win::ErrorSuccess || result == Win::ErrorMoreData) {
     read.Kind = TValueRead::TKind::OtherType;
+    // The same read as the service's: room for 4 bytes, so the same result and type.
+    read.StopsService = TRegistry::IntegerReadFails(result, type);
   } else {
     read.Kind = TValueRead::TKind::Refused;
     read.Error = result;
@@ -111,9 +115,13 @@ TServiceFinding ProbeService(const std::string& name) {
   }
   finding.Presence = TServiceFinding::TPresence::Registered;
   Os::TServiceStatus status;
-  if (Os::QueryServiceStatus(service, status))
+  if (Os::QueryServiceStatus(service, status)) {
     finding.State = status.CurrentState;
-  else
+    if (status.CurrentState == Win::ServiceStopped) {
+      finding.Win32ExitCode = status.Win32ExitCode;
+      finding.ServiceExitCode = status.ServiceSpecificExitCode;
+    }
+  } else
     finding.StateError = Os::LastError();
   Os::TServiceConfig config;
   if (Os::QueryServiceConfig(service, config)) {
