@@ -443,8 +443,12 @@ TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {
   } cases[] = {
       {"into a file", Sim::TOutput::File, true, {"/status"}, true, true, std::nullopt},
       {"into a pipe, silent", Sim::TOutput::Pipe, true, {"/status", "/silent"}, true, true, {}},
+      // A character device is a handle too: > nul gets the report, and no box waits.
+      {"into NUL on a desktop", Sim::TOutput::Console, true, {"/status"}, true, true, {}},
+      {"into NUL, not in effect", Sim::TOutput::Console, true, {"/status"}, false, true, {}},
+      {"into NUL, silent", Sim::TOutput::Console, false, {"/status", "/silent"}, false, true, {}},
       {"on a desktop, in effect",
-       Sim::TOutput::Console,
+       Sim::TOutput::None,
        true,
        {"/status"},
        true,
@@ -457,13 +461,7 @@ TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {
        false,
        false,
        Os::TDialogKind::Warning},
-      {"on a desktop, silent",
-       Sim::TOutput::Console,
-       true,
-       {"/silent", "/Status"},
-       false,
-       false,
-       {}},
+      {"on a desktop, silent", Sim::TOutput::None, true, {"/silent", "/Status"}, false, false, {}},
       {"no desktop, no output", Sim::TOutput::None, false, {"/status"}, true, false, {}},
   };
   for (const auto& c : cases) {

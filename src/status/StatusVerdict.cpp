@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "names/StopCodes.h"
+#include "names/WindowNumbers.h"
 #include "names/WindowsUpdateNames.h"
 #include "platform/os/Os.h"
 #include "platform/os/WinValues.h"
@@ -187,12 +188,20 @@ TFinding HoursFinding(const TStatusFindings& f) {
   const std::string window = " the window " + Clock(static_cast<int>(start.Number), 0) + "-" +
                              Clock(static_cast<int>(end.Number), 0);
   if (span == 0 || span > longest) {
+    // Under a policy's maximum shorter than the service's window, no window the service
+    // writes is valid: that weighs as the policy does, for only its owner can change it.
+    const bool policy = longest < static_cast<std::uint32_t>(ServiceWindowHours);
     finding.Code = "hours-invalid";
-    finding.Weight = TVerdict::NotInEffect;
-    finding.Text += ": " + window.substr(1) + " spans " + std::to_string(span) +
-                    " hours, not 1 to " + std::to_string(longest) +
-                    ", so Windows does not go by it.";
-    finding.Cause = "the stored window is longer than Windows accepts";
+    finding.Weight = policy ? TVerdict::PolicyOverride : TVerdict::NotInEffect;
+    finding.Text +=
+        ": " + window.substr(1) + " spans " + std::to_string(span) + " hours, not 1 to " +
+        std::to_string(longest) + ", so Windows does not go by it" +
+        (policy
+             ? "; the service's " + std::to_string(ServiceWindowHours) + " hours do not fit either."
+             : ".");
+    finding.Cause = policy ? "a policy limits the active hours to fewer than the service's " +
+                                 std::to_string(ServiceWindowHours)
+                           : "the stored window is longer than Windows accepts";
     return finding;
   }
   const bool inside = (static_cast<std::uint32_t>(f.Hour) + 24 - start.Number) % 24 < span;
