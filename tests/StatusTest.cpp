@@ -38,10 +38,10 @@ class Status : public SimTest {
     Register(state);
     Hours(Sim::Dword(9), Sim::Dword(21));
   }
-  static void Register(std::uint32_t state) {
+  static void Register(std::uint32_t state, std::uint32_t startType = Win::ServiceAutoStart) {
     Os::TServiceConfig config;
     config.Name = ServiceName;
-    config.StartType = Win::ServiceAutoStart;
+    config.StartType = startType;
     config.BinaryPathName = std::string("\"") + ThisExe + "\"";
     Sim::PlantService(config);
     Sim::SetServiceState(ServiceName, state);
@@ -290,6 +290,137 @@ TEST_F(Status, ReportsEveryFindingAndTheVerdictItGivesAsExitCode) {
          Set(Mdm, "ConfigureDeadlineForQualityUpdates", 3);
        },
        {},
+       2},
+      // What Microsoft's pages decide, row by row.
+      {"AUOptions 7: notify for install and for restart",
+       [] {
+         Protected();
+         Set(PolicyAu, "AUOptions", 7);
+       },
+       {"Group Policy configures automatic updates (AUOptions 7): AUOptions 7 notifies for "
+        "install and notifies for restart: no automatic restart.",
+        "Verdict: in effect (exit code 0)."},
+       0},
+      {"MDM AllowAutoUpdate 4, the restart text of 2",
+       [] {
+         Protected();
+         Set(Mdm, "AllowAutoUpdate", 4);
+       },
+       {"MDM policy sets automatic updates (AllowAutoUpdate 4): Windows restarts when the device "
+        "is not actively being used, as with 2, outside the active hours; the settings page is "
+        "read-only."},
+       0},
+      {"MDM AllowAutoUpdate 2",
+       [] {
+         Protected();
+         Set(Mdm, "AllowAutoUpdate", 2);
+       },
+       {},
+       0},
+      {"a deadline without automatic restarts before it",
+       [] {
+         Protected();
+         Set(Mdm, "ConfigureDeadlineForQualityUpdates", 5);
+         Set(Mdm, "ConfigureDeadlineNoAutoReboot", 1);
+       },
+       {"MDM policy keeps Windows from restarting on its own until the deadline "
+        "(ConfigureDeadlineNoAutoReboot 1), and then it restarts regardless of active hours."},
+       3},
+      {"a maximum range below 12 makes the stored window the policy's fault",
+       [] {
+         Protected();
+         Set(Mdm, "ActiveHoursMaxRange", 10);
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): ActiveHoursStart 9, ActiveHoursEnd 21: the window 09:00-21:00 spans 12 hours, not "
+        "1 to 10, so Windows does not go by it; the service's 12 hours do not fit either."},
+       4},
+      {"running, but on manual start",
+       [] {
+         Protected();
+         Register(Win::ServiceRunning, Win::ServiceDemandStart);
+       },
+       {"Service QuiventhalmorService: manual start, so it keeps the active hours only until "
+        "Windows restarts; then it stays stopped.",
+        "Verdict: in effect until the next restart: set automatic start (exit code 2)."},
+       2},
+      {"running, but disabled",
+       [] {
+         Protected();
+         Register(Win::ServiceRunning, Win::ServiceDisabled);
+       },
+       {"Verdict: in effect until the next restart: set automatic start (exit code 2)."},
+       2},
+      {"stopped on manual start: the stop leads",
+       [] {
+         Protected(Win::ServiceStopped);
+         Register(Win::ServiceStopped, Win::ServiceDemandStart);
+       },
+       {"Verdict: not in effect: the service is stopped (exit code 2)."},
+       2},
+      {"the older restart deadline at 20 days, inside the CSP's 2-30",
+       [] {
+         Protected();
+         Set(Mdm, "AutoRestartDeadlinePeriodInDays", 20);
+       },
+       {},
+       3},
+      // Rows that planted faults once slipped past.
+      {"both stores set a maximum range: the fewer hours count",
+       [] {
+         Protected();
+         Set(Policy, "SetActiveHoursMaxRange", 1);
+         Set(Policy, "ActiveHoursMaxRange", 16);
+         Set(Mdm, "ActiveHoursMaxRange", 11);
+       },
+       {"MDM policy limits the active hours to 11 hours (ActiveHoursMaxRange 11): fewer than the "
+        "service's 12, so Windows does not take its window."},
+       4},
+      {"ScheduledInstallDay 0, every day",
+       [] {
+         Protected();
+         Set(PolicyAu, "ScheduledInstallDay", 0);
+       },
+       {"Group Policy configures automatic updates (ScheduledInstallDay 0): the restart after "
+        "installing goes by the active hours."},
+       0},
+      {"a Group Policy deadline of 0 days",
+       [] {
+         Protected();
+         Set(Policy, "SetComplianceDeadline", 1);
+         Set(Policy, "ConfigureDeadlineForQualityUpdates", 0);
+       },
+       {"Group Policy sets a deadline for quality updates: 0 days "
+        "(ConfigureDeadlineForQualityUpdates): after them Windows restarts regardless of active "
+        "hours."},
+       3},
+      {"a restart deadline whose switch is missing",
+       [] {
+         Protected();
+         Set(Policy, "AutoRestartDeadlinePeriodInDays", 7);
+       },
+       {"Group Policy sets a restart deadline for quality updates: 7 days after the restart is "
+        "scheduled (AutoRestartDeadlinePeriodInDays): then Windows restarts regardless of active "
+        "hours."},
+       3},
+      {"the MDM store's SetEDURestart",
+       [] {
+         Protected();
+         Set(Mdm, "SetEDURestart", 1);
+         Set(Mdm, "ScheduledInstallTime", 4);
+       },
+       {"MDM policy skips all restart checks to restart at the scheduled time (SetEDURestart 1, "
+        "ScheduledInstallTime 4), whatever the active hours."},
+       4},
+      {"a stored hour as a 1-byte REG_DWORD: no hour, but the service rewrites it",
+       [] {
+         Protected();
+         Hours(Sim::TValue{Win::RegDword, {9}}, Sim::Dword(21));
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): ActiveHoursStart REG_DWORD (not 4 bytes), ActiveHoursEnd 21: not both REG_DWORD "
+        "hours, so Windows does not go by them.",
+        "Verdict: not in effect: the stored active hours are not both hours (exit code 2)."},
        2},
       {"a restart pending",
        [] {
