@@ -18,7 +18,7 @@ using V = TVerdict;
 using S = TPolicyStore;
 
 constexpr const char* ReadingSource = "none: a read that was refused";
-constexpr const char* RangeSource = "the documented values (the ranges below)";
+constexpr const char* RangeSource = "the documented values";
 
 constexpr const char* ActiveHoursGpSource =
     "[Restarts], \"Configuring active hours with Group Policy\"";

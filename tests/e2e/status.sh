@@ -250,11 +250,12 @@ expect_eq "warning box: then the exe ends with" "$exit_rc" 3
 unset_key "$POLICY_KEY"
 
 log "running on manual start: in effect until the next restart"
-w sc config "$SERVICE" start= demand >/dev/null || die "sc config start= demand failed"
+# Wine's sc config does not change it; qctl does, with ChangeServiceConfig as sc would.
+qctl starttype "$SERVICE" demand >/dev/null || die "qctl starttype demand failed"
 run_status manual
 expect_report manual 2 "$manual" not-in-effect
 expect_finding manual service-not-automatic fixable
-w sc config "$SERVICE" start= auto >/dev/null || die "sc config start= auto failed"
+qctl starttype "$SERVICE" auto >/dev/null || die "qctl starttype auto failed"
 run_status automatic-again
 expect_report automatic-again 0 "$in_effect" in-effect
 
