@@ -10,6 +10,7 @@
 #include "names/StopCodes.h"
 #include "platform/os/WinValues.h"
 #include "service/MainFM.h"
+#include "status/StatusPolicies.h"
 
 namespace {
 
@@ -878,6 +879,41 @@ TEST_F(Status, SaysHowTheServiceLastStopped) {
     EXPECT_EQ(service.at("win32ExitCode"), stopped ? nlohmann::json(1066) : nlohmann::json());
     EXPECT_EQ(service.at("serviceExitCode"), stopped ? nlohmann::json(1) : nlohmann::json());
   }
+}
+
+// Every value the decision table's rows name is read from its store and reaches a finding:
+// each, stored as text where a REG_DWORD belongs, shows in the JSON under its store's key with
+// the type it was read with. A row whose value the reading skipped would leave it out.
+TEST_F(Status, EveryValueTheRowsNameIsReadFromItsStoreAndJudged) {
+  const struct {
+    TPolicyStore Store;
+    const char* Key;
+  } stores[] = {{TPolicyStore::Gp, Policy}, {TPolicyStore::Au, PolicyAu}, {TPolicyStore::Mdm, Mdm}};
+  std::size_t names = 0;
+  for (const auto& store : stores) {
+    for (const std::string& name : PolicyValueNames(store.Store)) {
+      SCOPED_TRACE(std::string(store.Key) + " " + name);
+      ++names;
+      const TFreshWorld world;
+      Sim::SetModuleFileName(ThisExe);
+      Sim::SetStandardOutput(Sim::TOutput::File);
+      Protected();
+      Sim::PlantValue(TView::Bits64, store.Key, name, Sim::Text("x"));
+      // A grace period is shown beside its deadline only; it has no range of its own.
+      if (name == "ConfigureDeadlineGracePeriodForFeatureUpdates")
+        Set(store.Key, "ConfigureDeadlineForFeatureUpdates", 5);
+      (void)Run({"/status", "/json"});
+      const auto json = nlohmann::json::parse(Sim::StandardOutput());
+      bool shown = false;
+      for (const auto& finding : json.at("findings")) {
+        if (finding.at("key") != std::string("HKLM\\") + store.Key) continue;
+        for (const auto& value : finding.at("values"))
+          shown = shown || (value.at("name") == name && value.at("type") == "REG_SZ");
+      }
+      EXPECT_TRUE(shown) << Sim::StandardOutput();
+    }
+  }
+  EXPECT_GE(names, 30u);  // the three stores' values, each once
 }
 
 }  // namespace

@@ -377,9 +377,12 @@ void Deadline(const TStore& store, const TRuleRow& row, const char* days, const 
                      ")";
   if (graceDays.IsDword())
     text += ", grace period " + Days(graceDays.Number) + " (" + graceName + ")";
-  out.push_back(Make(row.Code, row.Weight, store, {SetComplianceDeadline, days, graceName},
-                     text + ": after them Windows restarts regardless of active hours.",
-                     std::string(store.Label) + " sets a deadline for " + what));
+  TFinding finding = Make(row.Code, row.Weight, store, {SetComplianceDeadline, days, graceName},
+                          text + ": after them Windows restarts regardless of active hours.",
+                          std::string(store.Label) + " sets a deadline for " + what);
+  // A grace period of its own that is no number is not taken, but shown as it was read.
+  if (graceName != grace && own.Present()) finding.Values.emplace_back(grace, own);
+  out.push_back(std::move(finding));
 }
 
 void QualityDeadline(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
