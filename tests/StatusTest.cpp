@@ -916,4 +916,46 @@ TEST_F(Status, EveryValueTheRowsNameIsReadFromItsStoreAndJudged) {
   EXPECT_GE(names, 30u);  // the three stores' values, each once
 }
 
+// The box opens with what helps for the cause that leads: not "start the service" where
+// starting it cannot help or is not needed.
+TEST_F(Status, TheBoxAdvisesWhatHelpsTheLeadingCause) {
+  const struct {
+    const char* Name;
+    std::function<void()> Setup;
+    const char* Opening;
+  } cases[] = {
+      {"a value the service stops on",
+       [] {
+         Register(Win::ServiceStopped);
+         Hours(Sim::Text("9"), Sim::Dword(21));
+       },
+       "Not in effect: the service stops on the stored ActiveHoursStart (REG_SZ, 2 bytes), which "
+       "it does not repair.\r\nStarting the service does not help"},
+      {"running on manual start",
+       [] {
+         Register(Win::ServiceRunning, Win::ServiceDemandStart);
+         Hours(Sim::Dword(9), Sim::Dword(21));
+       },
+       "In effect until the next restart: set automatic start.\r\nAs an administrator, set the "
+       "service to start automatically (in Services, or with sc config QuiventhalmorService "
+       "start= auto). It is running now and needs no start."},
+      {"stopped", [] { Protected(Win::ServiceStopped); },
+       "Not in effect: the service is stopped.\r\nStart the service: as an administrator, set it "
+       "to start automatically and start it (in Services, or with sc config QuiventhalmorService "
+       "start= auto and sc start QuiventhalmorService)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::None);
+    Sim::SetInteractiveDesktop(true);
+    c.Setup();
+    EXPECT_EQ(Run({"/status"}), 2);
+    const auto dialogs = Sim::Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text.rfind(c.Opening, 0), 0u) << dialogs[0].Text;
+  }
+}
+
 }  // namespace
