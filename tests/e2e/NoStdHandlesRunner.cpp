@@ -9,26 +9,10 @@
 
 #include "ClientCommon.h"
 
-namespace {
-
-using client::WriteLine;
-
-// Each argument in double quotes, so one with blanks stays one argument.
-std::wstring CommandLine(const std::vector<std::wstring>& args) {
-  std::wstring line;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!line.empty()) line += L' ';
-    line += L'"' + args[i] + L'"';
-  }
-  return line;
-}
-
-}  // namespace
-
 int main() {
   const std::vector<std::wstring> args = client::Arguments();
   if (args.size() < 2) {
-    WriteLine("usage: nohandles.exe <program> [arguments...]");
+    client::WriteLine("usage: nohandles.exe <program> [arguments...]");
     return 2;
   }
   // STARTF_USESTDHANDLES with three null handles, and nothing inherited: the child starts
@@ -36,17 +20,5 @@ int main() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  PROCESS_INFORMATION started{};
-  std::wstring line = CommandLine(args);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &started)) {
-    WriteLine("error=process " + std::to_string(GetLastError()));
-    return 125;
-  }
-  const client::THandle process(started.hProcess);
-  const client::THandle thread(started.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.get(), &exitCode);
-  return static_cast<int>(exitCode);
+  return client::RunChild(args, startup, FALSE);
 }
