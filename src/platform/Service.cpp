@@ -51,6 +51,9 @@ void TService::Controller(std::uint32_t code) {
 
 void TService::Main(Os::Handle statusHandle) {
   FStatusHandle = statusHandle;
+  // A run starts without the cause of an earlier one's stop.
+  ErrCode = 0;
+  Win32ErrCode = 0;
   std::string failure;
   bool failed = false;
   try {
