@@ -317,7 +317,8 @@ constexpr TRangeRow Ranges[] = {
     {S::Mdm, ActiveHoursMaxRange, FewestMaxRangeHours, DefaultMaxRangeHours, No, nullptr,
      "8 hours, the fewest"},
     {S::Mdm, AllowAutoUpdate, 0, 5, No, nullptr, "a restart Windows decides alone"},
-    // [CSP], Update/ScheduledInstallDay: "0 – Every day", "1 – Sunday" to "7 – Saturday".
+    // [CSP], Update/ScheduledInstallDay, allowed values: 0 (Default) "Every day.", 1
+    // "Sunday." to 7 "Saturday."
     {S::Mdm, ScheduledInstallDay, 0, 7, No, nullptr, "a scheduled installation"},
     {S::Mdm, ScheduledInstallTime, 0, 23, No, nullptr, "a scheduled installation"},
     {S::Mdm, DeadlineForQualityUpdates, 0, 30, No, nullptr, "a deadline"},
