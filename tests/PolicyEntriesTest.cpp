@@ -174,10 +174,9 @@ TEST_F(PolicyLoop, OneEntryPerChangeAcrossHoursAndDays) {
            Set(PolicyAu, "AlwaysAutoRebootAtScheduledTime", 1);
          }}},
        {PolicyWarning, std::string("warning 2 (exit code 4) HKLM\\") + PolicyAu}},
-      {"a change of cause: a deadline, then no restart before it",
+      {"a change of cause: a deadline, then the policy's own active hours",
        6 * Hour,
-       {{-1, [] { Deadline(5); }},
-        {3 * Hour, [] { Set(Policy, "ConfigureDeadlineNoAutoReboot", 1); }}},
+       {{-1, [] { Deadline(5); }}, {3 * Hour, PolicyHours}},
        {std::string("warning 2 (exit code 3) HKLM\\") + Policy, PolicyWarning}},
       {"a deadline of other days is the same cause",
        6 * Hour,

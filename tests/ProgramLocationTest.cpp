@@ -318,6 +318,15 @@ TEST_F(ProgramLocation, DenialsInheritOnlyEntriesAndGenericRightsWeighAsWindowsW
        "Unsicherer Speicherort 'C:\\Dienste': " + Anna + " darf die Berechtigungen ändern"},
       {"a right to take ownership", with({Allow(Sim::SidEveryone, Win::WriteOwner)}),
        "Unsicherer Speicherort 'C:\\Dienste': Jeder (S-1-1-0) darf den Besitzer ändern"},
+      // A conditional grant may hold at any time: it counts as the grant it can be.
+      {"a callback (conditional) grant",
+       with({{Win::AccessAllowedCallbackAceType, 0, M, Sim::SidAuthenticatedUsers}}), addFiles},
+      {"a callback object grant",
+       with({{Win::AccessAllowedCallbackObjectAceType, 0, M, Sim::SidAuthenticatedUsers}}),
+       addFiles},
+      // OWNER RIGHTS is whoever owns it: here Administrators, which may.
+      {"OWNER RIGHTS stands for a trusted owner",
+       Descriptor(Sim::SidAdministrators, {Allow("S-1-3-4", F), Allow(Sim::SidSystem, F)}), ""},
       {"CREATOR OWNER in force stands for the owner",
        Descriptor(Anna, {Allow(Sim::SidCreatorOwner, F)}),
        "Unsicherer Speicherort 'C:\\Dienste': Besitzer ist " + Anna},

@@ -63,6 +63,8 @@ TEST(CommandLine, InstallWinsOverUninstallAndEitherOverStatus) {
       {{"/uninstall", "/status"}, TRunMode::Uninstall},
       {{"/uninstall", "/install"}, TRunMode::Install},
       {{"/status", "/uninstall", "/install"}, TRunMode::Install},
+      {{"", "/status"}, TRunMode::Status},
+      {{"", "-uninstall"}, TRunMode::Uninstall},
   };
   for (const auto& c : cases) {
     TArgs args = c.Args;
@@ -89,6 +91,8 @@ TEST_F(ServiceHost, ChoosesTheModeFromTheSwitches) {
       {{"install"}, false, false, {}, 0, 1},
       {{"--install"}, false, false, {}, 0, 1},
       {{""}, true, true, {}, 0, 1},
+      // An empty argument is no switch, and does not hide the one after it.
+      {{"", "/install"}, false, true, {"Service erfolgreich installiert"}, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args.front());

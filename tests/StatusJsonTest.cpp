@@ -18,10 +18,12 @@ TEST(JsonWriter, WhatItWritesParsesBackToWhatWasGiven) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},
       {"\x01\x1f\x7f\r\n\t", "\x01\x1f\x7f\r\n\t"},
       {"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80"},
-      {"\xff", "\xef\xbf\xbd"},                                  // no UTF-8 byte at all
-      {"\xc3", "\xef\xbf\xbd"},                                  // cut short
-      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
-      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
+      {"\xff", "\xef\xbf\xbd"},                  // no UTF-8 byte at all
+      {"\xc3", "\xef\xbf\xbd"},                  // cut short
+      {"\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd"},  // cut after its second byte
+      {std::string("\xe2\x82") + "a", std::string("\xef\xbf\xbd\xef\xbf\xbd") + "a"},  // then ASCII
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                                        // overlong
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                  // a surrogate
       {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // past U+10FFFF
   };
   for (const auto& c : cases) {

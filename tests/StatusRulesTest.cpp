@@ -10,6 +10,7 @@
 #include "names/ServiceName.h"
 #include "names/WindowsUpdateNames.h"
 #include "platform/os/WinValues.h"
+#include "status/StatusPolicies.h"
 #include "status/StatusVerdict.h"
 
 namespace {
@@ -261,6 +262,44 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
        "policy-no-auto-reboot-with-users",
        V::InEffect},
       {"AUOptions 6", {{Au, AuOptions, Dword(6)}}, 4, "value-out-of-range", V::PolicyOverride},
+      {"AUOptions 7", {{Au, AuOptions, Dword(7)}}, 0, "policy-automatic-updates", V::InEffect},
+      {"AUOptions 8", {{Au, AuOptions, Dword(8)}}, 4, "value-out-of-range", V::PolicyOverride},
+      {"no auto-restart with AUOptions 7",
+       {{Au, NoAutoRebootWithUsers, Dword(1)}, {Au, AuOptions, Dword(7)}},
+       0,
+       "policy-no-auto-reboot-with-users",
+       V::InEffect},
+      {"ScheduledInstallDay 0, every day",
+       {{Au, ScheduledInstallDay, Dword(0)}},
+       0,
+       "policy-automatic-updates",
+       V::InEffect},
+      {"ScheduledInstallDay 8",
+       {{Au, ScheduledInstallDay, Dword(8)}},
+       4,
+       "value-out-of-range",
+       V::PolicyOverride},
+      {"a restart deadline whose switch is missing",
+       {{Gp, AutoRestartDeadline, Dword(7)}},
+       3,
+       "restart-deadline-quality",
+       V::Deadline},
+      {"a restart deadline of 30 days, the CSP's widest",
+       {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadline, Dword(30)}},
+       3,
+       "restart-deadline-quality",
+       V::Deadline},
+      {"a restart deadline of 31 days",
+       {{Mdm, AutoRestartDeadlineForFeatureUpdates, Dword(31)}},
+       4,
+       "value-out-of-range",
+       V::PolicyOverride},
+      {"cart restart by MDM",
+       {{Mdm, SetEduRestart, Dword(1)}},
+       4,
+       "mdm-edu-restart",
+       V::PolicyOverride},
+      {"cart restart by MDM off", {{Mdm, SetEduRestart, Dword(0)}}, 0, "hours-inside", V::InEffect},
       {"AUOptions 0", {{Au, AuOptions, Dword(0)}}, 4, "value-out-of-range", V::PolicyOverride},
       {"AUOptions 1", {{Au, AuOptions, Dword(1)}}, 0, "policy-automatic-updates", V::InEffect},
       {"automatic updates disabled",
@@ -364,11 +403,25 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
        4,
        "policy-scheduled-restart",
        V::PolicyOverride},
+      // No automatic restart until the deadline, then one whatever the active hours: a
+      // deadline, in either store.
       {"deadline without automatic restarts before it",
        {{Mdm, DeadlineForQualityUpdates, Dword(7)}, {Mdm, DeadlineNoAutoReboot, Dword(1)}},
-       4,
+       3,
        "deadline-no-auto-reboot",
-       V::PolicyOverride},
+       V::Deadline},
+      {"Group Policy deadline without automatic restarts before it",
+       {{Gp, SetComplianceDeadline, Dword(1)},
+        {Gp, DeadlineForFeatureUpdates, Dword(7)},
+        {Gp, DeadlineNoAutoReboot, Dword(1)}},
+       3,
+       "deadline-no-auto-reboot",
+       V::Deadline},
+      {"a Group Policy deadline of 0 days",
+       {{Gp, SetComplianceDeadline, Dword(1)}, {Gp, DeadlineForQualityUpdates, Dword(0)}},
+       3,
+       "deadline-quality",
+       V::Deadline},
       {"deadline with automatic restarts before it",
        {{Mdm, DeadlineForQualityUpdates, Dword(7)}, {Mdm, DeadlineNoAutoReboot, Dword(0)}},
        3,
@@ -410,11 +463,9 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
        4,
        "mdm-scheduled-restart",
        V::PolicyOverride},
-      {"AllowAutoUpdate 4",
-       {{Mdm, AllowAutoUpdate, Dword(4)}},
-       4,
-       "mdm-auto-update",
-       V::PolicyOverride},
+      // 4 gives 2's restart text ("automatically restarted when the device is not actively
+      // being used"), so 2's verdict.
+      {"AllowAutoUpdate 4", {{Mdm, AllowAutoUpdate, Dword(4)}}, 0, "mdm-auto-update", V::InEffect},
       {"AllowAutoUpdate 5", {{Mdm, AllowAutoUpdate, Dword(5)}}, 0, "mdm-auto-update", V::InEffect},
       {"AllowAutoUpdate 6",
        {{Mdm, AllowAutoUpdate, Dword(6)}},
@@ -444,6 +495,60 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
     const TStatusReport report = JudgeStatus(With(c.Sets));
     EXPECT_EQ(report.ExitCode(), c.ExitCode) << report.Text();
     EXPECT_TRUE(HasCode(report, c.Code, c.Weight)) << Codes(report);
+  }
+}
+
+// When both stores set a maximum range, the fewer hours count, whichever store sets them;
+// Group Policy's only with its switch on. Below the service's 12 the stored window is
+// invalid because of the policy, and weighs as the policy does.
+TEST(StatusRules, TheFewerHoursOfTheTwoStoresMaximumRangesCount) {
+  using V = TVerdict;
+  const struct {
+    const char* Name;
+    std::initializer_list<TSet> Sets;
+    std::uint32_t Longest;
+    V HoursWeight;
+  } cases[] = {
+      {"Group Policy 10, MDM 16",
+       {{Gp, SetActiveHoursMaxRange, Dword(1)},
+        {Gp, ActiveHoursMaxRange, Dword(10)},
+        {Mdm, ActiveHoursMaxRange, Dword(16)}},
+       10,
+       V::PolicyOverride},
+      {"Group Policy 16, MDM 10",
+       {{Gp, SetActiveHoursMaxRange, Dword(1)},
+        {Gp, ActiveHoursMaxRange, Dword(16)},
+        {Mdm, ActiveHoursMaxRange, Dword(10)}},
+       10,
+       V::PolicyOverride},
+      {"Group Policy 11 switched off, MDM 16",
+       {{Gp, SetActiveHoursMaxRange, Dword(0)},
+        {Gp, ActiveHoursMaxRange, Dword(11)},
+        {Mdm, ActiveHoursMaxRange, Dword(16)}},
+       16,
+       V::InEffect},
+      {"Group Policy 14, MDM 13",
+       {{Gp, SetActiveHoursMaxRange, Dword(1)},
+        {Gp, ActiveHoursMaxRange, Dword(14)},
+        {Mdm, ActiveHoursMaxRange, Dword(13)}},
+       13,
+       V::InEffect},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TStatusFindings f = With(c.Sets);
+    EXPECT_EQ(MaxActiveHoursRange(f), c.Longest);
+    const TStatusReport report = JudgeStatus(f);
+    const auto hours =
+        std::find_if(report.Findings.begin(), report.Findings.end(),
+                     [](const TFinding& x) { return x.Text.rfind("Stored", 0) == 0; });
+    ASSERT_NE(hours, report.Findings.end());
+    EXPECT_EQ(hours->Weight, c.HoursWeight) << hours->Text;
+    if (c.HoursWeight != V::InEffect) {
+      EXPECT_NE(hours->Text.find("not 1 to " + std::to_string(c.Longest)), std::string::npos)
+          << hours->Text;
+      EXPECT_EQ(report.ExitCode(), 4);
+    }
   }
 }
 

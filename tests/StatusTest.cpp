@@ -7,7 +7,10 @@
 
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
+#include "names/StopCodes.h"
 #include "platform/os/WinValues.h"
+#include "service/MainFM.h"
+#include "status/StatusPolicies.h"
 
 namespace {
 
@@ -36,10 +39,10 @@ class Status : public SimTest {
     Register(state);
     Hours(Sim::Dword(9), Sim::Dword(21));
   }
-  static void Register(std::uint32_t state) {
+  static void Register(std::uint32_t state, std::uint32_t startType = Win::ServiceAutoStart) {
     Os::TServiceConfig config;
     config.Name = ServiceName;
-    config.StartType = Win::ServiceAutoStart;
+    config.StartType = startType;
     config.BinaryPathName = std::string("\"") + ThisExe + "\"";
     Sim::PlantService(config);
     Sim::SetServiceState(ServiceName, state);
@@ -289,6 +292,137 @@ TEST_F(Status, ReportsEveryFindingAndTheVerdictItGivesAsExitCode) {
        },
        {},
        2},
+      // What Microsoft's pages decide, row by row.
+      {"AUOptions 7: notify for install and for restart",
+       [] {
+         Protected();
+         Set(PolicyAu, "AUOptions", 7);
+       },
+       {"Group Policy configures automatic updates (AUOptions 7): AUOptions 7 notifies for "
+        "install and notifies for restart: no automatic restart.",
+        "Verdict: in effect (exit code 0)."},
+       0},
+      {"MDM AllowAutoUpdate 4, the restart text of 2",
+       [] {
+         Protected();
+         Set(Mdm, "AllowAutoUpdate", 4);
+       },
+       {"MDM policy sets automatic updates (AllowAutoUpdate 4): Windows restarts when the device "
+        "is not actively being used, as with 2, outside the active hours; the settings page is "
+        "read-only."},
+       0},
+      {"MDM AllowAutoUpdate 2",
+       [] {
+         Protected();
+         Set(Mdm, "AllowAutoUpdate", 2);
+       },
+       {},
+       0},
+      {"a deadline without automatic restarts before it",
+       [] {
+         Protected();
+         Set(Mdm, "ConfigureDeadlineForQualityUpdates", 5);
+         Set(Mdm, "ConfigureDeadlineNoAutoReboot", 1);
+       },
+       {"MDM policy keeps Windows from restarting on its own until the deadline "
+        "(ConfigureDeadlineNoAutoReboot 1), and then it restarts regardless of active hours."},
+       3},
+      {"a maximum range below 12 makes the stored window the policy's fault",
+       [] {
+         Protected();
+         Set(Mdm, "ActiveHoursMaxRange", 10);
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): ActiveHoursStart 9, ActiveHoursEnd 21: the window 09:00-21:00 spans 12 hours, not "
+        "1 to 10, so Windows does not go by it; the service's 12 hours do not fit either."},
+       4},
+      {"running, but on manual start",
+       [] {
+         Protected();
+         Register(Win::ServiceRunning, Win::ServiceDemandStart);
+       },
+       {"Service QuiventhalmorService: manual start, so it keeps the active hours only until "
+        "Windows restarts; then it stays stopped.",
+        "Verdict: in effect until the next restart: set automatic start (exit code 2)."},
+       2},
+      {"running, but disabled",
+       [] {
+         Protected();
+         Register(Win::ServiceRunning, Win::ServiceDisabled);
+       },
+       {"Verdict: in effect until the next restart: set automatic start (exit code 2)."},
+       2},
+      {"stopped on manual start: the stop leads",
+       [] {
+         Protected(Win::ServiceStopped);
+         Register(Win::ServiceStopped, Win::ServiceDemandStart);
+       },
+       {"Verdict: not in effect: the service is stopped (exit code 2)."},
+       2},
+      {"the older restart deadline at 20 days, inside the CSP's 2-30",
+       [] {
+         Protected();
+         Set(Mdm, "AutoRestartDeadlinePeriodInDays", 20);
+       },
+       {},
+       3},
+      // Rows that planted faults once slipped past.
+      {"both stores set a maximum range: the fewer hours count",
+       [] {
+         Protected();
+         Set(Policy, "SetActiveHoursMaxRange", 1);
+         Set(Policy, "ActiveHoursMaxRange", 16);
+         Set(Mdm, "ActiveHoursMaxRange", 11);
+       },
+       {"MDM policy limits the active hours to 11 hours (ActiveHoursMaxRange 11): fewer than the "
+        "service's 12, so Windows does not take its window."},
+       4},
+      {"ScheduledInstallDay 0, every day",
+       [] {
+         Protected();
+         Set(PolicyAu, "ScheduledInstallDay", 0);
+       },
+       {"Group Policy configures automatic updates (ScheduledInstallDay 0): the restart after "
+        "installing goes by the active hours."},
+       0},
+      {"a Group Policy deadline of 0 days",
+       [] {
+         Protected();
+         Set(Policy, "SetComplianceDeadline", 1);
+         Set(Policy, "ConfigureDeadlineForQualityUpdates", 0);
+       },
+       {"Group Policy sets a deadline for quality updates: 0 days "
+        "(ConfigureDeadlineForQualityUpdates): after them Windows restarts regardless of active "
+        "hours."},
+       3},
+      {"a restart deadline whose switch is missing",
+       [] {
+         Protected();
+         Set(Policy, "AutoRestartDeadlinePeriodInDays", 7);
+       },
+       {"Group Policy sets a restart deadline for quality updates: 7 days after the restart is "
+        "scheduled (AutoRestartDeadlinePeriodInDays): then Windows restarts regardless of active "
+        "hours."},
+       3},
+      {"the MDM store's SetEDURestart",
+       [] {
+         Protected();
+         Set(Mdm, "SetEDURestart", 1);
+         Set(Mdm, "ScheduledInstallTime", 4);
+       },
+       {"MDM policy skips all restart checks to restart at the scheduled time (SetEDURestart 1, "
+        "ScheduledInstallTime 4), whatever the active hours."},
+       4},
+      {"a stored hour as a 1-byte REG_DWORD: no hour, but the service rewrites it",
+       [] {
+         Protected();
+         Hours(Sim::TValue{Win::RegDword, {9}}, Sim::Dword(21));
+       },
+       {"Stored active hours (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit "
+        "view): ActiveHoursStart REG_DWORD (not 4 bytes), ActiveHoursEnd 21: not both REG_DWORD "
+        "hours, so Windows does not go by them.",
+        "Verdict: not in effect: the stored active hours are not both hours (exit code 2)."},
+       2},
       {"a restart pending",
        [] {
          Protected();
@@ -441,8 +575,12 @@ TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {
   } cases[] = {
       {"into a file", Sim::TOutput::File, true, {"/status"}, true, true, std::nullopt},
       {"into a pipe, silent", Sim::TOutput::Pipe, true, {"/status", "/silent"}, true, true, {}},
+      // A character device is a handle too: > nul gets the report, and no box waits.
+      {"into NUL on a desktop", Sim::TOutput::Console, true, {"/status"}, true, true, {}},
+      {"into NUL, not in effect", Sim::TOutput::Console, true, {"/status"}, false, true, {}},
+      {"into NUL, silent", Sim::TOutput::Console, false, {"/status", "/silent"}, false, true, {}},
       {"on a desktop, in effect",
-       Sim::TOutput::Console,
+       Sim::TOutput::None,
        true,
        {"/status"},
        true,
@@ -455,13 +593,7 @@ TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {
        false,
        false,
        Os::TDialogKind::Warning},
-      {"on a desktop, silent",
-       Sim::TOutput::Console,
-       true,
-       {"/silent", "/Status"},
-       false,
-       false,
-       {}},
+      {"on a desktop, silent", Sim::TOutput::None, true, {"/silent", "/Status"}, false, false, {}},
       {"no desktop, no output", Sim::TOutput::None, false, {"/status"}, true, false, {}},
   };
   for (const auto& c : cases) {
@@ -583,8 +715,8 @@ TEST_F(Status, JsonNamesTheValuesAsReadWithTheirTypes) {
   EXPECT_EQ(Run({"/status", "/json"}), 4);
   const auto json = nlohmann::json::parse(Sim::StandardOutput());
   EXPECT_EQ(json.at("activeHours").at("values").dump(),
-            R"([{"data":9,"name":"ActiveHoursStart","type":"REG_DWORD"},)"
-            R"({"data":null,"name":"ActiveHoursEnd","type":"REG_SZ"}])");
+            R"([{"data":9,"name":"ActiveHoursStart","size":4,"type":"REG_DWORD"},)"
+            R"({"data":null,"name":"ActiveHoursEnd","size":3,"type":"REG_SZ"}])");
   EXPECT_EQ(json.at("service").at("state"), "running");
   EXPECT_EQ(json.at("service").at("programIsThisExe"), true);
   for (const auto& f : json.at("findings")) {
@@ -596,6 +728,234 @@ TEST_F(Status, JsonNamesTheValuesAsReadWithTheirTypes) {
     return;
   }
   ADD_FAILURE() << Sim::StandardOutput();
+}
+
+// The stored values the service's own read fails on, found by /status by the same rule: each
+// row runs the service on the value, then /status on what the run left. Whenever the run stops
+// with code 1, /status leads with hours-unusable and names exactly that value; whenever the
+// service rewrites the value instead (a short REG_DWORD, a number out of range), it does not.
+TEST_F(Status, FindsTheStoredValuesTheServiceStopsOnByTheServicesOwnRule) {
+  const auto raw = [](std::uint32_t type, std::size_t size) {
+    return Sim::TValue{type, std::vector<std::uint8_t>(size, 0x31)};
+  };
+  const struct {
+    const char* Name;
+    const char* Value;
+    Sim::TValue Stored;
+    bool Stops;
+    const char* Type;
+    std::uint32_t Size;  // as the 4-byte read gives it
+  } cases[] = {
+      {"REG_SZ that fits the read", "ActiveHoursStart", Sim::Text("x"), true, "REG_SZ", 2},
+      {"REG_SZ too long for it", "ActiveHoursStart", Sim::Text("abcd"), true, "REG_SZ", 5},
+      {"REG_QWORD", "ActiveHoursStart", raw(11, 8), true, "REG_QWORD", 8},
+      {"REG_MULTI_SZ", "ActiveHoursEnd", Sim::MultiText({"9"}), true, "REG_MULTI_SZ", 3},
+      {"REG_NONE, empty", "ActiveHoursStart", raw(0, 0), true, "REG_NONE", 0},
+      {"REG_DWORD_BIG_ENDIAN", "ActiveHoursStart", raw(5, 4), true, "REG_DWORD_BIG_ENDIAN", 4},
+      {"1 MiB REG_BINARY", "ActiveHoursEnd", raw(3, 1u << 20), true, "REG_BINARY", 1u << 20},
+      {"REG_DWORD of 8 bytes", "ActiveHoursEnd", raw(4, 8), true, "REG_DWORD", 8},
+      {"REG_DWORD of 1 byte: rewritten", "ActiveHoursStart", raw(4, 1), false, "", 0},
+      {"REG_DWORD of no hour: rewritten", "ActiveHoursStart", Sim::Dword(30), false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    Register(Win::ServiceRunning);
+    Hours(Sim::Dword(9), Sim::Dword(21));
+    Sim::PlantValue(TView::Bits64, SettingsKey, c.Value, c.Stored);
+    // The service's first update, then a stop: what its stopped report says is what the
+    // service control manager gives /status.
+    TQuiventhalmorService service;
+    ServiceInstance = &service;
+    Sim::OnSleep([](std::uint32_t) { ServiceController(Win::ServiceControlStop); });
+    service.Main(Sim::ConnectAsService(service.Name));
+    Sim::OnSleep(nullptr);
+    ServiceInstance = nullptr;
+    const Os::TServiceStatus last = Sim::StatusReports().back();
+    const bool stopped = last.ServiceSpecificExitCode == StopCodes::StoredValue &&
+                         last.Win32ExitCode == Win::ErrorServiceSpecificError;
+    EXPECT_EQ(stopped, c.Stops);
+    if (!stopped) continue;  // the service mended it, and keeps running
+    Sim::SetServiceState(ServiceName, Win::ServiceStopped);
+    Sim::SetServiceExitCodes(ServiceName, last.Win32ExitCode, last.ServiceSpecificExitCode);
+
+    EXPECT_EQ(Run({"/status", "/json"}), 2);
+    const auto json = nlohmann::json::parse(Sim::StandardOutput());
+    const auto& lead = json.at("findings").at(0);
+    EXPECT_EQ(lead.at("code"), "hours-unusable");
+    EXPECT_EQ(lead.at("weight"), "fixable");
+    EXPECT_EQ(lead.at("key"), "HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings");
+    EXPECT_EQ(lead.at("values").dump(),
+              nlohmann::json::array(
+                  {{{"name", c.Value}, {"type", c.Type}, {"size", c.Size}, {"data", nullptr}}})
+                  .dump());
+    EXPECT_EQ(json.at("service").at("win32ExitCode"), 1066);
+    EXPECT_EQ(json.at("service").at("serviceExitCode"), 1);
+    const std::string line = json.at("verdictLine");
+    EXPECT_EQ(line, std::string("Verdict: not in effect: the service stops on the stored ") +
+                        c.Value + " (" + c.Type + ", " + std::to_string(c.Size) +
+                        " bytes), which it does not repair (exit code 2).");
+    const std::string text = lead.at("text");
+    for (const std::string& part :
+         {std::string("does not repair it"), std::string("within a minute of its next start"),
+          "reg delete \"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v " +
+              std::string(c.Value) + " /f /reg:64"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+}
+
+// Both values unusable: one finding that names both, and one command each.
+TEST_F(Status, NamesBothUnusableValuesInOneFinding) {
+  Sim::SetModuleFileName(ThisExe);
+  Sim::SetStandardOutput(Sim::TOutput::File);
+  Register(Win::ServiceStopped);
+  Hours(Sim::Text("9"), Sim::TValue{11, std::vector<std::uint8_t>(8, 0)});
+  EXPECT_EQ(Run({"/status"}), 2);
+  const auto lines = OutputLines();
+  EXPECT_EQ(lines.front(),
+            "Stored ActiveHoursStart (REG_SZ, 2 bytes) and ActiveHoursEnd (REG_QWORD, 8 bytes) in "
+            "HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings: no REG_DWORD the service can "
+            "read. The service stops at its first update on them and does not repair them. Delete "
+            "them (reg delete \"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v "
+            "ActiveHoursStart /f /reg:64; reg delete "
+            "\"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v ActiveHoursEnd /f "
+            "/reg:64), and the service writes the value again within a minute of its next start.");
+}
+
+// How the service last stopped, as the service control manager keeps it: in the service's
+// line, in the verdict when it leads, and as numbers in the JSON.
+TEST_F(Status, SaysHowTheServiceLastStopped) {
+  const struct {
+    const char* Name;
+    std::uint32_t State, Win32, Specific;
+    const char* Line;     // the service's line, after "Service QuiventhalmorService: "
+    const char* Verdict;  // after "Verdict: not in effect: "
+  } cases[] = {
+      {"an orderly stop", Win::ServiceStopped, 0, 0, "stopped", "the service is stopped"},
+      {"a stored value", Win::ServiceStopped, 1066, 1,
+       "stopped after an error (code 1: a stored active-hours value could not be read or "
+       "written)",
+       "the service stopped after an error (code 1: a stored active-hours value could not be read "
+       "or written)"},
+      {"a failed check", Win::ServiceStopped, 1066, 2,
+       "stopped after an error (code 2: the computed window failed its own check)", nullptr},
+      {"another error", Win::ServiceStopped, 1066, 3,
+       "stopped after an error (code 3: an unexpected error in the update)", nullptr},
+      {"a code the service never gives", Win::ServiceStopped, 1066, 77,
+       "stopped after an error (code 77)", nullptr},
+      {"a Win32 code", Win::ServiceStopped, 5, 0, "stopped after an error (Win32 error 5)",
+       nullptr},
+      {"codes left while paused count for nothing", Win::ServicePaused, 1066, 1, "paused",
+       "the service is paused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    Protected(c.State);
+    Sim::SetServiceExitCodes(ServiceName, c.Win32, c.Specific);
+    EXPECT_EQ(Run({"/status"}), 2);
+    const auto lines = OutputLines();
+    EXPECT_EQ(lines.front(), std::string("Service QuiventhalmorService: ") + c.Line +
+                                 ", automatic start; its program is this exe.");
+    if (c.Verdict) {
+      EXPECT_EQ(lines.back(),
+                std::string("Verdict: not in effect: ") + c.Verdict + " (exit code 2).");
+    }
+  }
+  // The JSON's numbers: null unless stopped.
+  for (const std::uint32_t state : {Win::ServiceStopped, Win::ServiceRunning}) {
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::File);
+    Protected(state);
+    Sim::SetServiceExitCodes(ServiceName, 1066, 1);
+    (void)Run({"/status", "/json"});
+    const auto service = nlohmann::json::parse(Sim::StandardOutput()).at("service");
+    const bool stopped = state == Win::ServiceStopped;
+    EXPECT_EQ(service.at("win32ExitCode"), stopped ? nlohmann::json(1066) : nlohmann::json());
+    EXPECT_EQ(service.at("serviceExitCode"), stopped ? nlohmann::json(1) : nlohmann::json());
+  }
+}
+
+// Every value the decision table's rows name is read from its store and reaches a finding:
+// each, stored as text where a REG_DWORD belongs, shows in the JSON under its store's key with
+// the type it was read with. A row whose value the reading skipped would leave it out.
+TEST_F(Status, EveryValueTheRowsNameIsReadFromItsStoreAndJudged) {
+  const struct {
+    TPolicyStore Store;
+    const char* Key;
+  } stores[] = {{TPolicyStore::Gp, Policy}, {TPolicyStore::Au, PolicyAu}, {TPolicyStore::Mdm, Mdm}};
+  std::size_t names = 0;
+  for (const auto& store : stores) {
+    for (const std::string& name : PolicyValueNames(store.Store)) {
+      SCOPED_TRACE(std::string(store.Key) + " " + name);
+      ++names;
+      const TFreshWorld world;
+      Sim::SetModuleFileName(ThisExe);
+      Sim::SetStandardOutput(Sim::TOutput::File);
+      Protected();
+      Sim::PlantValue(TView::Bits64, store.Key, name, Sim::Text("x"));
+      // A grace period is shown beside its deadline only; it has no range of its own.
+      if (name == "ConfigureDeadlineGracePeriodForFeatureUpdates")
+        Set(store.Key, "ConfigureDeadlineForFeatureUpdates", 5);
+      (void)Run({"/status", "/json"});
+      const auto json = nlohmann::json::parse(Sim::StandardOutput());
+      bool shown = false;
+      for (const auto& finding : json.at("findings")) {
+        if (finding.at("key") != std::string("HKLM\\") + store.Key) continue;
+        for (const auto& value : finding.at("values"))
+          shown = shown || (value.at("name") == name && value.at("type") == "REG_SZ");
+      }
+      EXPECT_TRUE(shown) << Sim::StandardOutput();
+    }
+  }
+  EXPECT_GE(names, 30u);  // the three stores' values, each once
+}
+
+// The box opens with what helps for the cause that leads: not "start the service" where
+// starting it cannot help or is not needed.
+TEST_F(Status, TheBoxAdvisesWhatHelpsTheLeadingCause) {
+  const struct {
+    const char* Name;
+    std::function<void()> Setup;
+    const char* Opening;
+  } cases[] = {
+      {"a value the service stops on",
+       [] {
+         Register(Win::ServiceStopped);
+         Hours(Sim::Text("9"), Sim::Dword(21));
+       },
+       "Not in effect: the service stops on the stored ActiveHoursStart (REG_SZ, 2 bytes), which "
+       "it does not repair.\r\nStarting the service does not help"},
+      {"running on manual start",
+       [] {
+         Register(Win::ServiceRunning, Win::ServiceDemandStart);
+         Hours(Sim::Dword(9), Sim::Dword(21));
+       },
+       "In effect until the next restart: set automatic start.\r\nAs an administrator, set the "
+       "service to start automatically (in Services, or with sc config QuiventhalmorService "
+       "start= auto). It is running now and needs no start."},
+      {"stopped", [] { Protected(Win::ServiceStopped); },
+       "Not in effect: the service is stopped.\r\nStart the service: as an administrator, set it "
+       "to start automatically and start it (in Services, or with sc config QuiventhalmorService "
+       "start= auto and sc start QuiventhalmorService)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    Sim::SetModuleFileName(ThisExe);
+    Sim::SetStandardOutput(Sim::TOutput::None);
+    Sim::SetInteractiveDesktop(true);
+    c.Setup();
+    EXPECT_EQ(Run({"/status"}), 2);
+    const auto dialogs = Sim::Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text.rfind(c.Opening, 0), 0u) << dialogs[0].Text;
+  }
 }
 
 }  // namespace

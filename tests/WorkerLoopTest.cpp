@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "SimFixture.h"
 #include "WorkerLoopHarness.h"
+#include "names/StopCodes.h"
+#include "platform/Exceptions.h"
 #include "platform/os/WinValues.h"
 
 namespace {
@@ -200,13 +203,66 @@ TEST(WorkerLoopRun, FailingUpdateGivesOneEntryAndTheServiceStops) {
   EXPECT_EQ(Sim::ReportedStates(), (TStates{Win::ServiceStartPending, Win::ServiceStartPending,
                                             Win::ServiceRunning, Win::ServiceStopped}));
   for (const auto& r : reports) {
-    EXPECT_EQ(r.Win32ExitCode, 0u);
-    EXPECT_EQ(r.ServiceSpecificExitCode, 0u);
+    // The stop after the error says so: ERROR_SERVICE_SPECIFIC_ERROR and the code for a
+    // stored value; every report before it carries no code.
+    const bool stopped = r.CurrentState == Win::ServiceStopped;
+    EXPECT_EQ(r.Win32ExitCode, stopped ? Win::ErrorServiceSpecificError : 0u);
+    EXPECT_EQ(r.ServiceSpecificExitCode, stopped ? StopCodes::StoredValue : 0u);
     EXPECT_EQ(r.WaitHint, 5000u);
     EXPECT_EQ(r.ServiceType, Win::ServiceWin32OwnProcess);
     EXPECT_EQ(r.ControlsAccepted, r.CurrentState == Win::ServiceStartPending ? 0u : 7u);
   }
   EXPECT_EQ(Sim::OpenEventSources(), 1u);  // held by the module until it goes
+}
+
+// What stopped the service is what its stopped report says, by code: the cause of an error,
+// told apart by the error's class, or nothing at all for an orderly stop.
+TEST(WorkerLoopRun, TheStoppedReportCarriesTheCodeOfWhatStoppedIt) {
+  using TCause = std::function<void()>;
+  const auto throwing = [](auto error) {
+    return [error] { Sim::OnSleep([error](std::uint32_t) { throw error; }); };
+  };
+  const struct {
+    const char* Name;
+    TCause Cause;
+    std::uint32_t Win32, Specific;
+    std::size_t Entries;
+  } cases[] = {
+      {"a stop request", [] { Sim::OnSleep([](std::uint32_t) { ServiceController(1); }); }, 0, 0,
+       0},
+      {"a value of the wrong type",
+       [] { Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Text("x")); },
+       Win::ErrorServiceSpecificError, StopCodes::StoredValue, 1},
+      {"a value too long to read",
+       [] {
+         Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd",
+                         {11, std::vector<std::uint8_t>(8, 0)});
+       },
+       Win::ErrorServiceSpecificError, StopCodes::StoredValue, 1},
+      {"a failed check", throwing(EAssertionFailed("Assertion fehlges (uServiceImpl, Zeile 1)")),
+       Win::ErrorServiceSpecificError, StopCodes::WindowCheck, 1},
+      {"another error", throwing(std::runtime_error("other")), Win::ErrorServiceSpecificError,
+       StopCodes::OtherError, 1},
+      {"no std::exception at all", throwing(42), Win::ErrorServiceSpecificError,
+       StopCodes::OtherError, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    c.Cause();
+    TQuiventhalmorService service;
+    ServiceInstance = &service;
+    service.Main(Sim::ConnectAsService(service.Name));
+    ServiceInstance = nullptr;
+    const auto reports = Sim::StatusReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().CurrentState, Win::ServiceStopped);
+    EXPECT_EQ(reports.back().Win32ExitCode, c.Win32);
+    EXPECT_EQ(reports.back().ServiceSpecificExitCode, c.Specific);
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i)
+      EXPECT_EQ(reports[i].Win32ExitCode + reports[i].ServiceSpecificExitCode, 0u) << i;
+    EXPECT_EQ(Sim::Events().size(), c.Entries);
+  }
 }
 
 }  // namespace

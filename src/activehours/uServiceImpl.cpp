@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "names/WindowNumbers.h"
 #include "names/WindowsUpdateNames.h"
 #include "platform/Assert.h"
 #include "platform/DateTime.h"
@@ -21,13 +22,18 @@ void BringValueTo(TRegistry& registry, const std::string& name, std::int32_t wan
   registry.WriteInteger(name, wanted);
 }
 
+// The hours from start to end, across midnight where end comes first; 0..23 for two hours.
+std::int32_t SpanOf(std::int32_t startHour, std::int32_t endHour) {
+  return endHour - startHour < 0 ? endHour - startHour + 24 : endHour - startHour;
+}
+
 }  // namespace
 
 std::int32_t TQuiventhalmorServiceImpl::GetCurrentHour() { return DecodeDateTime(Now()).Hour; }
 
 void TQuiventhalmorServiceImpl::UpdateActiveHours() {
   const std::int32_t startHour = GetCurrentHour();
-  std::int32_t endHour = startHour + 12;
+  std::int32_t endHour = startHour + ServiceWindowHours;
   if (endHour >= 24) endHour -= 24;
   SetActiveHours(startHour, endHour);
 }
@@ -38,7 +44,7 @@ void TQuiventhalmorServiceImpl::SetActiveHours(std::int32_t startHour, std::int3
   QUIV_ASSERT(startHour <= 23);
   QUIV_ASSERT(endHour >= 0);
   QUIV_ASSERT(endHour <= 23);
-  QUIV_ASSERT((endHour - startHour < 0 ? endHour - startHour + 24 : endHour - startHour) <= 12);
+  QUIV_ASSERT(SpanOf(startHour, endHour) <= ServiceWindowHours);
 
   TRegistry registry(WuNames::SettingsWriteAccess);
   registry.RootKey = Win::HkeyLocalMachine;

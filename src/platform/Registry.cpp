@@ -28,12 +28,18 @@ std::optional<std::int32_t> TRegistry::ReadInteger(const std::string& name) cons
   TDwordBytes buffer = {};
   std::uint32_t type = 0;
   std::uint32_t size = sizeof buffer;
-  if (Os::QueryRegistryValue(FCurrentKey, name, type, buffer.data(), size) != Win::ErrorSuccess)
-    throw ERegistryException(FormatText("Fehler beim Holen der Daten für '%s'", {name}));
-  if (type != Win::RegDword)
-    throw ERegistryException(FormatText("Ungültiger Datentyp für '%s'", {name}));
+  const std::uint32_t result = Os::QueryRegistryValue(FCurrentKey, name, type, buffer.data(), size);
+  if (IntegerReadFails(result, type))
+    throw ERegistryException(FormatText(result != Win::ErrorSuccess
+                                            ? "Fehler beim Holen der Daten für '%s'"
+                                            : "Ungültiger Datentyp für '%s'",
+                                        {name}));
   if (size < sizeof buffer) return std::nullopt;
   return static_cast<std::int32_t>(DwordOfBytes(buffer));
+}
+
+bool TRegistry::IntegerReadFails(std::uint32_t result, std::uint32_t type) {
+  return result != Win::ErrorSuccess || type != Win::RegDword;
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {

@@ -18,6 +18,17 @@ void TService::ReportStatus() {
     if (AllowStop) status.ControlsAccepted |= Win::ServiceAcceptStop;
     if (AllowPause) status.ControlsAccepted |= Win::ServiceAcceptPauseContinue;
   }
+  // Microsoft, SERVICE_STATUS: dwWin32ExitCode is "The error code the service uses to report
+  // an error that occurs when it is starting or stopping. To return an error code specific
+  // to the service, the service must set this value to ERROR_SERVICE_SPECIFIC_ERROR to
+  // indicate that the dwServiceSpecificExitCode member contains the error code. The service
+  // should set this value to NO_ERROR when it is running and on normal termination."
+  // dwServiceSpecificExitCode: "This value is ignored unless the dwWin32ExitCode member is
+  // set to ERROR_SERVICE_SPECIFIC_ERROR." So the codes go with the stopped report only.
+  if (FStatus == Win::ServiceStopped) {
+    status.Win32ExitCode = ErrCode != 0 ? Win::ErrorServiceSpecificError : Win32ErrCode;
+    status.ServiceSpecificExitCode = ErrCode;
+  }
   status.WaitHint = static_cast<std::uint32_t>(WaitHint);
   if (!Os::SetServiceStatus(FStatusHandle, status)) WriteEventLog(SysErrorMessage(Os::LastError()));
 }
@@ -40,6 +51,9 @@ void TService::Controller(std::uint32_t code) {
 
 void TService::Main(Os::Handle statusHandle) {
   FStatusHandle = statusHandle;
+  // A run starts without the cause of an earlier one's stop.
+  ErrCode = 0;
+  Win32ErrCode = 0;
   std::string failure;
   bool failed = false;
   try {

@@ -5,11 +5,25 @@
 
 #include "activehours/uServiceImpl.h"
 #include "names/ServiceName.h"
+#include "names/StopCodes.h"
 #include "platform/DateTime.h"
+#include "platform/Exceptions.h"
 #include "platform/ServiceThread.h"
 #include "service/PolicyEntries.h"
 
 TQuiventhalmorService* ServiceInstance = nullptr;
+
+namespace {
+
+// The stop after an error tells its cause to the service control manager, and through it
+// to Event Viewer (event 7024), monitoring tools and /status; names/StopCodes.h.
+std::uint32_t StopCodeOf(const std::exception& e) {
+  if (dynamic_cast<const ERegistryException*>(&e) != nullptr) return StopCodes::StoredValue;
+  if (dynamic_cast<const EAssertionFailed*>(&e) != nullptr) return StopCodes::WindowCheck;
+  return StopCodes::OtherError;
+}
+
+}  // namespace
 
 void ServiceController(std::uint32_t code) { ServiceInstance->Controller(code); }
 
@@ -29,8 +43,11 @@ TQuiventhalmorService::TQuiventhalmorService() {
   RequiredPrivileges = {"SeChangeNotifyPrivilege"};
   // Back after a crash, or after the exit with 1 when the settings key can be neither
   // opened nor created: a minute later, three times, the count starting anew after a day
-  // without a failure. The stop after an error reports itself stopped, and stays a stop:
-  // no flag asks for the actions on such a stop (SERVICE_CONFIG_FAILURE_ACTIONS_FLAG).
+  // without a failure. The stop after an error reports its own code (ServiceExecute) and
+  // stays a stop: a restart would stop again on the same value. The failure-actions flag
+  // is left unset for that; Microsoft, SERVICE_FAILURE_ACTIONS_FLAG: "If this member is
+  // FALSE and the service has configured failure actions, the failure actions are queued
+  // only if the service terminates without reporting a status of SERVICE_STOPPED."
   FailureActions.ResetPeriodSeconds = 24 * 60 * 60;
   FailureActions.Actions.assign(3, {Win::ScActionRestart, 60 * 1000});
   OnExecute = [this](TService& sender) { ServiceExecute(sender); };
@@ -59,8 +76,10 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
       ServiceThread()->HandlePendingRequests(false);
     }
   } catch (const std::exception& e) {
+    ErrCode = StopCodeOf(e);
     WriteEventLog(EntryPrefix + e.what(), Win::EventlogErrorType, 0, 1);
   } catch (...) {
+    ErrCode = StopCodes::OtherError;
     WriteEventLog(EntryPrefix, Win::EventlogErrorType, 0, 1);
   }
 }

@@ -43,9 +43,7 @@ void TPolicyEntries::AfterUpdate(TService& service, int hour) {
   // Only allocation can fail in here: the reads record what they could not read. Such a
   // failure costs this check and nothing else; the next update tries again.
   try {
-    TStatusFindings findings;
-    ProbePolicies(findings);
-    if (const auto entry = Next(JudgePolicies(findings)))
+    if (const auto entry = Next(JudgePolicies(ReadPolicyStores())))
       service.WriteEventLog(entry->Text, entry->Type, 0, entry->Id);
   } catch (...) {
     FCheckedHour = -1;

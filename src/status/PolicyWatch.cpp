@@ -1,9 +1,7 @@
 #include "status/PolicyWatch.h"
 
-#include "status/StatusPolicies.h"
-
-TPolicyVerdict JudgePolicies(const TStatusFindings& findings) {
-  const TStatusReport report = ReportOf(PolicyFindings(findings));
+TPolicyVerdict JudgePolicies(const TPolicyStores& stores) {
+  const TStatusReport report = ReportOf(PolicyAndDeadlineFindings(stores));
   TPolicyVerdict verdict;
   verdict.Verdict = report.Verdict;
   verdict.VerdictLine = report.VerdictLine();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "status/StatusFindings.h"
+#include "status/StatusPolicies.h"
 #include "status/StatusReport.h"
 
 struct TPolicyVerdict {
@@ -22,7 +22,7 @@ struct TPolicyVerdict {
   }
 };
 
-// Weighs the policy stores of findings (Policy, PolicyAu, Mdm) by the rules /status weighs
-// them by. A store or value that could not be read is a finding of the verdict Unchecked,
-// never an error: nothing here raises but allocation.
-TPolicyVerdict JudgePolicies(const TStatusFindings& findings);
+// Weighs the policy stores as read (ReadPolicyStores) by the rules /status weighs them by. A
+// store or value that could not be read is a finding of the verdict Unchecked, never an
+// error: nothing here raises but allocation.
+TPolicyVerdict JudgePolicies(const TPolicyStores& stores);

@@ -16,8 +16,10 @@ int RunStatus(const std::string& serviceName, const std::vector<std::string>& ar
     return report.ExitCode();
   }
   // A script or a deployment agent reads standard output, and a dialog there would wait
-  // for an answer nobody gives: where output is read, no dialog is shown.
-  if (Os::StandardOutputIsFileOrPipe())
+  // for an answer nobody gives: wherever output can go, even to NUL, it goes there and no
+  // dialog is shown. Only a process without the handle (started from Explorer, or from cmd
+  // without a redirection, as a GUI program is) has a person to show the box to.
+  if (Os::HasStandardOutput())
     (void)Os::WriteStandardOutput(report.Text());
   else if (!FindCmdLineSwitch(args, "SILENT") && Os::HasInteractiveDesktop())
     Os::ShowDialog("Quiventhalmor", report.DialogText(),

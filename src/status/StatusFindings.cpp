@@ -4,6 +4,8 @@
 
 std::string TypeName(std::uint32_t type) {
   switch (type) {
+    case Win::RegNone:
+      return "REG_NONE";
     case Win::RegSz:
       return "REG_SZ";
     case Win::RegExpandSz:
@@ -12,6 +14,8 @@ std::string TypeName(std::uint32_t type) {
       return "REG_BINARY";
     case Win::RegDword:
       return "REG_DWORD";
+    case Win::RegDwordBigEndian:
+      return "REG_DWORD_BIG_ENDIAN";
     case Win::RegMultiSz:
       return "REG_MULTI_SZ";
     case Win::RegQword:

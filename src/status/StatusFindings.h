@@ -17,6 +17,10 @@ struct TValueRead {
   std::uint32_t Number = 0;  // for Dword
   std::uint32_t Type = 0;    // the stored type, for Dword and OtherType
   std::uint32_t Error = 0;   // for Refused: the Win32 error code
+  std::uint32_t Size = 0;    // the stored size in bytes, for Dword and OtherType
+  // The service's own read of it fails, so an update stops the service on it and leaves it
+  // as it is (TRegistry::IntegerReadFails); a REG_DWORD shorter than 4 bytes it rewrites.
+  bool StopsService = false;
 
   bool IsDword() const { return Kind == TKind::Dword; }
   bool Is(std::uint32_t number) const { return IsDword() && Number == number; }
@@ -45,6 +49,11 @@ struct TServiceFinding {
   std::uint32_t Error = 0;             // why Unknown
   std::optional<std::uint32_t> State;  // empty: could not be read, see StateError
   std::uint32_t StateError = 0;
+  // What the last stopped report said (both empty unless the service is stopped): 0 and 0
+  // after an orderly stop, ERROR_SERVICE_SPECIFIC_ERROR and a code of names/StopCodes.h
+  // after an error.
+  std::optional<std::uint32_t> Win32ExitCode;
+  std::optional<std::uint32_t> ServiceExitCode;
   std::optional<std::uint32_t> StartType;  // empty: could not be read, see ConfigError
   std::optional<std::string> BinaryPath;
   std::uint32_t ConfigError = 0;

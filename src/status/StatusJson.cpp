@@ -7,14 +7,15 @@
 
 namespace {
 
-// {"name": ..., "type": "REG_DWORD" or null when missing, "data": the number or null};
-// a value that could not be read has "error" instead of "data".
+// {"name": ..., "type": "REG_DWORD" or null when missing, "size": its bytes or null when
+// missing, "data": the number or null}; a value that could not be read has "error" instead
+// of "data".
 void Value(TJsonWriter& json, const std::string& name, const TValueRead& value) {
   json.BeginObject().Key("name").String(name).Key("type");
   if (value.Present())
-    json.String(TypeName(value.Type));
+    json.String(TypeName(value.Type)).Key("size").Number(value.Size);
   else
-    json.Null();
+    json.Null().Key("size").Null();
   if (value.Kind == TValueRead::TKind::Refused)
     json.Key("error").Number(value.Error);
   else if (value.IsDword())
@@ -28,6 +29,14 @@ void OptionalText(TJsonWriter& json, const char* key, bool present, const std::s
   json.Key(key);
   if (present)
     json.String(text);
+  else
+    json.Null();
+}
+
+void OptionalNumber(TJsonWriter& json, const char* key, std::optional<std::uint32_t> number) {
+  json.Key(key);
+  if (number)
+    json.Number(*number);
   else
     json.Null();
 }
@@ -50,6 +59,9 @@ void Service(TJsonWriter& json, const TStatusFindings& f) {
     json.Bool(ProgramIsThisExe(f));
   else
     json.Null();
+  // As the last stopped report left them; null unless the service is stopped.
+  OptionalNumber(json, "win32ExitCode", registered ? s.Win32ExitCode : std::nullopt);
+  OptionalNumber(json, "serviceExitCode", registered ? s.ServiceExitCode : std::nullopt);
   json.EndObject();
 }
 

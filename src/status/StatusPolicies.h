@@ -1,17 +1,78 @@
 // The policy findings of /status: each setting of Group Policy or of the MDM policy store
 // that Microsoft documents as deciding, beside or instead of the stored active hours, when
-// Windows restarts; one decision table, each rule beside Microsoft's words for it.
+// Windows restarts. One decision table of rows, each with its code, its store, the values it
+// reads, its weight, Microsoft's words for it and the predicate that applies it; the probe
+// reads exactly the values the rows name.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "status/StatusFindings.h"
 #include "status/StatusReport.h"
 
-// One finding per setting found, with its weight; none for a store that sets nothing.
+// The three policy stores: Group Policy's key, its Automatic Updates subkey, and the MDM
+// policy store (names/WindowsUpdateNames.h has their paths).
+enum class TPolicyStore { Gp, Au, Mdm };
+
+// The three as read, each a TKeyRead of its path.
+struct TPolicyStores {
+  TKeyRead Gp, Au, Mdm;
+};
+
+struct TPolicyContext;
+struct TStoreRead;
+struct TRuleRow;
+using TPredicate = void (*)(const TPolicyContext&, const TStoreRead&, const TRuleRow&,
+                            std::vector<TFinding>&);
+
+// One rule: the finding it makes, in which store, from which values, how heavy it weighs
+// where it applies (it may weigh nothing where another rule overrides it), and the Microsoft
+// text it follows ("[CSP], Update/ActiveHoursMaxRange" names the page and the section; the
+// pages are listed in StatusPolicies.cpp).
+struct TRuleRow {
+  const char* Code;
+  TPolicyStore Store;
+  const char* Values[5];  // the values it reads, null after the last
+  TVerdict Weight;
+  const char* Source;
+  const char* Quote;
+  TPredicate Predicate;
+  const char* OtherCode = nullptr;  // a second code the same rule gives
+};
+
+// The documented values of one setting; a value outside them, or not a REG_DWORD, is a
+// finding of its own (value-out-of-range, value-wrong-type) that never counts as protection.
+inline constexpr std::uint32_t NoOtherValue = 0xFFFFFFFF;
+struct TRangeRow {
+  TPolicyStore Store;
+  const char* Name;
+  std::uint32_t Min, Max;
+  std::uint32_t Also;   // one more documented value outside Min..Max, or NoOtherValue
+  const char* Switch;   // the switch that turns the value off when it is 0, if any
+  const char* Assumed;  // what /status takes it for
+};
+
+// The decision table, in the order the lines appear, and the documented values.
+std::span<const TRuleRow> PolicyRules();
+std::span<const TRangeRow> PolicyRanges();
+
+// The values the rows name for a store, each once, in the order of the rows: what the probe
+// reads from that store, and nothing else.
+std::vector<std::string> PolicyValueNames(TPolicyStore store);
+
+// The findings of the policy and deadline rules alone, from the policy stores as read
+// (ReadPolicyStores in StatusProbe.h): one finding per setting found, with its weight; none
+// for a store that sets nothing. The entry point for anyone who needs the policies' verdict
+// without the service's or the stored hours' findings.
+std::vector<TFinding> PolicyAndDeadlineFindings(const TPolicyStores& stores);
+
+// The same, from everything /status read.
 std::vector<TFinding> PolicyFindings(const TStatusFindings& findings);
 
-// The longest window of active hours Windows accepts here, in hours: the policies' range
-// where one is set, else Windows' default of 18.
+// The longest window of active hours Windows accepts here, in hours: the fewest that a store
+// sets (Group Policy's with its switch on, the MDM store's whenever set), else Windows'
+// default of DefaultMaxRangeHours.
 std::uint32_t MaxActiveHoursRange(const TStatusFindings& findings);

@@ -1,56 +1,18 @@
 #include "status/StatusProbe.h"
 
 #include "names/WindowsUpdateNames.h"
+#include "platform/Registry.h"
 #include "platform/os/Os.h"
 #include "platform/os/WinValues.h"
+#include "status/StatusPolicies.h"
 #include "status/StatusVerdict.h"
 
 namespace {
 
 using namespace WuNames;
 
-// The values read from each key, and no others: each one Microsoft documents as deciding,
-// beside or instead of the stored active hours, when Windows restarts
-// (StatusPolicies.cpp quotes where).
-constexpr const char* SettingsValues[] = {ActiveHoursStart, ActiveHoursEnd};
-constexpr const char* PolicyValues[] = {
-    SetActiveHours,
-    ActiveHoursStart,
-    ActiveHoursEnd,
-    SetActiveHoursMaxRange,
-    ActiveHoursMaxRange,
-    SetComplianceDeadline,
-    DeadlineForQualityUpdates,
-    DeadlineForFeatureUpdates,
-    DeadlineGracePeriod,
-    DeadlineGracePeriodForFeatureUpdates,
-    DeadlineNoAutoReboot,
-    SetAutoRestartDeadline,
-    AutoRestartDeadline,
-    AutoRestartDeadlineForFeatureUpdates,
-    SetEduRestart,
-};
-constexpr const char* PolicyAuValues[] = {
-    NoAutoUpdate,          AuOptions,        ScheduledInstallDay,
-    ScheduledInstallTime,  AlwaysAutoReboot, AlwaysAutoRebootMinutes,
-    NoAutoRebootWithUsers,
-};
-constexpr const char* MdmValues[] = {
-    ActiveHoursStart,
-    ActiveHoursEnd,
-    ActiveHoursMaxRange,
-    AllowAutoUpdate,
-    ScheduledInstallDay,
-    ScheduledInstallTime,
-    DeadlineForQualityUpdates,
-    DeadlineForFeatureUpdates,
-    DeadlineGracePeriod,
-    DeadlineGracePeriodForFeatureUpdates,
-    DeadlineNoAutoReboot,
-    AutoRestartDeadline,
-    AutoRestartDeadlineForFeatureUpdates,
-    SetEduRestart,
-};
+// The stored active hours: the service's two values, and no others.
+const std::vector<std::string> SettingsValues = {ActiveHoursStart, ActiveHoursEnd};
 
 TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
   // Room for one DWORD only: anything larger is no DWORD, and MoreData says so.
@@ -60,6 +22,7 @@ TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
   const std::uint32_t result = Os::QueryRegistryValue(key, name, type, &data, size);
   TValueRead read;
   read.Type = type;
+  read.Size = size;
   if (result == Win::ErrorFileNotFound) {
     read.Kind = TValueRead::TKind::Absent;
   } else if (result == Win::ErrorSuccess && type == Win::RegDword && size == sizeof data) {
@@ -67,6 +30,8 @@ TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
     read.Number = data;
   } else if (result == Win::ErrorSuccess || result == Win::ErrorMoreData) {
     read.Kind = TValueRead::TKind::OtherType;
+    // The same read as the service's: room for 4 bytes, so the same result and type.
+    read.StopsService = TRegistry::IntegerReadFails(result, type);
   } else {
     read.Kind = TValueRead::TKind::Refused;
     read.Error = result;
@@ -74,14 +39,13 @@ TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
   return read;
 }
 
-template <std::size_t N>
-TKeyRead ReadKey(const char* path, const char* const (&names)[N]) {
+TKeyRead ReadKey(const char* path, const std::vector<std::string>& names) {
   TKeyRead read;
   read.Path = path;
   Os::TRegKey key;
   read.Error = Os::OpenRegistryKey(Win::HkeyLocalMachine, path, ReadAccess, key);
   if (read.Error != Win::ErrorSuccess) return read;
-  for (const char* name : names) {
+  for (const std::string& name : names) {
     const TValueRead value = ReadValue(key, name);
     if (value.Kind != TValueRead::TKind::Absent) read.Values[name] = value;
   }
@@ -111,9 +75,13 @@ TServiceFinding ProbeService(const std::string& name) {
   }
   finding.Presence = TServiceFinding::TPresence::Registered;
   Os::TServiceStatus status;
-  if (Os::QueryServiceStatus(service, status))
+  if (Os::QueryServiceStatus(service, status)) {
     finding.State = status.CurrentState;
-  else
+    if (status.CurrentState == Win::ServiceStopped) {
+      finding.Win32ExitCode = status.Win32ExitCode;
+      finding.ServiceExitCode = status.ServiceSpecificExitCode;
+    }
+  } else
     finding.StateError = Os::LastError();
   Os::TServiceConfig config;
   if (Os::QueryServiceConfig(service, config)) {
@@ -127,10 +95,12 @@ TServiceFinding ProbeService(const std::string& name) {
 
 }  // namespace
 
-void ProbePolicies(TStatusFindings& findings) {
-  findings.Policy = ReadKey(PolicyKey, PolicyValues);
-  findings.PolicyAu = ReadKey(PolicyAuKey, PolicyAuValues);
-  findings.Mdm = ReadKey(MdmKey, MdmValues);
+// Each store's values as the decision table's rows name them (StatusPolicies.h): a rule
+// whose value is not read here could never fire.
+TPolicyStores ReadPolicyStores() {
+  return {ReadKey(PolicyKey, PolicyValueNames(TPolicyStore::Gp)),
+          ReadKey(PolicyAuKey, PolicyValueNames(TPolicyStore::Au)),
+          ReadKey(MdmKey, PolicyValueNames(TPolicyStore::Mdm))};
 }
 
 TStatusFindings ProbeStatus(const std::string& serviceName) {
@@ -147,7 +117,10 @@ TStatusFindings ProbeStatus(const std::string& serviceName) {
         FindLocationProblem(ProgramOf(*findings.Service.BinaryPath), account);
   }
   findings.Settings = ReadKey(SettingsKey, SettingsValues);
-  ProbePolicies(findings);
+  TPolicyStores policies = ReadPolicyStores();
+  findings.Policy = std::move(policies.Gp);
+  findings.PolicyAu = std::move(policies.Au);
+  findings.Mdm = std::move(policies.Mdm);
   findings.RebootRequired = KeyPresence(RebootRequiredKey);
   const Os::TSystemTime now = Os::GetLocalTime();
   findings.Hour = now.Hour;

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "status/StatusFindings.h"
+#include "status/StatusPolicies.h"
 
 TStatusFindings ProbeStatus(const std::string& serviceName);
 
-// The policy stores alone (Group Policy, its Automatic Updates key, the MDM store), read into
-// findings as ProbeStatus reads them: three keys, each closed before this returns.
-void ProbePolicies(TStatusFindings& findings);
+// The three policy stores only, with the values the decision table names, for a caller that
+// judges the policies alone (PolicyAndDeadlineFindings).
+TPolicyStores ReadPolicyStores();

@@ -16,8 +16,9 @@ constexpr TVerdictRow Rows[] = {
      "administrator."},
     {TVerdict::NotInEffect, 2, "not-in-effect", "fixable", "not in effect",
      "Start the service: as an administrator, set it to start automatically and start it (in "
-     "Services, or with sc config and sc start); if it is not registered, run "
-     "Quiventhalmor.exe /install first. It sets the active hours within a minute."},
+     "Services, or with sc config QuiventhalmorService start= auto and sc start "
+     "QuiventhalmorService); if it is not registered, run Quiventhalmor.exe /install first. It "
+     "sets the active hours within a minute."},
     {TVerdict::PolicyOverride, 4, "policy-override", "policy", "not in effect because of a policy",
      "Starting the service does not change this: ask the administrator about the policy named "
      "below."},
@@ -67,8 +68,8 @@ bool Heavier(TVerdict a, TVerdict b) { return static_cast<int>(a) > static_cast<
 
 std::string TStatusReport::VerdictLine() const {
   const TVerdictRow& row = RowOf(Verdict);
-  return std::string("Verdict: ") + row.Head + (Cause.empty() ? "" : ": " + Cause) +
-         " (exit code " + std::to_string(row.ExitCode) + ").";
+  return "Verdict: " + Head + (Cause.empty() ? "" : ": " + Cause) + " (exit code " +
+         std::to_string(row.ExitCode) + ").";
 }
 
 std::string TStatusReport::Text() const {
@@ -79,9 +80,10 @@ std::string TStatusReport::Text() const {
 
 std::string TStatusReport::DialogText() const {
   const TVerdictRow& row = RowOf(Verdict);
-  std::string head = std::string(row.Head);
-  head[0] = static_cast<char>(head[0] - 'a' + 'A');
-  std::string text = head + (Cause.empty() ? "" : ": " + Cause) + ".\r\n" + row.Advice;
+  std::string head = Head;
+  if (!head.empty() && head[0] >= 'a' && head[0] <= 'z')
+    head[0] = static_cast<char>(head[0] - 'a' + 'A');
+  std::string text = head + (Cause.empty() ? "" : ": " + Cause) + ".\r\n" + Advice;
   for (const auto& finding : Findings) text += "\r\n\r\n" + PathsBroken(finding.Text);
   return text + "\r\n\r\n(exit code " + std::to_string(row.ExitCode) + ")";
 }
@@ -89,10 +91,15 @@ std::string TStatusReport::DialogText() const {
 TStatusReport ReportOf(std::vector<TFinding> findings) {
   TStatusReport report;
   report.Findings = std::move(findings);
+  const TFinding* leading = nullptr;
   for (const auto& finding : report.Findings)
     if (Heavier(finding.Weight, report.Verdict)) {
       report.Verdict = finding.Weight;
-      report.Cause = finding.Cause;
+      leading = &finding;
     }
+  const TVerdictRow& row = RowOf(report.Verdict);
+  report.Head = leading && !leading->Head.empty() ? leading->Head : row.Head;
+  report.Advice = leading && !leading->Advice.empty() ? leading->Advice : row.Advice;
+  if (leading) report.Cause = leading->Cause;
   return report;
 }

@@ -36,12 +36,18 @@ struct TFinding {
   std::vector<std::pair<std::string, TValueRead>> Values;  // what it comes from, as read
   std::string Text;                                        // the line, in English
   std::string Cause;  // the verdict line's words when this finding leads it
+  // When this finding leads: the verdict's own words in place of its row's Head and Advice,
+  // for a cause whose row would say the wrong thing (empty: the row's).
+  std::string Head = {};
+  std::string Advice = {};
 };
 
 struct TStatusReport {
   std::vector<TFinding> Findings;
   TVerdict Verdict = TVerdict::InEffect;
   std::string Cause;  // the leading finding's words
+  std::string Head;   // the verdict's head: the leading finding's, else its row's
+  std::string Advice = {};
 
   int ExitCode() const { return RowOf(Verdict).ExitCode; }
   std::string VerdictLine() const;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "names/StopCodes.h"
+#include "names/WindowNumbers.h"
 #include "names/WindowsUpdateNames.h"
 #include "platform/os/Os.h"
 #include "platform/os/WinValues.h"
@@ -28,6 +30,19 @@ const char* StateCode(std::uint32_t state) {
   }
 }
 
+// What the last stopped report said of its cause, in words; empty for an orderly stop.
+// Microsoft, SERVICE_STATUS, dwServiceSpecificExitCode: "A service-specific error code that
+// the service returns when an error occurs while the service is starting or stopping. This
+// value is ignored unless the dwWin32ExitCode member is set to ERROR_SERVICE_SPECIFIC_ERROR."
+std::string StopError(const TServiceFinding& s) {
+  if (!s.Win32ExitCode || *s.Win32ExitCode == Win::ErrorSuccess) return "";
+  if (*s.Win32ExitCode != Win::ErrorServiceSpecificError)
+    return "Win32 error " + std::to_string(*s.Win32ExitCode);
+  const std::uint32_t code = s.ServiceExitCode.value_or(0);
+  const char* meaning = StopCodes::MeaningOf(code);
+  return "code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : "");
+}
+
 TFinding ServiceFinding(const TStatusFindings& f) {
   const std::string head = "Service " + f.ServiceName + ": ";
   const TServiceFinding& s = f.Service;
@@ -44,10 +59,13 @@ TFinding ServiceFinding(const TStatusFindings& f) {
   TFinding finding{"service-running", TVerdict::InEffect, "", {}, head, ""};
   if (s.State) {
     finding.Code = StateCode(*s.State);
-    finding.Text += ServiceStateName(*s.State);
+    const std::string error = StopError(s);
+    const std::string state =
+        error.empty() ? ServiceStateName(*s.State) : "stopped after an error (" + error + ")";
+    finding.Text += state;
     if (*s.State != Win::ServiceRunning) {
       finding.Weight = TVerdict::NotInEffect;
-      finding.Cause = "the service is " + ServiceStateName(*s.State);
+      finding.Cause = (error.empty() ? "the service is " : "the service ") + state;
     }
   } else {
     finding.Code = "service-unchecked";
@@ -64,6 +82,63 @@ TFinding ServiceFinding(const TStatusFindings& f) {
         "; its registration could not be read (error " + std::to_string(s.ConfigError) + ")";
   finding.Text += ".";
   return finding;
+}
+
+// Running now, but the service control manager starts it again after the next restart of
+// Windows only with automatic start (boot and system start are for drivers, and /install
+// writes automatic).
+void StartTypeFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
+  const TServiceFinding& s = f.Service;
+  if (!s.State || *s.State != Win::ServiceRunning || !s.StartType) return;
+  if (*s.StartType != Win::ServiceDemandStart && *s.StartType != Win::ServiceDisabled) return;
+  TFinding finding{"service-not-automatic",
+                   TVerdict::NotInEffect,
+                   "",
+                   {},
+                   "Service " + f.ServiceName + ": " + StartTypeName(*s.StartType) +
+                       ", so it keeps the active hours only until Windows restarts; then it "
+                       "stays stopped.",
+                   ""};
+  finding.Head = "in effect until the next restart: set automatic start";
+  finding.Advice =
+      "As an administrator, set the service to start automatically (in Services, "
+      "or with sc config " +
+      f.ServiceName + " start= auto). It is running now and needs no start.";
+  out.push_back(std::move(finding));
+}
+
+// A stored value the service's own read fails on (TValueRead::StopsService): the service
+// stops at its first update and leaves the value as it is, so starting it again cannot
+// help; deleting the value does, for the service writes a missing value.
+void UnusableHoursFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
+  using namespace WuNames;
+  TFinding finding{"hours-unusable", TVerdict::NotInEffect, SettingsKey, {}, "", ""};
+  std::string listed;
+  for (const char* name : {ActiveHoursStart, ActiveHoursEnd}) {
+    const TValueRead& value = f.Settings.Value(name);
+    if (!value.StopsService) continue;
+    finding.Values.emplace_back(name, value);
+    listed += std::string(listed.empty() ? "" : " and ") + name + " (" + TypeName(value.Type) +
+              ", " + std::to_string(value.Size) + " bytes)";
+  }
+  if (finding.Values.empty()) return;
+  const bool both = finding.Values.size() == 2;
+  const std::string key = std::string("HKLM\\") + SettingsKey;
+  std::string commands;
+  for (const auto& [name, value] : finding.Values)
+    commands += std::string(commands.empty() ? "" : "; ") + "reg delete \"" + key + "\" /v " +
+                name + " /f /reg:64";
+  const char* them = both ? "them" : "it";
+  finding.Text = "Stored " + listed + " in " + key +
+                 ": no REG_DWORD the service can read. The service stops at its first update on " +
+                 them + " and does not repair " + them + ". Delete " + them + " (" + commands +
+                 "), and the service writes the value again within a minute of its next start.";
+  finding.Cause = "the service stops on the stored " + listed + ", which it does not repair";
+  finding.Advice =
+      "Starting the service does not help: it stops again on the value named "
+      "below. As an administrator, delete that value, then start the service; it "
+      "writes the value again within a minute.";
+  out.push_back(std::move(finding));
 }
 
 bool IsHour(const TValueRead& value) { return value.IsDword() && value.Number <= 23; }
@@ -113,12 +188,20 @@ TFinding HoursFinding(const TStatusFindings& f) {
   const std::string window = " the window " + Clock(static_cast<int>(start.Number), 0) + "-" +
                              Clock(static_cast<int>(end.Number), 0);
   if (span == 0 || span > longest) {
+    // Under a policy's maximum shorter than the service's window, no window the service
+    // writes is valid: that weighs as the policy does, for only its owner can change it.
+    const bool policy = longest < static_cast<std::uint32_t>(ServiceWindowHours);
     finding.Code = "hours-invalid";
-    finding.Weight = TVerdict::NotInEffect;
-    finding.Text += ": " + window.substr(1) + " spans " + std::to_string(span) +
-                    " hours, not 1 to " + std::to_string(longest) +
-                    ", so Windows does not go by it.";
-    finding.Cause = "the stored window is longer than Windows accepts";
+    finding.Weight = policy ? TVerdict::PolicyOverride : TVerdict::NotInEffect;
+    finding.Text +=
+        ": " + window.substr(1) + " spans " + std::to_string(span) + " hours, not 1 to " +
+        std::to_string(longest) + ", so Windows does not go by it" +
+        (policy
+             ? "; the service's " + std::to_string(ServiceWindowHours) + " hours do not fit either."
+             : ".");
+    finding.Cause = policy ? "a policy limits the active hours to fewer than the service's " +
+                                 std::to_string(ServiceWindowHours)
+                           : "the stored window is longer than Windows accepts";
     return finding;
   }
   const bool inside = (static_cast<std::uint32_t>(f.Hour) + 24 - start.Number) % 24 < span;
@@ -247,7 +330,10 @@ using TSource = void (*)(const TStatusFindings&, std::vector<TFinding>&);
 // informs (weight InEffect) is one more row here; the text, the dialog and the JSON show it
 // and the verdict stays as it was.
 constexpr TSource Sources[] = {
+    // First: the cause that explains why the service is stopped leads the verdict.
+    UnusableHoursFinding,
     [](const TStatusFindings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
+    StartTypeFinding,
     LocationFinding,
     [](const TStatusFindings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
     [](const TStatusFindings& f, std::vector<TFinding>& out) {

@@ -5,6 +5,8 @@
 //   qctl.exe wait <service> <STATE> <seconds>   polls until the state or the time is up
 //   qctl.exe stopwait <service> <seconds>       stop, then wait for the process to end
 //                                               and tell its exit code
+//   qctl.exe starttype <service> auto|demand|disabled
+//                                               sets the start type, which Wine's sc cannot
 //   qctl.exe errortext <code>                    the system's text for an error code
 //   qctl.exe localtime                           the local time as Win32 programs see it
 //
@@ -143,6 +145,21 @@ int StopWaitVerb(const std::wstring& name, const std::wstring& seconds) {
   return 0;
 }
 
+int StartTypeVerb(const std::wstring& name, const std::wstring& type) {
+  const DWORD start = type == L"auto"       ? SERVICE_AUTO_START
+                      : type == L"demand"   ? SERVICE_DEMAND_START
+                      : type == L"disabled" ? SERVICE_DISABLED
+                                            : SERVICE_NO_CHANGE;
+  if (start == SERVICE_NO_CHANGE) return 2;
+  const client::TScHandle service = OpenNamedService(name, SERVICE_CHANGE_CONFIG);
+  if (!service) return Refused("verb=starttype");
+  if (!ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, start, SERVICE_NO_CHANGE, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+    return Refused("verb=starttype");
+  WriteLine("verb=starttype result=ok start=" + client::Narrow(type));
+  return 0;
+}
+
 int ErrorTextVerb(const std::wstring& code) {
   const DWORD number = std::wcstoul(code.c_str(), nullptr, 10);
   WriteLine("text=" + client::Escape(client::SystemText(number)));
@@ -160,7 +177,8 @@ int LocalTimeVerb() {
 int Usage() {
   WriteLine(
       "usage: qctl.exe query|pause|continue|interrogate|stop <service> | wait <service> <STATE> "
-      "<seconds> | stopwait <service> <seconds> | errortext <code> | localtime");
+      "<seconds> | stopwait <service> <seconds> | starttype <service> auto|demand|disabled | "
+      "errortext <code> | localtime");
   return 2;
 }
 
@@ -172,6 +190,7 @@ int main() {
   if (args.size() == 3 && args[1] == L"errortext") return ErrorTextVerb(args[2]);
   if (args.size() == 5 && args[1] == L"wait") return WaitVerb(args[2], args[3], args[4]);
   if (args.size() == 4 && args[1] == L"stopwait") return StopWaitVerb(args[2], args[3]);
+  if (args.size() == 4 && args[1] == L"starttype") return StartTypeVerb(args[2], args[3]);
   if (args.size() != 3) return Usage();
   if (args[1] == L"query") return QueryVerb(args[2]);
   for (const auto& control : Controls)

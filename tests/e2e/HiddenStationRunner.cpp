@@ -27,16 +27,6 @@ struct TDesktopClose {
 };
 using TDesktop = std::unique_ptr<std::remove_pointer_t<HDESK>, TDesktopClose>;
 
-// Each argument in double quotes, so one with blanks stays one argument.
-std::wstring CommandLine(const std::vector<std::wstring>& args) {
-  std::wstring line;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!line.empty()) line += L' ';
-    line += L'"' + args[i] + L'"';
-  }
-  return line;
-}
-
 bool IsVisible(HWINSTA station) {
   USEROBJECTFLAGS flags{};
   DWORD needed = 0;
@@ -82,17 +72,5 @@ int main() {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION started{};
-  std::wstring line = CommandLine(args);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &started)) {
-    WriteLine("error=process " + std::to_string(GetLastError()));
-    return 125;
-  }
-  const client::THandle process(started.hProcess);
-  const client::THandle thread(started.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.get(), &exitCode);
-  return static_cast<int>(exitCode);
+  return client::RunChild(args, startup, TRUE);
 }

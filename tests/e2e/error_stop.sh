@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A wrongly typed ActiveHoursStart stops the service: one error entry in the event log
-# (event id 1) that names the value, the stop reported, the process gone, and the value
+# (event id 1) that names the value, the stop reported as an error (1066, the service's
+# own code 1, which sc query shows too), the process gone with exit code 0, and the value
 # itself left as it was for the person who has to look at it.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -21,7 +22,11 @@ while IFS='|' read -r data error; do
   w sc start "$SERVICE" >/dev/null || die "sc start failed"
   answer=$(qctl wait "$SERVICE" STOPPED 30) || true
   expect_eq "state" "$(field "$answer" state)" STOPPED
-  expect_eq "the service's exit code" "$(field "$answer" win32_exit)" 0
+  expect_eq "the service's exit code" "$(field "$answer" win32_exit)" 1066
+  expect_eq "the service-specific exit code" "$(field "$answer" service_exit)" 1
+  sc_query=$(w sc query "$SERVICE" | tr -d '\r')
+  expect_match "sc query: WIN32_EXIT_CODE" "$sc_query" 'WIN32_EXIT_CODE +: 1066'
+  expect_match "sc query: SERVICE_EXIT_CODE" "$sc_query" 'SERVICE_EXIT_CODE +: 1 '
   poll 10 no_service_process || true
   expect_eq "service processes left" "$(wine_pids Quiventhalmor.exe | wc -l)" 0
   expect_eq "runs of the service" "$(service_runs "$SERVICE" | wc -l)" $((runs_before + 1))

@@ -8,6 +8,8 @@
 #   QUIV_QCTL                qctl.exe: pause, continue, interrogate, wait, local time, texts
 #   QUIV_DLGCLIENT           dlgclient.exe: reads and answers the dialogs
 #   QUIV_NODESK              a runner that starts a program in a window station nobody sees
+#   QUIV_NOHANDLES           a runner that starts a program without any standard handle, as
+#                            Explorer does (status.sh only)
 #   QUIV_REGCHECK            the registry writer's own checks, run under Wine
 #   QUIV_MSGTEXT             msgtext.exe: the texts Event Viewer takes from the message
 #                            table (event_messages.sh only)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Quiventhalmor.exe /status against a real service and real policy values: the lines and
-# the exit code a script gets through standard output (a file or a pipe), the same verdict
-# as JSON read by a real parser (jq), the dialog a person gets on a display (Xvfb), the
-# recipe for cmd, and a registry that is the same before and after.
+# the exit code a script gets through standard output (a file, a pipe, a terminal, or
+# /dev/null without a box), the same verdict as JSON read by a real parser (jq), the dialog
+# a person gets on a display (Xvfb) when there is no standard output at all, the recipe for
+# cmd, a registry that is the same before and after, and a stored value the service stops
+# on, reported as such by the service control manager and by /status.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
-: "${QUIV_QCTL:?}" "${QUIV_DLGCLIENT:?}"
-wine_need_tools jq
+: "${QUIV_QCTL:?}" "${QUIV_DLGCLIENT:?}" "${QUIV_NOHANDLES:?}"
+wine_need_tools jq script
 
 make_prefix
 start_display
@@ -16,6 +18,7 @@ start_session
 POLICY_KEY='HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate'
 AU_KEY='HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU'
 MDM_KEY='HKLM\SOFTWARE\Microsoft\PolicyManager\current\device\Update'
+exe_win=$(winepath -w "$QUIV_EXE" 2>/dev/null | tr -d '\r')
 
 # Runs /status with standard output into a file; sets rc and report (its lines, CR removed).
 run_status() {  # name switch...
@@ -76,6 +79,7 @@ policy_hours="Verdict: not in effect because of a policy: Group Policy sets the 
 no_reboot="Verdict: not in effect because of a policy: NoAutoRebootWithLoggedOnUsers decides restarts instead of the active hours (exit code 4)."
 mdm_scheduled="Verdict: not in effect because of a policy: MDM policy restarts at a scheduled time (AllowAutoUpdate 3) (exit code 4)."
 deadline="Verdict: in effect, but a deadline can force a restart: Group Policy sets a deadline for quality updates (exit code 3)."
+manual="Verdict: in effect until the next restart: set automatic start (exit code 2)."
 hours_inside='^Stored active hours \(HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings, 64-bit view\): ActiveHoursStart [0-9]+, ActiveHoursEnd [0-9]+, both hours; the present local time [0-9]{2}:[0-9]{2} lies inside the window [0-9:]+-[0-9:]+\.$'
 
 log "not registered"
@@ -172,6 +176,13 @@ run_status no-reboot-off
 expect_report no-reboot-off 0 "$in_effect" in-effect
 unset_key "$AU_KEY"
 
+log "AUOptions 7: notify for install and notify for restart, no automatic restart"
+policy "$AU_KEY" AUOptions 7
+run_status auoptions7
+expect_report auoptions7 0 "$in_effect" in-effect
+expect_finding auoptions7 policy-automatic-updates none
+unset_key "$AU_KEY"
+
 log "MDM: install and restart at a specified time, and the default"
 policy "$MDM_KEY" AllowAutoUpdate 3
 policy "$MDM_KEY" ScheduledInstallTime 3
@@ -199,8 +210,27 @@ snap_box() {  # file
   import -display "$DISPLAY" -window root "$1" 2>/dev/null || true
 }
 
-log "on the display: a warning box for the deadline, read back and answered with OK"
-wine "$QUIV_EXE" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-warning.err" &
+log "into /dev/null and into a terminal, on the display: the report goes there, no box"
+wine "$QUIV_EXE" /status </dev/null >/dev/null 2>&1 &
+pid=$!
+answer=$(w "$QUIV_DLGCLIENT" 5 Quiventhalmor) || true
+expect_eq "/dev/null: no box" "$(sed -n 's/^found=//p' <<<"$answer")" no
+await_exit "$pid"
+expect_eq "/dev/null: the exe ends by itself with" "$exit_rc" 3
+# A terminal is a character device too. Wine's console output wraps at 80 columns and adds
+# escape sequences: compared without them and without line ends.
+tty_rc=0
+tty_out=$(script -qec "wine '$QUIV_EXE' /status" /dev/null </dev/null 2>/dev/null) || tty_rc=$?
+tty_flat=$(printf '%s\n' "$tty_out" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n')
+expect_eq "terminal: exit code" "$tty_rc" 3
+if [[ $tty_flat == *"$deadline"* ]]; then
+  ok "terminal: the report is written there"
+else
+  not_ok "terminal: no verdict line in [$tty_out]"
+fi
+
+log "on the display, without any standard handle: a warning box for the deadline, read back and answered with OK"
+wine "$QUIV_NOHANDLES" "$exe_win" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-warning.err" &
 pid=$!
 snap_box "$QUIV_E2E_WORK/box-warning.png"
 answer=$(w "$QUIV_DLGCLIENT" 30 Quiventhalmor) || true
@@ -219,6 +249,16 @@ await_exit "$pid"
 expect_eq "warning box: then the exe ends with" "$exit_rc" 3
 unset_key "$POLICY_KEY"
 
+log "running on manual start: in effect until the next restart"
+# Wine's sc config does not change it; qctl does, with ChangeServiceConfig as sc would.
+qctl starttype "$SERVICE" demand >/dev/null || die "qctl starttype demand failed"
+run_status manual
+expect_report manual 2 "$manual" not-in-effect
+expect_finding manual service-not-automatic fixable
+qctl starttype "$SERVICE" auto >/dev/null || die "qctl starttype auto failed"
+run_status automatic-again
+expect_report automatic-again 0 "$in_effect" in-effect
+
 log "paused"
 answer=$(qctl pause "$SERVICE")
 expect_eq "qctl pause" "$(field "$answer" result)" ok
@@ -230,10 +270,10 @@ expect_line "paused: the service line" "$report" \
 qctl continue "$SERVICE" >/dev/null
 qctl wait "$SERVICE" RUNNING 15 >/dev/null || not_ok "not RUNNING again within 15 s"
 
-log "on the display: an information box when it is in effect"
+log "on the display, without any standard handle: an information box when it is in effect"
 hour=$(local_hour)
 poll 10 hours_hold_since "$hour" || true
-wine "$QUIV_EXE" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-info.err" &
+wine "$QUIV_NOHANDLES" "$exe_win" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-info.err" &
 pid=$!
 snap_box "$QUIV_E2E_WORK/box-info.png"
 answer=$(w "$QUIV_DLGCLIENT" 30 Quiventhalmor) || true
@@ -247,7 +287,7 @@ expect_eq "information box: then the exe ends with" "$exit_rc" 0
 log "/silent on the display: no box, only the exit code; /json on the display: no box either"
 for switches in "/silent" "/json"; do
   # shellcheck disable=SC2086 # one or two switches
-  wine "$QUIV_EXE" /status $switches </dev/null >/dev/null 2>&1 &
+  wine "$QUIV_NOHANDLES" "$exe_win" /status $switches </dev/null >/dev/null 2>&1 &
   pid=$!
   answer=$(w "$QUIV_DLGCLIENT" 5 Quiventhalmor) || true
   expect_eq "$switches: no box" "$(line found)" no
@@ -256,7 +296,6 @@ for switches in "/silent" "/json"; do
 done
 
 log "cmd: the report and %errorlevel% from a command script"
-exe_win=$(winepath -w "$QUIV_EXE" 2>/dev/null | tr -d '\r')
 script="$WINEPREFIX/drive_c/quiv-status.cmd"
 printf '%s\r\n' '@echo off' \
   "\"$exe_win\" /status > \"%TEMP%\\quiv-status.txt\"" \
@@ -280,6 +319,47 @@ run_status stopped-policy
 expect_report stopped-policy 4 "$policy_hours" policy-override
 expect_finding stopped-policy service-stopped fixable
 unset_key "$POLICY_KEY"
+
+# type|data|the size the service's 4-byte read reports. The service stops on either at its
+# first update; /status names the value as the cause, and deleting the value mends it.
+log "a stored ActiveHoursStart the service cannot use: it stops with 1066/1, /status says why"
+while IFS='|' read -r type data size; do
+  w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t "$type" /d "$data" /f /reg:64 >/dev/null ||
+    die "reg add $type failed"
+  w sc start "$SERVICE" >/dev/null || die "sc start failed"
+  answer=$(qctl wait "$SERVICE" STOPPED 30) || true
+  expect_eq "$type: stopped" "$(field "$answer" state)" STOPPED
+  expect_eq "$type: Win32 exit code" "$(field "$answer" win32_exit)" 1066
+  expect_eq "$type: service-specific exit code" "$(field "$answer" service_exit)" 1
+  sc_query=$(w sc query "$SERVICE")
+  expect_match "$type: sc query WIN32_EXIT_CODE" "$sc_query" 'WIN32_EXIT_CODE +: 1066'
+  expect_match "$type: sc query SERVICE_EXIT_CODE" "$sc_query" 'SERVICE_EXIT_CODE +: 1 '
+  name="unusable-$type"
+  run_status "$name"
+  expect_report "$name" 2 "Verdict: not in effect: the service stops on the stored ActiveHoursStart ($type, $size bytes), which it does not repair (exit code 2)." not-in-effect
+  json="$QUIV_E2E_WORK/$name.json"
+  expect_eq "$type: the new finding leads" "$(jq -r '.findings[0].code' "$json")" hours-unusable
+  expect_eq "$type: it names the value, its type and size" \
+    "$(jq -r '.findings[0].values | map(.name + " " + .type + " " + (.size | tostring)) | join(",")' "$json")" \
+    "ActiveHoursStart $type $size"
+  expect_eq "$type: JSON exit codes" "$(jq -r '"\(.service.win32ExitCode)/\(.service.serviceExitCode)"' "$json")" \
+    "1066/1"
+  expect_line "$type: the service's line" "$report" \
+    "Service $SERVICE: stopped after an error (code 1: a stored active-hours value could not be read or written), automatic start; its program is this exe."
+  expect_eq "$type: the value is left as it was" "$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64 | cut -d' ' -f1)" "$type"
+  # The mend the finding names: delete the value, and the service writes it again.
+  w reg delete "$SETTINGS_KEY" /v ActiveHoursStart /f /reg:64 >/dev/null || die "reg delete failed"
+  w sc start "$SERVICE" >/dev/null || die "sc start failed"
+  qctl wait "$SERVICE" RUNNING 30 >/dev/null || not_ok "$type: not RUNNING again after the delete"
+  hour=$(local_hour)
+  poll 10 hours_hold_since "$hour" || not_ok "$type: the service did not write the value again"
+  run_status "$name-mended"
+  expect_report "$name-mended" 0 "$in_effect" in-effect
+  qctl stopwait "$SERVICE" 30 >/dev/null || not_ok "$type: the service did not stop"
+done <<'CASES'
+REG_SZ|9|2
+REG_QWORD|9|8
+CASES
 
 wine "$QUIV_EXE" /uninstall /silent >/dev/null 2>&1 || not_ok "/uninstall /silent failed"
 finish

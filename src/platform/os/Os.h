@@ -311,9 +311,10 @@ void ShowDialog(const std::string& caption, const std::string& text, TDialogKind
 // one, there is nowhere left to say that it failed.
 void WriteStandardError(const std::string& text);
 
-// Whether standard output leads to a file or a pipe (GetFileType), where a script reads it;
-// false for a console, the NUL device or no handle at all.
-[[nodiscard]] bool StandardOutputIsFileOrPipe();
+// Whether the process has a standard output handle at all: a file, a pipe, or a character
+// device such as NUL or a console. False only when there is none, as for a GUI program
+// started from Explorer, or from cmd without a redirection.
+[[nodiscard]] bool HasStandardOutput();
 
 // Writes the text to standard output as it stands; false when it could not be written whole.
 [[nodiscard]] bool WriteStandardOutput(const std::string& text);

@@ -19,6 +19,7 @@ inline constexpr std::uint32_t ErrorInvalidLevel = 124;
 inline constexpr std::uint32_t ErrorMoreData = 234;
 inline constexpr std::uint32_t ErrorServiceDoesNotExist = 1060;
 inline constexpr std::uint32_t ErrorFailedServiceControllerConnect = 1063;
+inline constexpr std::uint32_t ErrorServiceSpecificError = 1066;
 inline constexpr std::uint32_t ErrorServiceExists = 1073;
 inline constexpr std::uint32_t ErrorServiceMarkedForDelete = 1072;
 inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
@@ -26,10 +27,12 @@ inline constexpr std::uint32_t ErrorInvalidDataType = 1804;
 
 // Registry.
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
+inline constexpr std::uint32_t RegNone = 0;
 inline constexpr std::uint32_t RegSz = 1;
 inline constexpr std::uint32_t RegExpandSz = 2;
 inline constexpr std::uint32_t RegBinary = 3;
 inline constexpr std::uint32_t RegDword = 4;
+inline constexpr std::uint32_t RegDwordBigEndian = 5;
 inline constexpr std::uint32_t RegMultiSz = 7;
 inline constexpr std::uint32_t RegQword = 11;
 inline constexpr std::uint32_t KeyQueryValue = 0x0001;

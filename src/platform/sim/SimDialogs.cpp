@@ -58,10 +58,7 @@ void Os::WriteStandardError(const std::string& text) {
   Sim::TLockedWorld()->Display.StandardError += text;
 }
 
-bool Os::StandardOutputIsFileOrPipe() {
-  const Sim::TOutput output = Sim::TLockedWorld()->Display.Output;
-  return output == Sim::TOutput::File || output == Sim::TOutput::Pipe;
-}
+bool Os::HasStandardOutput() { return Sim::TLockedWorld()->Display.Output != Sim::TOutput::None; }
 
 bool Os::WriteStandardOutput(const std::string& text) {
   Sim::TLockedWorld w;

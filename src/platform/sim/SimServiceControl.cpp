@@ -21,6 +21,13 @@ void SetServiceState(const std::string& name, std::uint32_t state) {
   TLockedWorld()->ServiceManager.Services.at(Upper(name)).State = state;
 }
 
+void SetServiceExitCodes(const std::string& name, std::uint32_t win32, std::uint32_t specific) {
+  TLockedWorld w;
+  TServiceRecord& record = w->ServiceManager.Services.at(Upper(name));
+  record.Win32ExitCode = win32;
+  record.ServiceSpecificExitCode = specific;
+}
+
 namespace {
 
 using namespace Number;
@@ -158,6 +165,8 @@ bool Os::QueryServiceStatus(const TServiceHandle& service, TServiceStatus& statu
   status = {};
   status.ServiceType = record->Config.ServiceType;
   status.CurrentState = record->State;
+  status.Win32ExitCode = record->Win32ExitCode;
+  status.ServiceSpecificExitCode = record->ServiceSpecificExitCode;
   return true;
 }
 

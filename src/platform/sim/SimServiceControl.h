@@ -19,6 +19,8 @@ struct TServiceRecord {
   std::vector<std::string> RequiredPrivileges = {};        // SimServiceHardening.cpp; empty: all
   std::optional<Os::TFailureActions> FailureActions = {};  // likewise; none until set
   std::uint32_t State = Number::ServiceStopped;            // what QueryServiceStatus answers
+  std::uint32_t Win32ExitCode = 0;                         // likewise, as the last run left them
+  std::uint32_t ServiceSpecificExitCode = 0;
 };
 
 // ---- Knobs -------------------------------------------------------------------------
@@ -28,6 +30,8 @@ std::map<std::string, TServiceRecord> Services();
 // recorded and no right is asked for.
 void PlantService(const Os::TServiceConfig& config);
 void SetServiceState(const std::string& name, std::uint32_t state);
+// The exit codes the service's last stopped report left, as QueryServiceStatus gives them.
+void SetServiceExitCodes(const std::string& name, std::uint32_t win32, std::uint32_t specific);
 
 // ---- State -------------------------------------------------------------------------
 

@@ -58,11 +58,16 @@ bool WriteAll(DWORD which, const std::string& text) {
 
 void WriteStandardError(const std::string& text) { WriteAll(STD_ERROR_HANDLE, text); }
 
-bool StandardOutputIsFileOrPipe() {
+// Microsoft, GetStdHandle: "If an application does not have associated standard handles,
+// such as a service running on an interactive desktop, and has not redirected them, the
+// return value is NULL." GetFileType: FILE_TYPE_UNKNOWN is "Either the type of the specified
+// file is unknown, or the function failed", and only GetLastError tells the two apart: a
+// handle the function fails on is none to write to.
+bool HasStandardOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
-  const DWORD type = GetFileType(output);
-  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+  SetLastError(NO_ERROR);
+  return GetFileType(output) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
 }
 
 bool WriteStandardOutput(const std::string& text) { return WriteAll(STD_OUTPUT_HANDLE, text); }

@@ -147,4 +147,28 @@ inline std::vector<std::wstring> Arguments() {
   return args;
 }
 
+// Runs args[1], with args[2...] as its arguments, each in double quotes so one with blanks
+// stays one, as startup says; waits for it and gives its exit code, or 125 when it could not
+// be started (the line says error=process <code>).
+inline int RunChild(const std::vector<std::wstring>& args, STARTUPINFOW& startup,
+                    BOOL inheritHandles) {
+  std::wstring line;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!line.empty()) line += L' ';
+    line += L'"' + args[i] + L'"';
+  }
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, inheritHandles, 0, nullptr, nullptr,
+                      &startup, &started)) {
+    WriteLine("error=process " + std::to_string(GetLastError()));
+    return 125;
+  }
+  const THandle process(started.hProcess);
+  const THandle thread(started.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.get(), &exitCode);
+  return static_cast<int>(exitCode);
+}
+
 }  // namespace client

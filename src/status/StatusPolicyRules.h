@@ -1,0 +1,74 @@
+// What the predicates of the decision table share with the table itself
+// (StatusPolicyTable.cpp): the stores as the rules see them, the conclusions rules draw
+// from one another, and the predicates, each the body of one or more rows.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "status/StatusPolicies.h"
+
+// One store as the rules see it.
+struct TStoreRead {
+  const char* Label;  // "Group Policy", "MDM policy"
+  const TKeyRead& Key;
+  bool Mdm;
+};
+
+// What a rule needs: the stores, and the conclusions other rules draw first.
+struct TPolicyContext {
+  TStoreRead Gp, Au, Mdm;
+  bool GpDeadline = false;        // a compliance deadline set by Group Policy
+  bool MdmDeadline = false;       // a compliance deadline set by MDM
+  bool NoAutoReboot = false;      // NoAutoRebootWithLoggedOnUsers applies
+  bool AlwaysAutoReboot = false;  // AlwaysAutoRebootAtScheduledTime applies
+
+  const TStoreRead& Of(TPolicyStore store) const {
+    return store == TPolicyStore::Mdm ? Mdm : store == TPolicyStore::Au ? Au : Gp;
+  }
+  bool DeadlineOf(const TStoreRead& store) const { return store.Mdm ? MdmDeadline : GpDeadline; }
+};
+
+namespace PolicyRule {
+
+using TStore = TStoreRead;
+
+// Group Policy's switches; the MDM store has none.
+bool GroupPolicySwitch(const std::string& name);
+// Whether a store sets a compliance deadline, and whether the two Automatic Updates restart
+// policies apply (the conclusions of TPolicyContext).
+bool ComplianceDeadline(const TStore& store);
+bool NoAutoRebootApplies(const TPolicyContext& c);
+bool AlwaysAutoRebootApplies(const TPolicyContext& c);
+// The maximum-range value a store sets, or null; and the hours it stands for.
+const TValueRead* MaxRangeSet(const TStore& store);
+std::uint32_t RangeHours(const TValueRead& range);
+
+void Refusals(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);
+void OutsideTheirRanges(const TPolicyContext&, const TStore&, const TRuleRow&,
+                        std::vector<TFinding>&);
+void ActiveHoursSetByPolicy(const TPolicyContext&, const TStore&, const TRuleRow&,
+                            std::vector<TFinding>&);
+void MaxRange(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);
+void AutomaticUpdates(const TPolicyContext&, const TStore&, const TRuleRow&,
+                      std::vector<TFinding>&);
+void NoAutoRebootWithLoggedOnUsers(const TPolicyContext&, const TStore&, const TRuleRow&,
+                                   std::vector<TFinding>&);
+void ScheduledRestart(const TPolicyContext&, const TStore&, const TRuleRow&,
+                      std::vector<TFinding>&);
+void CartRestart(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);
+void MdmScheduledRestart(const TPolicyContext&, const TStore&, const TRuleRow&,
+                         std::vector<TFinding>&);
+void MdmAutoUpdate(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);
+void QualityDeadline(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);
+void FeatureDeadline(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);
+void DeadlineNoAutoRestart(const TPolicyContext&, const TStore&, const TRuleRow&,
+                           std::vector<TFinding>&);
+void QualityRestartDeadline(const TPolicyContext&, const TStore&, const TRuleRow&,
+                            std::vector<TFinding>&);
+void FeatureRestartDeadline(const TPolicyContext&, const TStore&, const TRuleRow&,
+                            std::vector<TFinding>&);
+
+}  // namespace PolicyRule

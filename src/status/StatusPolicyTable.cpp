@@ -1,0 +1,385 @@
+// The decision table of /status as rows of data (StatusPolicies.h), with the Microsoft text
+// each follows, the documented values of every setting it weighs, and the one loop that
+// applies the rows; the predicates are in StatusPolicies.cpp, whose head lists the pages.
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "names/WindowNumbers.h"
+#include "names/WindowsUpdateNames.h"
+#include "status/StatusPolicyRules.h"
+
+using namespace WuNames;
+using namespace PolicyRule;
+
+namespace {
+
+using V = TVerdict;
+using S = TPolicyStore;
+
+constexpr const char* ReadingSource = "none: a read that was refused";
+constexpr const char* RangeSource = "the documented values";
+
+constexpr const char* ActiveHoursGpSource =
+    "[Restarts], \"Configuring active hours with Group Policy\"";
+constexpr const char* ActiveHoursGpQuote =
+    "When the policy is enabled, you can set the start and end times for active hours. ... This "
+    "policy has no effect if the No auto-restart with logged on users for scheduled automatic "
+    "updates installations or Always automatically restart at the scheduled time policies are "
+    "enabled.";
+constexpr const char* ActiveHoursMdmSource = "[CSP], Update/ActiveHoursStart";
+constexpr const char* ActiveHoursMdmQuote =
+    "Allows the IT admin (when used with Update/ActiveHoursEnd) to manage a range of hours where "
+    "update reboots are not scheduled.";
+constexpr const char* MaxRangeSource = "[CSP], Update/ActiveHoursMaxRange";
+constexpr const char* MaxRangeQuote =
+    "This value sets max number of active hours from start time. Supported values are 8-18. The "
+    "default value is 18 (hours).";
+constexpr const char* AutomaticUpdatesSource = "[Settings], \"Configure Automatic Updates\"";
+constexpr const char* AutomaticUpdatesQuote =
+    "7: Notify for install and notify for restart. (Windows Server 2016 and later only); and "
+    "[Restarts], \"Limit restart delays\": After an update is installed, Windows 10 attempts "
+    "automatic restart outside of active hours.";
+constexpr const char* NoAutoRebootSource = "[Restarts], \"Delay automatic reboot\"";
+constexpr const char* NoAutoRebootQuote =
+    "No auto-restart with logged on users for scheduled automatic updates installations prevents "
+    "automatic restart when a user is signed in. ... This policy only applies when Configure "
+    "Automatic Updates is set to option 4-Auto download and schedule the install. ... Devices "
+    "that do not have locally logged on users, or active RDP sessions, will be restarted.";
+constexpr const char* ScheduledRestartSource = "[Restarts], \"Schedule update installation\"";
+constexpr const char* ScheduledRestartQuote =
+    "Always automatically restart at the scheduled time forces a restart after the specified "
+    "installation time; it has no effect if the No auto-restart with logged on users for "
+    "scheduled automatic updates installations policy is enabled ([Restarts], \"Group Policy "
+    "settings for restart\").";
+constexpr const char* CartRestartSource = "[CSP], Update/SetEDURestart";
+constexpr const char* CartRestartQuote =
+    "For devices in a cart, this policy skips all restart checks to ensure that the reboot will "
+    "happen at ScheduledInstallTime.";
+constexpr const char* AllowAutoUpdateSource = "[CSP], Update/AllowAutoUpdate";
+constexpr const char* MdmScheduledQuote =
+    "3 – Auto install and restart at a specified time. ... If no day and time are specified, the "
+    "default is 3 AM daily.";
+constexpr const char* MdmAutoUpdateQuote =
+    "1 – ... The end-user has up to seven days to schedule the restart and after that, a restart "
+    "of the device is forced. 2 (default) – ... If a restart is required, then the device is "
+    "automatically restarted when the device is not actively being used. This is the default "
+    "behavior for unmanaged devices. 4 – ... If a restart is required, then the device is "
+    "automatically restarted when the device is not actively being used. This setting option "
+    "also sets the end-user control panel to read-only.";
+constexpr const char* DeadlineSource = "[CSP], Update/ConfigureDeadlineForQualityUpdates";
+constexpr const char* DeadlineQuote =
+    "Updates and restarts will occur regardless of active hours and the user will not be able to "
+    "reschedule; [Deadlines]: Once the effective deadline is reached, the device tries to restart "
+    "during active hours; [ADMX]: This policy will override ... Configure Automatic Updates.";
+constexpr const char* NoAutoRebootDeadlineSource = "[CSP], Update/ConfigureDeadlineNoAutoReboot";
+constexpr const char* NoAutoRebootDeadlineQuote =
+    "If enabled (when used with Update/ConfigureDeadlineForFeatureUpdates or "
+    "Update/ConfigureDeadlineForQualityUpdates), devices will not automatically restart outside "
+    "of active hours until the deadline is reached.";
+constexpr const char* RestartDeadlineSource = "[CSP], Update/AutoRestartDeadlinePeriodInDays";
+constexpr const char* RestartDeadlineQuote =
+    "The reboot is prioritized over any configured Active Hours and any existing system and user "
+    "busy checks. ... If any of the following two policies are enabled, this policy has no "
+    "effect: 1. No auto-restart with logged on users for scheduled automatic updates "
+    "installations. 2. Always automatically restart at scheduled time.";
+
+// The decision table, in the order the lines appear.
+constexpr TRuleRow Rules[] = {
+    {"store-unchecked", S::Gp, {}, V::Unchecked, ReadingSource, "", Refusals},
+    {"store-unchecked", S::Au, {}, V::Unchecked, ReadingSource, "", Refusals},
+    {"store-unchecked", S::Mdm, {}, V::Unchecked, ReadingSource, "", Refusals},
+    {"value-out-of-range",
+     S::Gp,
+     {},
+     V::PolicyOverride,
+     RangeSource,
+     "",
+     OutsideTheirRanges,
+     "value-wrong-type"},
+    {"value-out-of-range",
+     S::Au,
+     {},
+     V::PolicyOverride,
+     RangeSource,
+     "",
+     OutsideTheirRanges,
+     "value-wrong-type"},
+    {"value-out-of-range",
+     S::Mdm,
+     {},
+     V::PolicyOverride,
+     RangeSource,
+     "",
+     OutsideTheirRanges,
+     "value-wrong-type"},
+    {"policy-active-hours",
+     S::Gp,
+     {SetActiveHours, ActiveHoursStart, ActiveHoursEnd},
+     V::PolicyOverride,
+     ActiveHoursGpSource,
+     ActiveHoursGpQuote,
+     ActiveHoursSetByPolicy},
+    {"mdm-active-hours",
+     S::Mdm,
+     {ActiveHoursStart, ActiveHoursEnd},
+     V::PolicyOverride,
+     ActiveHoursMdmSource,
+     ActiveHoursMdmQuote,
+     ActiveHoursSetByPolicy},
+    {"policy-max-range",
+     S::Gp,
+     {SetActiveHoursMaxRange, ActiveHoursMaxRange},
+     V::PolicyOverride,
+     MaxRangeSource,
+     MaxRangeQuote,
+     MaxRange},
+    {"mdm-max-range",
+     S::Mdm,
+     {ActiveHoursMaxRange},
+     V::PolicyOverride,
+     MaxRangeSource,
+     MaxRangeQuote,
+     MaxRange},
+    {"policy-automatic-updates",
+     S::Au,
+     {NoAutoUpdate, AuOptions, ScheduledInstallDay, ScheduledInstallTime},
+     V::InEffect,
+     AutomaticUpdatesSource,
+     AutomaticUpdatesQuote,
+     AutomaticUpdates},
+    {"policy-no-auto-reboot-with-users",
+     S::Au,
+     {NoAutoRebootWithUsers, AuOptions, NoAutoUpdate},
+     V::PolicyOverride,
+     NoAutoRebootSource,
+     NoAutoRebootQuote,
+     NoAutoRebootWithLoggedOnUsers},
+    {"policy-scheduled-restart",
+     S::Au,
+     {AlwaysAutoReboot, AuOptions, ScheduledInstallTime, AlwaysAutoRebootMinutes},
+     V::PolicyOverride,
+     ScheduledRestartSource,
+     ScheduledRestartQuote,
+     ScheduledRestart},
+    {"policy-edu-restart",
+     S::Gp,
+     {SetEduRestart},
+     V::PolicyOverride,
+     CartRestartSource,
+     CartRestartQuote,
+     CartRestart},
+    {"mdm-edu-restart",
+     S::Mdm,
+     {SetEduRestart, ScheduledInstallTime},
+     V::PolicyOverride,
+     CartRestartSource,
+     CartRestartQuote,
+     CartRestart},
+    {"mdm-scheduled-restart",
+     S::Mdm,
+     {AllowAutoUpdate, ScheduledInstallDay, ScheduledInstallTime},
+     V::PolicyOverride,
+     AllowAutoUpdateSource,
+     MdmScheduledQuote,
+     MdmScheduledRestart},
+    {"mdm-auto-update",
+     S::Mdm,
+     {AllowAutoUpdate, ScheduledInstallDay, ScheduledInstallTime},
+     V::PolicyOverride,
+     AllowAutoUpdateSource,
+     MdmAutoUpdateQuote,
+     MdmAutoUpdate},
+    {"deadline-quality",
+     S::Gp,
+     {SetComplianceDeadline, DeadlineForQualityUpdates, DeadlineGracePeriod},
+     V::Deadline,
+     DeadlineSource,
+     DeadlineQuote,
+     QualityDeadline},
+    {"deadline-feature",
+     S::Gp,
+     {SetComplianceDeadline, DeadlineForFeatureUpdates, DeadlineGracePeriodForFeatureUpdates,
+      DeadlineGracePeriod},
+     V::Deadline,
+     DeadlineSource,
+     DeadlineQuote,
+     FeatureDeadline},
+    {"deadline-quality",
+     S::Mdm,
+     {DeadlineForQualityUpdates, DeadlineGracePeriod},
+     V::Deadline,
+     DeadlineSource,
+     DeadlineQuote,
+     QualityDeadline},
+    {"deadline-feature",
+     S::Mdm,
+     {DeadlineForFeatureUpdates, DeadlineGracePeriodForFeatureUpdates, DeadlineGracePeriod},
+     V::Deadline,
+     DeadlineSource,
+     DeadlineQuote,
+     FeatureDeadline},
+    {"deadline-no-auto-reboot",
+     S::Gp,
+     {DeadlineNoAutoReboot},
+     V::Deadline,
+     NoAutoRebootDeadlineSource,
+     NoAutoRebootDeadlineQuote,
+     DeadlineNoAutoRestart},
+    {"deadline-no-auto-reboot",
+     S::Mdm,
+     {DeadlineNoAutoReboot},
+     V::Deadline,
+     NoAutoRebootDeadlineSource,
+     NoAutoRebootDeadlineQuote,
+     DeadlineNoAutoRestart},
+    {"restart-deadline-quality",
+     S::Gp,
+     {SetAutoRestartDeadline, AutoRestartDeadline},
+     V::Deadline,
+     RestartDeadlineSource,
+     RestartDeadlineQuote,
+     QualityRestartDeadline},
+    {"restart-deadline-feature",
+     S::Gp,
+     {SetAutoRestartDeadline, AutoRestartDeadlineForFeatureUpdates},
+     V::Deadline,
+     RestartDeadlineSource,
+     RestartDeadlineQuote,
+     FeatureRestartDeadline},
+    {"restart-deadline-quality",
+     S::Mdm,
+     {AutoRestartDeadline},
+     V::Deadline,
+     RestartDeadlineSource,
+     RestartDeadlineQuote,
+     QualityRestartDeadline},
+    {"restart-deadline-feature",
+     S::Mdm,
+     {AutoRestartDeadlineForFeatureUpdates},
+     V::Deadline,
+     RestartDeadlineSource,
+     RestartDeadlineQuote,
+     FeatureRestartDeadline},
+};
+
+constexpr std::uint32_t No = NoOtherValue;
+
+// The documented values of each setting /status weighs.
+constexpr TRangeRow Ranges[] = {
+    // [Restarts], "Registry keys used to manage restart": ActiveHoursStart, ActiveHoursEnd
+    // "0-23"; SetActiveHours, AlwaysAutoRebootAtScheduledTime 0 or 1;
+    // AlwaysAutoRebootAtScheduledTimeMinutes "15-180"; ScheduledInstallTime "0-23".
+    {S::Gp, SetActiveHours, 0, 1, No, nullptr, "on"},
+    {S::Gp, ActiveHoursStart, 0, 23, No, SetActiveHours, "a policy's active hours"},
+    {S::Gp, ActiveHoursEnd, 0, 23, No, SetActiveHours, "a policy's active hours"},
+    // [CSP], Update/ActiveHoursMaxRange: "Supported values are 8-18."
+    {S::Gp, SetActiveHoursMaxRange, 0, 1, No, nullptr, "on"},
+    {S::Gp, ActiveHoursMaxRange, FewestMaxRangeHours, DefaultMaxRangeHours, No,
+     SetActiveHoursMaxRange, "8 hours, the fewest"},
+    // [CSP], ConfigureDeadlineForQualityUpdates and ...ForFeatureUpdates: "Supports a
+    // numeric value from 2 - 30"; [ADMX]: "If the deadline is set to 0 days, the update will
+    // be installed immediately upon offering": 0 to 30. ConfigureDeadlineGracePeriod:
+    // "Supports a numeric value from 0 - 7". ConfigureDeadlineNoAutoReboot: "1 - Enabled,
+    // 0 (default) - Disabled".
+    {S::Gp, SetComplianceDeadline, 0, 1, No, nullptr, "on"},
+    {S::Gp, DeadlineForQualityUpdates, 0, 30, No, SetComplianceDeadline, "a deadline"},
+    {S::Gp, DeadlineForFeatureUpdates, 0, 30, No, SetComplianceDeadline, "a deadline"},
+    {S::Gp, DeadlineGracePeriod, 0, 7, No, SetComplianceDeadline, "a deadline"},
+    {S::Gp, DeadlineNoAutoReboot, 0, 1, No, SetComplianceDeadline, "on"},
+    // [CSP], AutoRestartDeadlinePeriodInDays and ...ForFeatureUpdates: "Supported values
+    // range: 2-30." [Restarts], "Delay automatic reboot" gives the Group Policy 2-14 days;
+    // the wider range is taken, for a value the CSP documents is no undocumented value: a
+    // deadline of 15 to 30 days is reported as the deadline it is, not as a policy of
+    // unknown effect.
+    {S::Gp, SetAutoRestartDeadline, 0, 1, No, nullptr, "on"},
+    {S::Gp, AutoRestartDeadline, 2, 30, No, SetAutoRestartDeadline, "a deadline"},
+    {S::Gp, AutoRestartDeadlineForFeatureUpdates, 2, 30, No, SetAutoRestartDeadline, "a deadline"},
+    // [CSP], Update/SetEDURestart: "0 - not configured, 1 - configured".
+    {S::Gp, SetEduRestart, 0, 1, No, nullptr, "on"},
+    // [Settings], "Configure Automatic Updates": NoAutoUpdate 0 or 1; AUOptions "2: Notify
+    // of download and installation" to "5: Allow local admin to select the configuration
+    // mode", and "7: Notify for install and notify for restart. (Windows Server 2016 and
+    // later only)"; ScheduledInstallDay "0: Every day. 1 through 7".
+    {S::Au, NoAutoUpdate, 0, 1, No, nullptr, "on"},
+    {S::Au, AuOptions, 1, 5, 7, nullptr, "4, scheduled installation"},
+    {S::Au, AlwaysAutoReboot, 0, 1, No, nullptr, "on"},
+    {S::Au, AlwaysAutoRebootMinutes, 15, 180, No, AlwaysAutoReboot,
+     "a restart at the scheduled time"},
+    {S::Au, NoAutoRebootWithUsers, 0, 1, No, nullptr, "on"},
+    {S::Au, ScheduledInstallDay, 0, 7, No, nullptr, "a scheduled installation"},
+    {S::Au, ScheduledInstallTime, 0, 23, No, nullptr, "a scheduled installation"},
+    // The MDM store: [CSP] for each: ActiveHoursStart, ActiveHoursEnd "Supported values are
+    // 0-23"; AllowAutoUpdate 0 to 5; ScheduledInstallTime "Supported values are 0-23"; the
+    // others as above.
+    {S::Mdm, ActiveHoursStart, 0, 23, No, nullptr, "a policy's active hours"},
+    {S::Mdm, ActiveHoursEnd, 0, 23, No, nullptr, "a policy's active hours"},
+    {S::Mdm, ActiveHoursMaxRange, FewestMaxRangeHours, DefaultMaxRangeHours, No, nullptr,
+     "8 hours, the fewest"},
+    {S::Mdm, AllowAutoUpdate, 0, 5, No, nullptr, "a restart Windows decides alone"},
+    // [CSP], Update/ScheduledInstallDay, allowed values: 0 (Default) "Every day.", 1
+    // "Sunday." to 7 "Saturday."
+    {S::Mdm, ScheduledInstallDay, 0, 7, No, nullptr, "a scheduled installation"},
+    {S::Mdm, ScheduledInstallTime, 0, 23, No, nullptr, "a scheduled installation"},
+    {S::Mdm, DeadlineForQualityUpdates, 0, 30, No, nullptr, "a deadline"},
+    {S::Mdm, DeadlineForFeatureUpdates, 0, 30, No, nullptr, "a deadline"},
+    {S::Mdm, DeadlineGracePeriod, 0, 7, No, nullptr, "a deadline"},
+    {S::Mdm, DeadlineNoAutoReboot, 0, 1, No, nullptr, "on"},
+    {S::Mdm, AutoRestartDeadline, 2, 30, No, nullptr, "a deadline"},
+    {S::Mdm, AutoRestartDeadlineForFeatureUpdates, 2, 30, No, nullptr, "a deadline"},
+    {S::Mdm, SetEduRestart, 0, 1, No, nullptr, "on"},
+};
+
+TPolicyContext ContextOf(const TKeyRead& gp, const TKeyRead& au, const TKeyRead& mdm) {
+  TPolicyContext c{
+      {"Group Policy", gp, false}, {"Group Policy", au, false}, {"MDM policy", mdm, true}};
+  c.GpDeadline = ComplianceDeadline(c.Gp);
+  c.MdmDeadline = ComplianceDeadline(c.Mdm);
+  c.NoAutoReboot = NoAutoRebootApplies(c);
+  c.AlwaysAutoReboot = AlwaysAutoRebootApplies(c);
+  return c;
+}
+
+std::vector<TFinding> FindingsOf(const TKeyRead& gp, const TKeyRead& au, const TKeyRead& mdm) {
+  const TPolicyContext context = ContextOf(gp, au, mdm);
+  std::vector<TFinding> out;
+  for (const TRuleRow& row : Rules) row.Predicate(context, context.Of(row.Store), row, out);
+  return out;
+}
+
+}  // namespace
+
+std::span<const TRuleRow> PolicyRules() { return Rules; }
+std::span<const TRangeRow> PolicyRanges() { return Ranges; }
+
+std::vector<std::string> PolicyValueNames(TPolicyStore store) {
+  std::vector<std::string> names;
+  const auto add = [&](const char* name) {
+    // The MDM store has none of Group Policy's switches: nothing to read there.
+    if (store == TPolicyStore::Mdm && GroupPolicySwitch(name)) return;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  };
+  for (const TRuleRow& row : Rules)
+    if (row.Store == store)
+      for (const char* name : row.Values)
+        if (name != nullptr) add(name);
+  for (const TRangeRow& range : Ranges)
+    if (range.Store == store) add(range.Name);
+  return names;
+}
+
+std::vector<TFinding> PolicyAndDeadlineFindings(const TPolicyStores& stores) {
+  return FindingsOf(stores.Gp, stores.Au, stores.Mdm);
+}
+
+std::vector<TFinding> PolicyFindings(const TStatusFindings& f) {
+  return FindingsOf(f.Policy, f.PolicyAu, f.Mdm);
+}
+
+std::uint32_t MaxActiveHoursRange(const TStatusFindings& f) {
+  const TPolicyContext c = ContextOf(f.Policy, f.PolicyAu, f.Mdm);
+  std::uint32_t hours = DefaultMaxRangeHours;
+  for (const TStore* store : {&c.Gp, &c.Mdm})
+    if (const TValueRead* range = MaxRangeSet(*store)) hours = std::min(hours, RangeHours(*range));
+  return hours;
+}
