@@ -4,7 +4,10 @@
 # error policy of scripts/lib/wine.sh for them: `set -euo pipefail`.
 #
 # Each script gets from CTest (tests/e2e/CMakeLists.txt):
-#   QUIV_EXE                 Quiventhalmor.exe
+#   QUIV_EXE                 Quiventhalmor.exe as the build made it; once make_prefix has
+#                            made the prefix, the copy it puts where the MSI installs it
+#                            (C:\Program Files\Quiventhalmor\, PROGRAM_FOLDER), as a Linux
+#                            path that Wine runs as that Windows path
 #   QUIV_QCTL                qctl.exe: pause, continue, interrogate, wait, local time, texts
 #   QUIV_DLGCLIENT           dlgclient.exe: reads and answers the dialogs
 #   QUIV_NODESK              a runner that starts a program in a window station nobody sees
@@ -45,6 +48,17 @@ wine_env "$QUIV_E2E_WORK/prefix"
 wine_test_zone
 SESSION_LOG="$QUIV_E2E_WORK/session.log"
 PREFIX_TEMPLATE=$QUIV_E2E_TEMPLATE
+
+# make_prefix of scripts/lib/wine.sh, then the exe placed in the new prefix: every script
+# runs and registers it from where an install puts it.
+QUIV_BUILT_EXE=$QUIV_EXE
+eval "_make_bare_prefix() $(declare -f make_prefix | tail -n +2)"
+# shellcheck disable=SC2120 # the argument is optional
+make_prefix() {  # [log]
+  _make_bare_prefix "$@"
+  wine_place_program "$QUIV_BUILT_EXE" >/dev/null || die "$QUIV_BUILT_EXE not placed in $PROGRAM_FOLDER"
+  QUIV_EXE="$WINEPREFIX/drive_c/$PROGRAM_FOLDER/$(basename "$QUIV_BUILT_EXE")"
+}
 
 _xvfb_pid=""
 _watchdog_pid=""
