@@ -42,6 +42,7 @@ const std::string Admin = "S-1-5-21-1004336348-1177238915-682003330-1001";  // r
 const std::string Anna = "S-1-5-21-1004336348-1177238915-682003330-1002";   // a standard user
 const std::string Guests = "S-1-5-32-546";
 const std::string WineUser = "S-1-5-21-0-0-0-1000";
+const std::string Anonymous = "S-1-5-7";
 
 Os::TAccessEntry Allow(const std::string& sid, std::uint32_t mask, std::uint8_t flags = 0) {
   return {Win::AccessAllowedAceType, flags, mask, sid};
@@ -287,6 +288,11 @@ TEST_F(ProgramLocation, DenialsInheritOnlyEntriesAndGenericRightsWeighAsWindowsW
        with({Deny(Sim::SidEveryone, W | Win::Delete | Win::FileDeleteChild),
              Allow(Sim::SidAuthenticatedUsers, M)}),
        ""},
+      // Anonymous tokens hold no Everyone SID: the denial passes them by.
+      {"a denial of Everyone before a grant to ANONYMOUS LOGON",
+       with({Deny(Sim::SidEveryone, W | Win::Delete | Win::FileDeleteChild), Allow(Anonymous, M)}),
+       "Unsicherer Speicherort 'C:\\Dienste': ANONYMOUS-ANMELDUNG (S-1-5-7) darf Dateien "
+       "hinzufügen"},
       {"a denial of the granted SID itself",
        with({Deny(Sim::SidAuthenticatedUsers, W | Win::Delete),
              Allow(Sim::SidAuthenticatedUsers, M)}),
@@ -305,6 +311,10 @@ TEST_F(ProgramLocation, DenialsInheritOnlyEntriesAndGenericRightsWeighAsWindowsW
        addFiles},
       {"an inherit-only grant grants nothing here",
        with({Allow(Sim::SidAuthenticatedUsers, F, OI | CI | IO)}), ""},
+      // A "Quiventhalmor.exe.local" folder beside the exe would choose its DLLs.
+      {"adding folders beside the exe", with({Allow(Sim::SidAuthenticatedUsers, RX | AD)}),
+       "Unsicherer Speicherort 'C:\\Dienste': Authentifizierte Benutzer (S-1-5-11) darf Ordner "
+       "hinzufügen"},
       {"a generic write grant adds files",
        with({Allow(Sim::SidAuthenticatedUsers, Win::GenericWrite)}), addFiles},
       {"delete-child lets a user swap the exe",
@@ -369,9 +379,8 @@ TEST_F(ProgramLocation, EveryFolderOnTheWayIsReadAndOneThatCannotBeReadRefuses) 
        Win::ErrorFileNotFound,
        "Berechtigungen von 'D:\\Dienste\\Quiventhalmor.exe' nicht lesbar: Das System kann die "
        "angegebene Datei nicht finden"},
-      {"a share's root", "\\\\server\\apps\\Quiventhalmor.exe", "\\\\server\\apps\\",
-       Win::ErrorAccessDenied,
-       "Berechtigungen von '\\\\server\\apps\\' nicht lesbar: Zugriff verweigert"},
+      {"a drive's root", "D:\\Dienste\\Quiventhalmor.exe", "D:\\", Win::ErrorAccessDenied,
+       "Berechtigungen von 'D:\\' nicht lesbar: Zugriff verweigert"},
       {"no full path", "Quiventhalmor.exe", "", 0,
        "Kein vollständiger Programmpfad: 'Quiventhalmor.exe'"},
   };
@@ -386,6 +395,120 @@ TEST_F(ProgramLocation, EveryFolderOnTheWayIsReadAndOneThatCannotBeReadRefuses) 
     EXPECT_EQ(dialogs[0].Text, Refusal(c.Reason));
     EXPECT_TRUE(Sim::Services().empty());
   }
+}
+
+// The check looks where the service control manager will look: where the links lead, on
+// a fixed drive with a letter. What it checked is what it registers.
+TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
+  // Writable by everyone, as Wine shows a folder of mode 0777.
+  const Os::TFileSecurity open = Descriptor(
+      Sim::SidAdministrators, {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, 0x1301FF)});
+  const std::string volume = "\\\\?\\Volume{0b6a4a3e-2f7d-4c33-9a61-0d2f5e1c7a10}";
+  const struct {
+    const char* Name;
+    std::string Exe;
+    std::vector<std::pair<std::string, std::string>> Links;
+    TChain Chain;
+    std::pair<std::string, std::uint32_t> Drive;  // a root and its kind; empty: fixed
+    std::string Registered;                       // the ImagePath's program; empty: refused
+    std::string Reason;
+  } cases[] = {
+      {"a link into a folder anybody may change",
+       "M:\\safe\\link\\Quiventhalmor.exe",
+       {{"M:\\safe\\link", "M:\\open\\target"}},
+       {{"M:\\open", open}},
+       {},
+       "",
+       "Unsicherer Speicherort 'M:\\open': Jeder (S-1-1-0) darf darin löschen oder umbenennen"},
+      {"a link into a safe folder: its target is registered",
+       "M:\\safe\\link\\Quiventhalmor.exe",
+       {{"m:\\SAFE\\LINK", "M:\\Dienste\\Q"}},
+       {{"M:\\safe", open}},
+       {},
+       "M:\\Dienste\\Q\\Quiventhalmor.exe",
+       ""},
+      {"links followed as far as they lead",
+       "C:\\a\\Quiventhalmor.exe",
+       {{"C:\\a", "C:\\b"}, {"C:\\b", "C:\\open\\c"}},
+       {{"C:\\open", open}},
+       {},
+       "",
+       "Unsicherer Speicherort 'C:\\open': Jeder (S-1-1-0) darf darin löschen oder umbenennen"},
+      {"a share",
+       "\\\\server\\apps\\Quiventhalmor.exe",
+       {},
+       {},
+       {},
+       "",
+       "Unsicherer Speicherort '\\\\server\\apps\\Quiventhalmor.exe': Netzwerkfreigabe, kein "
+       "lokales Laufwerk"},
+      {"a link onto a share",
+       "C:\\Tools\\Quiventhalmor.exe",
+       {{"C:\\Tools", "\\\\server\\apps"}},
+       {},
+       {},
+       "",
+       "Unsicherer Speicherort '\\\\server\\apps\\Quiventhalmor.exe': Netzwerkfreigabe, kein "
+       "lokales Laufwerk"},
+      {"a volume without a letter",
+       volume + "\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {},
+       "",
+       "Unsicherer Speicherort '" + volume +
+           "\\Tools\\Quiventhalmor.exe': kein Pfad mit Laufwerksbuchstaben"},
+      {"a network drive with a letter",
+       "N:\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"N:\\", Win::DriveRemote},
+       "",
+       "Unsicherer Speicherort 'N:\\': Netzlaufwerk, kein festes Laufwerk"},
+      {"a removable drive",
+       "E:\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"e:\\", Win::DriveRemovable},
+       "",
+       "Unsicherer Speicherort 'E:\\': Wechseldatenträger, kein festes Laufwerk"},
+      {"a drive of a kind unknown",
+       "E:\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"E:\\", Win::DriveUnknown},
+       "",
+       "Unsicherer Speicherort 'E:\\': Laufwerk unbekannter Art, kein festes Laufwerk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    for (const auto& [link, target] : c.Links) Sim::SetLink(link, target);
+    if (!c.Drive.first.empty()) Sim::SetDriveType(c.Drive.first, c.Drive.second);
+    const int rc = Install(c.Exe, c.Chain);
+    const auto dialogs = Sim::Dialogs();
+    if (c.Reason.empty()) {
+      EXPECT_EQ(rc, 0);
+      ASSERT_EQ(Sim::Services().count("QuiventhalmorService"), 1u);
+      EXPECT_EQ(Sim::Services().at("QuiventhalmorService").Config.BinaryPathName,
+                "\"" + c.Registered + "\"");
+      EXPECT_TRUE(dialogs.empty());
+      continue;
+    }
+    EXPECT_EQ(rc, 1);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text, Refusal(c.Reason));
+    EXPECT_TRUE(Sim::Services().empty());
+  }
+
+  // Where the program leads cannot be found: refused, with the system's reason.
+  Sim::Reset();
+  Sim::FailCall(Sim::TCall::GetFinalPath, Win::ErrorAccessDenied);
+  EXPECT_EQ(Install("C:\\Tools\\Quiventhalmor.exe", {}), 1);
+  ASSERT_EQ(Sim::Dialogs().size(), 1u);
+  EXPECT_EQ(Sim::Dialogs()[0].Text,
+            Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: Zugriff "
+                    "verweigert"));
 }
 
 // /status says the same of the registered program, as one line and one finding that

@@ -399,6 +399,8 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::CloseServiceHandle:
       case Sim::TCall::WriteStandardOutput:
       case Sim::TCall::GetFileSecurity:  // the owner and access list, read with READ_CONTROL
+      case Sim::TCall::GetFinalPath:     // the program opened for no access, its name read
+      case Sim::TCall::GetDriveType:
         break;
       default:
         ADD_FAILURE() << "a call that /status has no business making: "
