@@ -94,8 +94,11 @@ std::vector<TLevel> LevelsOf(const std::string& exePath) {
     // A folder on the way may not be deleted or renamed (DELETE on it, FILE_DELETE_CHILD
     // on its parent): another one of its name would take its place. A root has no parent.
     std::uint32_t rights = Win::FileDeleteChild | Guard | (isRoot ? 0 : Win::Delete);
-    // A file added beside the exe (a DLL, a new exe) or a folder: Windows takes a
-    // "Quiventhalmor.exe.local" folder beside it for where the DLLs come from.
+    // A file added beside the exe (a DLL, a new exe), or a folder: a "Quiventhalmor.exe.local"
+    // folder redirects the DLLs it loads. Microsoft, "DLL/COM Redirection on Windows": "The
+    // presence of a .local file is ignored if a manifest is present", and the exe has one;
+    // but "Dynamic-link library redirection" names a machine-wide setting (DevOverrideEnable)
+    // under which the folder counts anyway, so adding folders counts as adding files.
     if (first) rights |= Win::FileWriteData | Win::FileAppendData;
     levels.push_back({path, isRoot ? TLevelKind::Root : TLevelKind::Folder, rights});
     if (isRoot) break;
@@ -273,6 +276,23 @@ std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& l
   return std::nullopt;
 }
 
+// A share's permissions are the server's, naming its own accounts, and a volume path
+// without a letter is one whose root the walk up from the file does not reach: both are
+// refused, as is every drive that is not fixed. Microsoft, "GetDriveTypeW function":
+// "DRIVE_FIXED The drive has fixed media; for example, a hard disk drive or flash drive";
+// "DRIVE_REMOVABLE The drive has removable media; for example, a floppy drive, thumb
+// drive, or flash card reader" (one that may have been changed on another computer);
+// "DRIVE_REMOTE The drive is a remote (network) drive".
+std::optional<TLocationProblem> DriveProblem(const std::string& path) {
+  using TKind = TLocationProblem::TKind;
+  if (!IsDriveLetterPath(path))
+    return TLocationProblem{TKind::NotDriveLetter, path, true, {}, 0, 0};
+  const std::string root = path.substr(0, 3);
+  if (const std::uint32_t type = Os::GetDriveType(root); type != Win::DriveFixed)
+    return TLocationProblem{TKind::NotFixedDrive, root, false, {}, 0, 0, type};
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Microsoft, "GetFinalPathNameByHandleW function", Remarks: "A final path is the path that
@@ -288,32 +308,20 @@ TProgramLocation CheckProgramLocation(const std::string& exePath, const std::str
     location.Problem = TLocationProblem{TKind::NoFullPath, exePath, true, {}, 0, 0};
     return location;
   }
+  // The path as given first: a share stays a share to whoever starts it, wherever the
+  // system says it leads (Wine gives a share's files a drive's path).
+  if ((location.Problem = DriveProblem(PlainForm(exePath)))) return location;
   std::string finalPath;
   if (const std::uint32_t code = Os::GetFinalPath(exePath, finalPath); code != 0) {
     location.Problem = TLocationProblem{TKind::Unresolved, exePath, true, {}, 0, code};
     return location;
   }
   location.FinalPath = PlainForm(finalPath);
-  const std::string& path = location.FinalPath;
-  // A share's permissions are the server's, naming its own accounts, and a volume path
-  // without a letter is one the walk up from the file would not see the root of: both
-  // are refused, as is every drive that is not fixed. "GetDriveTypeW function":
-  // "DRIVE_FIXED The drive has fixed media; for example, a hard disk drive or flash
-  // drive"; "DRIVE_REMOVABLE The drive has removable media; for example, a floppy drive,
-  // thumb drive, or flash card reader" (one changed on another computer meanwhile);
-  // "DRIVE_REMOTE The drive is a remote (network) drive".
-  if (!IsDriveLetterPath(path)) {
-    location.Problem = TLocationProblem{TKind::NotDriveLetter, path, true, {}, 0, 0};
-    return location;
-  }
-  const std::string root = path.substr(0, 3);
-  if (const std::uint32_t type = Os::GetDriveType(root); type != Win::DriveFixed) {
-    location.Problem = TLocationProblem{TKind::NotFixedDrive, root, false, {}, 0, 0, type};
-    return location;
-  }
-  const std::vector<TLevel> levels = LevelsOf(path);
-  location.Problem = levels.empty() ? TLocationProblem{TKind::NoFullPath, path, true, {}, 0, 0}
-                                    : FindProblemOnLevels(levels, installerSid);
+  if ((location.Problem = DriveProblem(location.FinalPath))) return location;
+  const std::vector<TLevel> levels = LevelsOf(location.FinalPath);
+  location.Problem = levels.empty()
+                         ? TLocationProblem{TKind::NoFullPath, location.FinalPath, true, {}, 0, 0}
+                         : FindProblemOnLevels(levels, installerSid);
   return location;
 }
 
