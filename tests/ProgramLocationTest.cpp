@@ -19,9 +19,12 @@
 // Microsoft nor the STIG gives a list: the rows take the reading that claims no
 // protection, that what the Public folders are for (every user of the machine puts files
 // there) and what a profile is (its user has full control) holds.
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
+#include "ProgramProcess.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
 #include "platform/os/WinValues.h"
@@ -509,6 +512,134 @@ TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
   EXPECT_EQ(Sim::Dialogs()[0].Text,
             Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: Zugriff "
                     "verweigert"));
+}
+
+// A deployment agent sees no dialog: the dialog's text of a refused or failed /install or
+// /uninstall is also one error entry under the program's file name, and goes to standard
+// output when there is one.
+TEST_F(ProgramLocation, FailedRegistrationTellsItsReasonInTheLogAndOnStandardOutput) {
+  const std::string unsafe = Refusal(
+      "Unsicherer Speicherort 'C:\\Tools': Authentifizierte Benutzer (S-1-5-11) darf "
+      "Dateien hinzufügen");
+  const std::string twice =
+      "Service \"QuiventhalmorService\" konnte nicht installiert werden; Fehler: \"Systemfehler.  "
+      "Code: 1073.\r\nDer angegebene Dienst ist bereits vorhanden\"";
+  const std::string absent =
+      "Service \"QuiventhalmorService\" konnte nicht deinstalliert werden; Fehler: "
+      "\"Systemfehler.  Code: 1060.\r\nDer angegebene Dienst ist kein installierter Dienst\"";
+  const std::string noManager =
+      "Exception EOSError in Modul Quiventhalmor.exe.\r\n\r\nSystemfehler.  Code: 5.\r\nZugriff "
+      "verweigert";
+  enum class TSetUp { UnsafeFolder, Registered, None, NoManager };
+  const struct {
+    const char* Name;
+    TSetUp SetUp;
+    TArgs Args;
+    Sim::TOutput Output;
+    std::string Text;  // empty: it succeeds, and tells nothing
+  } cases[] = {
+      {"refused location, silent, into a pipe",
+       TSetUp::UnsafeFolder,
+       {"/install", "/silent"},
+       Sim::TOutput::Pipe,
+       unsafe},
+      {"refused location, into a file",
+       TSetUp::UnsafeFolder,
+       {"/install"},
+       Sim::TOutput::File,
+       unsafe},
+      {"refused location, no standard output",
+       TSetUp::UnsafeFolder,
+       {"/install", "/silent"},
+       Sim::TOutput::None,
+       unsafe},
+      {"registered twice", TSetUp::Registered, {"/install", "/silent"}, Sim::TOutput::Pipe, twice},
+      {"removing what is not there", TSetUp::None, {"/uninstall"}, Sim::TOutput::Console, absent},
+      {"no service control manager",
+       TSetUp::NoManager,
+       {"/uninstall", "/silent"},
+       Sim::TOutput::Pipe,
+       noManager},
+      {"registered", TSetUp::None, {"/install", "/silent"}, Sim::TOutput::Pipe, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    Sim::SetStandardOutput(c.Output);
+    Sim::SetModuleFileName("C:\\Tools\\Quiventhalmor.exe");
+    Sim::SetFileSecurity("C:\\Tools\\Quiventhalmor.exe", Tightened(0));
+    Sim::SetFileSecurity(
+        "C:\\Tools", c.SetUp == TSetUp::UnsafeFolder ? UnderSystemDrive(true) : Tightened(OI | CI));
+    if (c.SetUp == TSetUp::Registered) {
+      Os::TServiceConfig config;
+      config.Name = "QuiventhalmorService";
+      Sim::PlantService(config);
+    }
+    if (c.SetUp == TSetUp::NoManager)
+      Sim::FailCall(Sim::TCall::OpenSCManager, Win::ErrorAccessDenied);
+    TArgs args = c.Args;
+    args.insert(args.begin(), "Quiventhalmor.exe");
+    EXPECT_EQ(ProgramMain(args), c.Text.empty() ? 0 : 1);
+    std::vector<Sim::TEvent> errors;
+    for (const auto& event : Sim::Events())
+      if (event.Type == Win::EventlogErrorType) errors.push_back(event);
+    if (c.Text.empty()) {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(Sim::StandardOutput(), "");
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Source, "Quiventhalmor.exe");
+    EXPECT_EQ(errors[0].Id, 0u);
+    EXPECT_EQ(errors[0].Text, c.Text);
+    // Standard output, wherever it leads; with no handle nothing is written.
+    EXPECT_EQ(Sim::StandardOutput(), c.Output == Sim::TOutput::None ? "" : c.Text + "\r\n");
+    ASSERT_EQ(Sim::Dialogs().size() + (Sim::StandardError().empty() ? 0 : 1), 1u);
+  }
+}
+
+// The location can be loosened after /install: every start by the service control manager
+// checks it again, warns once of what it finds, and runs on. A start by hand checks nothing.
+TEST_F(ProgramLocation, EveryStartByTheServiceManagerChecksTheLocationAgain) {
+  const std::string exe = "C:\\Tools\\Quiventhalmor.exe";
+  const std::string warning =
+      "Other accounts may be able to change this service's program and so run code as "
+      "LocalSystem; the service runs on. Move it to a folder only administrators may change, "
+      "such as C:\\Program Files\\Quiventhalmor, and register it there: C:\\Tools: Authenticated "
+      "Users (S-1-5-11) may add files";
+  for (const bool loosened : {true, false}) {
+    SCOPED_TRACE(loosened ? "loosened" : "kept");
+    Sim::Reset();
+    Sim::SetModuleFileName(exe);
+    Sim::SetProcessUser(Sim::SidSystem);
+    Sim::SetFileSecurity(exe, Tightened(0));
+    Sim::SetFileSecurity("C:\\Tools", loosened ? UnderSystemDrive(true) : Tightened(OI | CI));
+    Sim::SetStartedByServiceManager(true);
+    Sim::OnSleep(
+        [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    TProgramProcess process({"Quiventhalmor.exe"});
+    ASSERT_TRUE(Sim::WaitForState(Win::ServiceRunning));
+    Sim::SendControl(Win::ServiceControlStop);
+    EXPECT_EQ(process.Wait(), 0);
+    const auto events = Sim::Events();
+    if (!loosened) {
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Source, "QuiventhalmorService");
+    EXPECT_EQ(events[0].Type, Win::EventlogWarningType);
+    EXPECT_EQ(events[0].Id, 4u);
+    EXPECT_EQ(events[0].Text, warning);
+    EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopped);  // it ran on, and stopped
+  }
+
+  Sim::Reset();
+  Sim::SetModuleFileName(exe);
+  Sim::SetFileSecurity("C:\\Tools", UnderSystemDrive(true));
+  EXPECT_EQ(ProgramMain({"Quiventhalmor.exe"}), 0);  // by hand: the dispatcher refuses
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::GetFinalPath), 0u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::GetFileSecurity), 0u);
 }
 
 // /status says the same of the registered program, as one line and one finding that

@@ -428,7 +428,11 @@ TEST_F(Status, WorksWhereRegistrationIsRefusedForWantOfRights) {
   EXPECT_TRUE(Sim::Services().empty());
   Protected();
   EXPECT_EQ(Run({"/status"}), 0);
-  EXPECT_EQ(OutputLines().front(), RunningLine);
+  // The refusal's text went to the same file first, then the report.
+  const auto lines = OutputLines();
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Exception EOSError in Modul Quiventhalmor.exe.");
+  EXPECT_EQ(lines[4], RunningLine);
 }
 
 TEST_F(Status, GoesToStandardOutputOrADialogOrNowhere) {

@@ -336,6 +336,17 @@ std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
   return CheckProgramLocation(exePath, installerSid).Problem;
 }
 
+std::optional<std::string> UnsafeLocationWarning() {
+  std::string account;
+  if (Os::GetProcessUserSid(account) != 0) account.clear();
+  const auto problem = FindLocationProblem(Os::GetModuleFileName(), account);
+  if (!problem) return std::nullopt;
+  return "Other accounts may be able to change this service's program and so run code as "
+         "LocalSystem; the service runs on. Move it to a folder only administrators may "
+         "change, such as C:\\Program Files\\Quiventhalmor, and register it there: " +
+         EnglishReason(*problem);
+}
+
 std::string GermanReason(const TLocationProblem& problem) {
   using TKind = TLocationProblem::TKind;
   switch (problem.Kind) {

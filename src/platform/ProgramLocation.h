@@ -51,6 +51,15 @@ std::string FinalProgramPath(const std::string& exePath);
 std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
                                                     const std::string& installerSid);
 
+// The event ID of the warning below; the exe's message table has a message of that number.
+inline constexpr std::uint32_t UnsafeLocationEventId = 4;
+
+// The warning the service writes when the service control manager starts it and its own
+// program's location is no longer safe (a folder loosened since /install, say); empty when
+// it is safe. The process's own account (LocalSystem, for the service) is the one trusted
+// besides SYSTEM, Administrators and TrustedInstaller.
+std::optional<std::string> UnsafeLocationWarning();
+
 // The problem in German, for the installation's error dialog: names the path and why.
 std::string GermanReason(const TLocationProblem& problem);
 // The same in English, for /status: "C:\Tools: Authenticated Users (S-1-5-11) may add files".

@@ -39,13 +39,13 @@ entry_texts=(
   "Der Dienstprozess konnte keine Verbindung zum Dienstcontroller herstellen"
   "An unexpected error occured, stopping service. Fehler beim Setzen der Daten für 'ActiveHoursEnd' (100% %2)"
 )
-for id in 0 1; do
+for id in 0 1 4; do
   for text in "${entry_texts[@]}"; do
     expect_eq "message $id with \"${text:0:24}...\"" \
       "$(LC_ALL=C.UTF-8 w "$QUIV_MSGTEXT" "$exe_path" "$id" "$text")" "id=$id text=$text"
   done
 done
-# Exactly those two: no other number, nor the IDs an Application facility would have given.
+# Exactly those: no other number, nor the IDs an Application facility would have given.
 for id in 2 0x0FFF0000 0x0FFF0001; do
   expect_match "no message $id" "$(w "$QUIV_MSGTEXT" "$exe_path" "$id" x || true)" \
     "^id=$((id)) error=317$"

@@ -55,6 +55,14 @@ while IFS='|' read -r name setup run reason; do
     expect_eq "$name: /install ends with" "$rc" 1
     expect_eq "$name: the reason" "$said" "$refused\"$reason\""
     expect_eq "$name: nothing registered" "$(registered)" no
+    # What a deployment agent gets of the same, without a dialog: standard output and one
+    # error entry under the program's file name.
+    WINEDEBUG=+pid,err+eventlog,fixme+advapi wine "$run" /install /silent </dev/null \
+      >"$QUIV_E2E_WORK/silent.out" 2>"$QUIV_E2E_WORK/silent.err" || true
+    text="${refused#Fehler: }\"$reason\""
+    expect_eq "$name: standard output" "$(tr -d '\r' <"$QUIV_E2E_WORK/silent.out")" "$text"
+    expect_eq "$name: its error entry" "$(event_entries any "$QUIV_E2E_WORK/silent.err")" \
+      "Quiventhalmor.exe|1|0|0|$text"
   fi
 done <<'EOF'
 open0777|chmod 0777 .||Unsicherer Speicherort 'C:\loc\open0777': Jeder (S-1-1-0) darf Dateien hinzufügen
@@ -78,5 +86,27 @@ reader=$(wine_place "$QUIV_SECREADER" tools)
 answer=$(w "$reader" '\\server\apps\Quiventhalmor.exe')
 expect_eq "the check on \\\\server\\apps\\Quiventhalmor.exe" "$(sed -n 's/^problem=//p' <<<"$answer")" \
   '\\server\apps\Quiventhalmor.exe is on a network share, not a local drive'
+
+
+log "a folder loosened after /install: a warning entry at the next start, and the service runs on"
+exe=$(place later)
+rc=0
+wine "$exe" /install /silent </dev/null >/dev/null 2>&1 || rc=$?
+expect_eq "/install from a kept folder ends with" "$rc" 0
+chmod 0777 "$drive_c/loc/later"
+w sc start "$SERVICE" >/dev/null || not_ok "sc start failed"
+if poll 30 service_is RUNNING; then
+  ok "sc query: RUNNING"
+  run=$(last_service_run)
+  entry_written() { [ -n "$(event_entries "$run")" ]; }
+  poll 10 entry_written || true
+  expect_eq "the start's one entry" "$(event_entries "$run")" \
+    "$SERVICE|2|0|4|Other accounts may be able to change this service's program and so run code as LocalSystem; the service runs on. Move it to a folder only administrators may change, such as C:\\Program Files\\Quiventhalmor, and register it there: C:\\loc\\later: Everyone (S-1-1-0) may add files"
+  w sc stop "$SERVICE" >/dev/null || true
+  poll 30 service_is STOPPED || not_ok "not STOPPED within 30 s"
+else
+  not_ok "not RUNNING within 30 s: $(sc_state "$SERVICE")"
+fi
+wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall failed"
 
 finish
