@@ -723,4 +723,46 @@ TEST_F(ProgramLocation, StatusReportsAnUnsafeProgramWithoutChangingTheVerdict) {
   }
 }
 
+// The classic unquoted service path, as Wine's msi writes ImagePath: one finding that weighs
+// nothing, and only where a blank comes before the program's end.
+TEST_F(ProgramLocation, StatusNamesAnUnquotedProgramPathWithABlank) {
+  const struct {
+    std::string ImagePath;
+    bool Named;
+  } cases[] = {
+      {"C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe", true},
+      {"C:\\Program Files\\Quiventhalmor\\QUIVENTHALMOR.EXE /x", true},
+      {"\"C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe\"", false},
+      {"C:\\Dienste\\Quiventhalmor.exe", false},
+      {"C:\\Dienste\\Quiventhalmor.exe -a b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ImagePath);
+    Sim::Reset();
+    Os::TServiceConfig config;
+    config.Name = "QuiventhalmorService";
+    config.StartType = Win::ServiceAutoStart;
+    config.BinaryPathName = c.ImagePath;
+    Sim::PlantService(config);
+    Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
+    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
+    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
+    Sim::SetLocal(2026, 12, 18, 9, 30);
+    Sim::SetStandardOutput(Sim::TOutput::Pipe);
+    EXPECT_EQ(ProgramMain({"Quiventhalmor.exe", "/status", "/json"}), 0);
+    const auto report = nlohmann::json::parse(Sim::StandardOutput());
+    EXPECT_EQ(report.at("verdict"), "in-effect");
+    std::vector<nlohmann::json> named;
+    for (const auto& f : report.at("findings"))
+      if (f.at("code") == "image-path-unquoted") named.push_back(f);
+    ASSERT_EQ(named.size(), c.Named ? 1u : 0u);
+    if (!c.Named) continue;
+    EXPECT_EQ(named[0].at("weight"), "none");
+    EXPECT_EQ(named[0].at("text"),
+              "The service's program path has a blank and no quotes, so Windows may start "
+              "another program at a blank first: " +
+                  c.ImagePath + ".");
+  }
+}
+
 }  // namespace
