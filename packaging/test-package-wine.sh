@@ -219,6 +219,11 @@ wine_suite() { # arch msi windir unixdir
   compare_registration "$arch" "$windir"
   compare_event_log "$arch" "$windir"
   check "$arch msi: service RUNNING" wait_for_state RUNNING
+  # Wine's msi writes ImagePath without quotes: /status names it, and weighs it as nothing.
+  wine_run 60 "$work/status-$arch.json" "$windir\\Quiventhalmor.exe" /status /json || true
+  expect_eq "$arch msi: /status on the unquoted ImagePath" \
+    "$(jq -r '[.findings[] | select(.code == "image-path-unquoted") | .weight] | join(",")' \
+      "$work/status-$arch.json" 2>&1)" none
   check_active_hours "$arch" "$h0"
   check "$arch msi: exe installed into $windir" \
     cmp -s "$unixdir/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"

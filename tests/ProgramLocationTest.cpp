@@ -496,6 +496,14 @@ TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
       EXPECT_EQ(Sim::Services().at("QuiventhalmorService").Config.BinaryPathName,
                 "\"" + c.Registered + "\"");
       EXPECT_TRUE(dialogs.empty());
+      // Started through the link, the exe still knows the registered program for its own.
+      Sim::SetStandardOutput(Sim::TOutput::Pipe);
+      (void)ProgramMain({"Quiventhalmor.exe", "/status"});
+      EXPECT_EQ(Sim::StandardOutput().rfind(
+                    "Service QuiventhalmorService: stopped, automatic start; its program is this "
+                    "exe.\r\n",
+                    0),
+                0u);
       continue;
     }
     EXPECT_EQ(rc, 1);
