@@ -36,6 +36,8 @@
 #   expect_hours WHAT HOUR...  the assertion of hours_hold
 #   last_service_run         the Wine pid of the service's last run
 #   system_text CODE         the system's text for an error code, as the program trims it
+#   install_service          /install /silent; a failure ends the script naming its exit code
+#                            and the reason the exe wrote to standard output
 
 set -euo pipefail
 
@@ -187,4 +189,11 @@ system_text() {  # code
   local text
   text=$(qctl errortext "$1" | sed -n 's/^text=//p')
   sed -E 's/(\\r|\\n|\.| )+$//' <<<"$text"
+}
+
+# A refusal's reason is on the exe's standard output; the dialog it would show has none here.
+install_service() {
+  local said rc=0
+  said=$(wine "$QUIV_EXE" /install /silent </dev/null 2>/dev/null | tr -d '\r') || rc=$?
+  [ "$rc" -eq 0 ] || die "/install /silent ended with $rc: ${said:-it gave no reason}"
 }
