@@ -54,8 +54,8 @@ state() { sc_state "$SERVICE"; }
 switches() {  # switch...
   local said rc=0
   said=$(wine "$exe" "$@" </dev/null 2>&1 | tr -d '\r') || rc=$?
-  [ -z "$said" ] || printf '%s\n' "$said" | sed 's/^/  /'
   [ "$rc" -eq 0 ] || fail "$* failed with exit code $rc${said:+: $said}"
+  [ -z "$said" ] || printf '%s\n' "$said" | sed 's/^/  /'
 }
 
 # A reg call that fails is neither registered nor not.
