@@ -47,6 +47,23 @@ check_msi_tables() { # arch msi
   expect_eq "$arch msi: upgrade takes in every version up to this one" \
     "$(msiinfo export "$msi" Upgrade | tr -d '\r' | awk -F'\t' '$7 == "QUIV_OLDER_FOUND" { print $5 }')" "768"
   check "$arch msi: icon stored" has_stream "$msi" Icon.Quiventhalmor.ico
+  # The hardening the exe's /install sets, patched in by scripts/package.sh: the required
+  # privileges (event 1, install; config type 6) and the failure actions by a deferred
+  # custom action that does not impersonate (3170), both only where the product is not yet
+  # installed, between InstallServices (5800) and StartServices (5900).
+  expect_eq "$arch msi: MsiServiceConfig row" \
+    "$(msiinfo export "$msi" MsiServiceConfig | tr -d '\r' |
+      awk -F'\t' -v OFS='|' 'NR > 3 { print $1, $2, $3, $4, $5, $6 }')" \
+    "QuivRequiredPrivileges|$SERVICE|1|6|SeChangeNotifyPrivilege|ServiceExe"
+  expect_eq "$arch msi: CustomAction row of the failure actions" \
+    "$(msiinfo export "$msi" CustomAction | tr -d '\r' |
+      awk -F'\t' -v OFS='|' '$1 == "QuivSetFailureActions" { print $2, $3, $4 }')" \
+    "3170|INSTALLDIR|\"[SystemFolder]sc.exe\" failure $SERVICE reset= 86400 actions= restart/60000/restart/60000/restart/60000"
+  expect_eq "$arch msi: their InstallExecuteSequence rows" \
+    "$(msiinfo export "$msi" InstallExecuteSequence | tr -d '\r' |
+      awk -F'\t' -v OFS='|' '$1 == "MsiConfigureServices" || $1 == "QuivSetFailureActions" { print $3, $1, $2 }' |
+      sort)" \
+    "5850|MsiConfigureServices|VersionNT >= 600"$'\n'"5860|QuivSetFailureActions|VersionNT AND NOT Installed"
 }
 
 # The event sources and the description: the same as the exe's /install writes.

@@ -47,6 +47,13 @@ expect_msiexec() {
 }
 msiexec_count=0
 
+# The return value msiexec's verbose log gives the last run of the action (1 done, 0 not
+# run, 3 failed), "none" when it never started.
+action_result() { # log action
+  tr -d '\r' <"$1" | sed -n "s/^Action ended [0-9:]*: $2\. Return value \([0-9]*\)\.$/\1/p" |
+    tail -n 1 | grep . || echo none
+}
+
 # "TYPE DATA" of one field in a file of reg_values lines, "absent" if it has none.
 field_of() { # file name
   awk -F'|' -v n="$2" '$1 == n { print $2; found = 1 } END { if (!found) print "absent" }' "$1"
@@ -202,9 +209,21 @@ wine_suite() { # arch msi windir unixdir
   clear_active_hours
   h0=$((10#$(date +%H)))
   expect_msiexec "$arch msi: msiexec /i /qn" 0 /i "$msi"
+  # Wine's msi runs the failure actions' custom action (its service manager takes the sc
+  # call and keeps nothing) and has no MsiConfigureServices: 0 is "not run".
+  local install_log="$work/msiexec-$msiexec_count.log"
+  expect_eq "$arch msi: the failure actions' custom action at install (1: done)" \
+    "$(action_result "$install_log" QuivSetFailureActions)" 1
+  expect_eq "$arch msi: MsiConfigureServices at install (Wine: 0, not run)" \
+    "$(action_result "$install_log" MsiConfigureServices)" 0
   compare_registration "$arch" "$windir"
   compare_event_log "$arch" "$windir"
   check "$arch msi: service RUNNING" wait_for_state RUNNING
+  # Wine's msi writes ImagePath without quotes: /status names it, and weighs it as nothing.
+  wine_run 60 "$work/status-$arch.json" "$windir\\Quiventhalmor.exe" /status /json || true
+  expect_eq "$arch msi: /status on the unquoted ImagePath" \
+    "$(jq -r '[.findings[] | select(.code == "image-path-unquoted") | .weight] | join(",")' \
+      "$work/status-$arch.json" 2>&1)" none
   check_active_hours "$arch" "$h0"
   check "$arch msi: exe installed into $windir" \
     cmp -s "$unixdir/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"
@@ -227,6 +246,8 @@ wine_suite() { # arch msi windir unixdir
   repeat_install "$arch" "$arch msi: rebuilt package of the installed product (Windows: 1638)" 0 "$rebuilt"
 
   expect_msiexec "$arch msi: msiexec /x /qn" 0 /x "$msi"
+  expect_eq "$arch msi: the failure actions' custom action at removal" \
+    "$(action_result "$work/msiexec-$msiexec_count.log" QuivSetFailureActions)" none
   check "$arch msi: no service after removal" service_gone
   check "$arch msi: no event sources after removal" no_event_sources
   check "$arch msi: sc query finds no service" sc_finds_nothing

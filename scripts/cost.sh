@@ -53,7 +53,7 @@ FLOOR=QuiventhalmorFloor
 log "prefix $WINEPREFIX"
 wine_prefix_new
 wine_session_start
-exe=$(wine_place "build/$preset/Quiventhalmor.exe" "Program Files/Quiventhalmor")
+exe=$(wine_place_program "build/$preset/Quiventhalmor.exe")
 floor=$(wine_place "build/$preset/bench/wine/ReferenceService.exe" "Program Files/QuiventhalmorFloor")
 probe=$(wine_place "build/$preset/bench/wine/CostProbe.exe" "cost")
 wine "$exe" /install /silent </dev/null

@@ -167,6 +167,40 @@ make_same_version_replace() {
     die "$(basename "$msi"): could not make the upgrade include the same version"
 }
 
+# The service hardening the exe's own /install sets, which wixl has no element for: the
+# required privileges as an MsiServiceConfig row (SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, 6,
+# SeChangeNotifyPrivilege alone) that MsiConfigureServices applies, and the failure actions
+# (restart after 60 s, three times, the count reset after a day) by a deferred custom action
+# that runs sc.exe as LocalSystem (type 34 | in-script 0x400 | no impersonation 0x800 |
+# exit code ignored 0x40, as /install goes on when Windows refuses them). Microsoft,
+# "MsiConfigureServices Action": the MsiServiceConfigFailureActions table "is not working
+# as expected" and a custom action is advised instead. Both only where the component is
+# installed, so at an install and an upgrade, not at a repair or a removal. Checked after.
+readonly FAILURE_ACTIONS_CA=QuivSetFailureActions
+readonly FAILURE_ACTIONS_CMD='"[SystemFolder]sc.exe" failure QuiventhalmorService reset= 86400 actions= restart/60000/restart/60000/restart/60000'
+harden_service() {
+  local msi=$1
+  printf '%s\r\n' $'MsiServiceConfig\tName\tEvent\tConfigType\tArgument\tComponent_' \
+    $'s72\ts255\ti2\ti4\tS0\ts72' $'MsiServiceConfig\tMsiServiceConfig' \
+    $'QuivRequiredPrivileges\tQuiventhalmorService\t1\t6\tSeChangeNotifyPrivilege\tServiceExe' \
+    >"$stage/MsiServiceConfig.idt"
+  { msiinfo export "$msi" CustomAction | tr -d '\r'
+    printf '%s\t3170\tINSTALLDIR\t%s\t\n' "$FAILURE_ACTIONS_CA" "$FAILURE_ACTIONS_CMD"
+  } | sed 's/$/\r/' >"$stage/CustomAction.idt"
+  { msiinfo export "$msi" InstallExecuteSequence | tr -d '\r'
+    printf '%s\t%s\t%s\n' MsiConfigureServices 'VersionNT >= 600' 5850 \
+      "$FAILURE_ACTIONS_CA" 'VersionNT AND NOT Installed' 5860
+  } | sed 's/$/\r/' >"$stage/InstallExecuteSequence.idt"
+  (cd "$stage" && msibuild "$msi" -i MsiServiceConfig.idt CustomAction.idt InstallExecuteSequence.idt)
+  msiinfo export "$msi" MsiServiceConfig | tr -d '\r' |
+    grep -qx $'QuivRequiredPrivileges\tQuiventhalmorService\t1\t6\tSeChangeNotifyPrivilege\tServiceExe' ||
+    die "$(basename "$msi"): could not add the required privileges"
+  msiinfo export "$msi" CustomAction | tr -d '\r' | grep -qxF "$FAILURE_ACTIONS_CA	3170	INSTALLDIR	$FAILURE_ACTIONS_CMD	" ||
+    die "$(basename "$msi"): could not add the failure actions"
+  msiinfo export "$msi" InstallExecuteSequence | tr -d '\r' | grep -q "^$FAILURE_ACTIONS_CA	" ||
+    die "$(basename "$msi"): could not sequence the failure actions"
+}
+
 # wixl gives every package a random package code and the present time as its creation and
 # save times, with no switch for either. The summary information is exported, those three
 # values replaced, and imported again with msitools' own programs; then checked.
@@ -198,6 +232,7 @@ build_msi() {
     -D IconSource=assets/Quiventhalmor.ico \
     packaging/Quiventhalmor.wxs
   make_same_version_replace "$msi"
+  harden_service "$msi"
   make_summary_reproducible "$msi" "$package_code"
   if signing_wanted; then sign "$msi"; fi
   note "built ${msi#"$root"/} (product code {$product_code}, package code {$package_code})"

@@ -10,9 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-exe="$root/build/mingw-x64/Quiventhalmor.exe"
+built="$root/build/mingw-x64/Quiventhalmor.exe"
 # shellcheck source=scripts/lib/wine.sh
 source scripts/lib/wine.sh
+# It runs from where the MSI installs it, not from the build tree, which may lie below a
+# folder anybody may change (a clone under /tmp): there the program refuses to register.
+exe="C:\\${PROGRAM_FOLDER//\//\\}\\Quiventhalmor.exe"
 # The host's own time zone, not the tests' one: the hours it sets are compared with the
 # clock of the person watching.
 wine_env "$root/build/run-prefix"
@@ -46,6 +49,15 @@ esac
 
 state() { sc_state "$SERVICE"; }
 
+# Runs the exe with the switches; a failure ends the run with its exit code and what the
+# program said of the cause (it writes the dialog's text to standard output as well).
+switches() {  # switch...
+  local said rc=0
+  said=$(wine "$exe" "$@" </dev/null 2>&1 | tr -d '\r') || rc=$?
+  [ "$rc" -eq 0 ] || fail "$* failed with exit code $rc${said:+: $said}"
+  [ -z "$said" ] || printf '%s\n' "$said" | sed 's/^/  /'
+}
+
 # A reg call that fails is neither registered nor not.
 registered() {
   local answer
@@ -66,7 +78,7 @@ stop_and_remove() {
   fi
   if registered; then
     echo "removing $SERVICE"
-    wine "$exe" /uninstall /silent || fail "/uninstall /silent failed"
+    switches /uninstall /silent
   fi
 }
 
@@ -81,7 +93,8 @@ end_session() { wine_session_stop || true; }
 
 if [ "$mode" == stop ]; then
   [ -f "$WINEPREFIX/system.reg" ] || fail "no prefix at $WINEPREFIX: nothing to stop"
-  [ -f "$exe" ] || fail "$exe is missing"
+  placed="$WINEPREFIX/drive_c/$PROGRAM_FOLDER/Quiventhalmor.exe"
+  [ -f "$placed" ] || fail "$placed is missing"
   step "stopping and removing $SERVICE in $WINEPREFIX"
   join_session
   stop_and_remove
@@ -96,10 +109,10 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/d
   scripts/install-deps.sh
 fi
 
-step "building $exe"
+step "building $built"
 cmake --preset mingw-x64 >/dev/null
 cmake --build --preset mingw-x64 --target Quiventhalmor
-[ -f "$exe" ] || fail "the build made no $exe"
+[ -f "$built" ] || fail "the build made no $built"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   step "making the Wine prefix $WINEPREFIX (once; takes a few seconds)"
@@ -107,14 +120,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 step "starting Wine's session in $WINEPREFIX"
-# A session left from --keep-running goes first: this run starts from a clean state.
+# A session left from --keep-running goes first: this run starts from a clean state, and
+# the new build replaces no program that runs.
 end_session
+echo "placing it where the MSI installs it: $exe"
+wine_place_program "$built" >/dev/null
 join_session
 # Registered before, the auto-start service came up with the session.
 stop_and_remove
 
 step "registering the service: Quiventhalmor.exe /install /silent"
-wine "$exe" /install /silent || fail "/install /silent failed"
+switches /install /silent
 w reg query "$SERVICE_KEY" | sed -n 's/^ \{4\}\(DisplayName\|ImagePath\|Start\|Type\|ObjectName\) /  \1 /p'
 
 step "starting it: sc start $SERVICE"

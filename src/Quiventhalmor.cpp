@@ -13,12 +13,15 @@
 
 namespace {
 
-// The top-level error box: names the error class, the program and the message.
-void ShowException(const char* className, const std::string& message) {
-  ShowMessageBox("Anwendungsfehler",
-                 "Exception " + std::string(className) + " in Modul " +
-                     ExtractFileName(Os::GetModuleFileName()) + ".\r\n\r\n" + message,
-                 Os::TDialogKind::Error);
+// The top-level error box: names the error class, the program and the message. A failed
+// /install or /uninstall tells the same where no dialog is seen as well.
+void ShowException(const char* className, const std::string& message,
+                   const std::vector<std::string>& args, TServiceApplication& application) {
+  const std::string text = "Exception " + std::string(className) + " in Modul " +
+                           ExtractFileName(Os::GetModuleFileName()) + ".\r\n\r\n" + message;
+  ShowMessageBox("Anwendungsfehler", text, Os::TDialogKind::Error);
+  const TRunMode mode = ChooseRunMode(args);
+  if (mode == TRunMode::Install || mode == TRunMode::Uninstall) application.ReportFailure(text);
 }
 
 }  // namespace
@@ -39,9 +42,9 @@ int ProgramMain(const std::vector<std::string>& args) {
     // A failed registration or removal ends with 1, so a deployment script learns of it.
     return application.Run(args, [&] { return RunStatus(serviceName, args); });
   } catch (const Exception& e) {
-    ShowException(e.ClassName(), e.Message());
+    ShowException(e.ClassName(), e.Message(), args, application);
   } catch (const std::exception& e) {
-    ShowException("Exception", e.what());
+    ShowException("Exception", e.what(), args, application);
   }
   return 1;
 }

@@ -19,9 +19,12 @@
 // Microsoft nor the STIG gives a list: the rows take the reading that claims no
 // protection, that what the Public folders are for (every user of the machine puts files
 // there) and what a profile is (its user has full control) holds.
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
+#include "ProgramProcess.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
 #include "platform/os/WinValues.h"
@@ -42,6 +45,7 @@ const std::string Admin = "S-1-5-21-1004336348-1177238915-682003330-1001";  // r
 const std::string Anna = "S-1-5-21-1004336348-1177238915-682003330-1002";   // a standard user
 const std::string Guests = "S-1-5-32-546";
 const std::string WineUser = "S-1-5-21-0-0-0-1000";
+const std::string Anonymous = "S-1-5-7";
 
 Os::TAccessEntry Allow(const std::string& sid, std::uint32_t mask, std::uint8_t flags = 0) {
   return {Win::AccessAllowedAceType, flags, mask, sid};
@@ -287,6 +291,11 @@ TEST_F(ProgramLocation, DenialsInheritOnlyEntriesAndGenericRightsWeighAsWindowsW
        with({Deny(Sim::SidEveryone, W | Win::Delete | Win::FileDeleteChild),
              Allow(Sim::SidAuthenticatedUsers, M)}),
        ""},
+      // Anonymous tokens hold no Everyone SID: the denial passes them by.
+      {"a denial of Everyone before a grant to ANONYMOUS LOGON",
+       with({Deny(Sim::SidEveryone, W | Win::Delete | Win::FileDeleteChild), Allow(Anonymous, M)}),
+       "Unsicherer Speicherort 'C:\\Dienste': ANONYMOUS-ANMELDUNG (S-1-5-7) darf Dateien "
+       "hinzufügen"},
       {"a denial of the granted SID itself",
        with({Deny(Sim::SidAuthenticatedUsers, W | Win::Delete),
              Allow(Sim::SidAuthenticatedUsers, M)}),
@@ -305,6 +314,10 @@ TEST_F(ProgramLocation, DenialsInheritOnlyEntriesAndGenericRightsWeighAsWindowsW
        addFiles},
       {"an inherit-only grant grants nothing here",
        with({Allow(Sim::SidAuthenticatedUsers, F, OI | CI | IO)}), ""},
+      // A "Quiventhalmor.exe.local" folder beside the exe would choose its DLLs.
+      {"adding folders beside the exe", with({Allow(Sim::SidAuthenticatedUsers, RX | AD)}),
+       "Unsicherer Speicherort 'C:\\Dienste': Authentifizierte Benutzer (S-1-5-11) darf Ordner "
+       "hinzufügen"},
       {"a generic write grant adds files",
        with({Allow(Sim::SidAuthenticatedUsers, Win::GenericWrite)}), addFiles},
       {"delete-child lets a user swap the exe",
@@ -378,9 +391,8 @@ TEST_F(ProgramLocation, EveryFolderOnTheWayIsReadAndOneThatCannotBeReadRefuses) 
        Win::ErrorFileNotFound,
        "Berechtigungen von 'D:\\Dienste\\Quiventhalmor.exe' nicht lesbar: Das System kann die "
        "angegebene Datei nicht finden"},
-      {"a share's root", "\\\\server\\apps\\Quiventhalmor.exe", "\\\\server\\apps\\",
-       Win::ErrorAccessDenied,
-       "Berechtigungen von '\\\\server\\apps\\' nicht lesbar: Zugriff verweigert"},
+      {"a drive's root", "D:\\Dienste\\Quiventhalmor.exe", "D:\\", Win::ErrorAccessDenied,
+       "Berechtigungen von 'D:\\' nicht lesbar: Zugriff verweigert"},
       {"no full path", "Quiventhalmor.exe", "", 0,
        "Kein vollständiger Programmpfad: 'Quiventhalmor.exe'"},
   };
@@ -395,6 +407,256 @@ TEST_F(ProgramLocation, EveryFolderOnTheWayIsReadAndOneThatCannotBeReadRefuses) 
     EXPECT_EQ(dialogs[0].Text, Refusal(c.Reason));
     EXPECT_TRUE(Sim::Services().empty());
   }
+}
+
+// The check looks where the service control manager will look: where the links lead, on
+// a fixed drive with a letter. What it checked is what it registers.
+TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
+  // Writable by everyone, as Wine shows a folder of mode 0777.
+  const Os::TFileSecurity open = Descriptor(
+      Sim::SidAdministrators, {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, 0x1301FF)});
+  const std::string volume = "\\\\?\\Volume{0b6a4a3e-2f7d-4c33-9a61-0d2f5e1c7a10}";
+  const struct {
+    const char* Name;
+    std::string Exe;
+    std::vector<std::pair<std::string, std::string>> Links;
+    TChain Chain;
+    std::pair<std::string, std::uint32_t> Drive;  // a root and its kind; empty: fixed
+    std::string Registered;                       // the ImagePath's program; empty: refused
+    std::string Reason;
+  } cases[] = {
+      {"a link into a folder anybody may change",
+       "M:\\safe\\link\\Quiventhalmor.exe",
+       {{"M:\\safe\\link", "M:\\open\\target"}},
+       {{"M:\\open", open}},
+       {},
+       "",
+       "Unsicherer Speicherort 'M:\\open': Jeder (S-1-1-0) darf darin löschen oder umbenennen"},
+      {"a link into a safe folder: its target is registered",
+       "M:\\safe\\link\\Quiventhalmor.exe",
+       {{"m:\\SAFE\\LINK", "M:\\Dienste\\Q"}},
+       {{"M:\\safe", open}},
+       {},
+       "M:\\Dienste\\Q\\Quiventhalmor.exe",
+       ""},
+      {"links followed as far as they lead",
+       "C:\\a\\Quiventhalmor.exe",
+       {{"C:\\a", "C:\\b"}, {"C:\\b", "C:\\open\\c"}},
+       {{"C:\\open", open}},
+       {},
+       "",
+       "Unsicherer Speicherort 'C:\\open': Jeder (S-1-1-0) darf darin löschen oder umbenennen"},
+      {"a share",
+       "\\\\server\\apps\\Quiventhalmor.exe",
+       {},
+       {},
+       {},
+       "",
+       "Unsicherer Speicherort '\\\\server\\apps\\Quiventhalmor.exe': Netzwerkfreigabe, kein "
+       "lokales Laufwerk"},
+      {"a link onto a share",
+       "C:\\Tools\\Quiventhalmor.exe",
+       {{"C:\\Tools", "\\\\server\\apps"}},
+       {},
+       {},
+       "",
+       "Unsicherer Speicherort '\\\\server\\apps\\Quiventhalmor.exe': Netzwerkfreigabe, kein "
+       "lokales Laufwerk"},
+      {"a volume without a letter",
+       volume + "\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {},
+       "",
+       "Unsicherer Speicherort '" + volume +
+           "\\Tools\\Quiventhalmor.exe': kein Pfad mit Laufwerksbuchstaben"},
+      {"a network drive with a letter",
+       "N:\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"N:\\", Win::DriveRemote},
+       "",
+       "Unsicherer Speicherort 'N:\\': Netzlaufwerk, kein festes Laufwerk"},
+      {"a removable drive",
+       "E:\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"e:\\", Win::DriveRemovable},
+       "",
+       "Unsicherer Speicherort 'E:\\': Wechseldatenträger, kein festes Laufwerk"},
+      {"a drive of a kind unknown",
+       "E:\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"E:\\", Win::DriveUnknown},
+       "",
+       "Unsicherer Speicherort 'E:\\': Laufwerk unbekannter Art, kein festes Laufwerk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    for (const auto& [link, target] : c.Links) Sim::SetLink(link, target);
+    if (!c.Drive.first.empty()) Sim::SetDriveType(c.Drive.first, c.Drive.second);
+    const int rc = Install(c.Exe, c.Chain);
+    const auto dialogs = Sim::Dialogs();
+    if (c.Reason.empty()) {
+      EXPECT_EQ(rc, 0);
+      ASSERT_EQ(Sim::Services().count("QuiventhalmorService"), 1u);
+      EXPECT_EQ(Sim::Services().at("QuiventhalmorService").Config.BinaryPathName,
+                "\"" + c.Registered + "\"");
+      EXPECT_TRUE(dialogs.empty());
+      // Started through the link, the exe still knows the registered program for its own.
+      Sim::SetStandardOutput(Sim::TOutput::Pipe);
+      (void)ProgramMain({"Quiventhalmor.exe", "/status"});
+      EXPECT_EQ(Sim::StandardOutput().rfind(
+                    "Service QuiventhalmorService: stopped, automatic start; its program is this "
+                    "exe.\r\n",
+                    0),
+                0u);
+      continue;
+    }
+    EXPECT_EQ(rc, 1);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text, Refusal(c.Reason));
+    EXPECT_TRUE(Sim::Services().empty());
+  }
+
+  // Where the program leads cannot be found: refused, with the system's reason.
+  Sim::Reset();
+  Sim::FailCall(Sim::TCall::GetFinalPath, Win::ErrorAccessDenied);
+  EXPECT_EQ(Install("C:\\Tools\\Quiventhalmor.exe", {}), 1);
+  ASSERT_EQ(Sim::Dialogs().size(), 1u);
+  EXPECT_EQ(Sim::Dialogs()[0].Text,
+            Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: Zugriff "
+                    "verweigert"));
+}
+
+// A deployment agent sees no dialog: the dialog's text of a refused or failed /install or
+// /uninstall is also one error entry under the program's file name, and goes to standard
+// output when there is one.
+TEST_F(ProgramLocation, FailedRegistrationTellsItsReasonInTheLogAndOnStandardOutput) {
+  const std::string unsafe = Refusal(
+      "Unsicherer Speicherort 'C:\\Tools': Authentifizierte Benutzer (S-1-5-11) darf "
+      "Dateien hinzufügen");
+  const std::string twice =
+      "Service \"QuiventhalmorService\" konnte nicht installiert werden; Fehler: \"Systemfehler.  "
+      "Code: 1073.\r\nDer angegebene Dienst ist bereits vorhanden\"";
+  const std::string absent =
+      "Service \"QuiventhalmorService\" konnte nicht deinstalliert werden; Fehler: "
+      "\"Systemfehler.  Code: 1060.\r\nDer angegebene Dienst ist kein installierter Dienst\"";
+  const std::string noManager =
+      "Exception EOSError in Modul Quiventhalmor.exe.\r\n\r\nSystemfehler.  Code: 5.\r\nZugriff "
+      "verweigert";
+  enum class TSetUp { UnsafeFolder, Registered, None, NoManager };
+  const struct {
+    const char* Name;
+    TSetUp SetUp;
+    TArgs Args;
+    Sim::TOutput Output;
+    std::string Text;  // empty: it succeeds, and tells nothing
+  } cases[] = {
+      {"refused location, silent, into a pipe",
+       TSetUp::UnsafeFolder,
+       {"/install", "/silent"},
+       Sim::TOutput::Pipe,
+       unsafe},
+      {"refused location, into a file",
+       TSetUp::UnsafeFolder,
+       {"/install"},
+       Sim::TOutput::File,
+       unsafe},
+      {"refused location, no standard output",
+       TSetUp::UnsafeFolder,
+       {"/install", "/silent"},
+       Sim::TOutput::None,
+       unsafe},
+      {"registered twice", TSetUp::Registered, {"/install", "/silent"}, Sim::TOutput::Pipe, twice},
+      {"removing what is not there", TSetUp::None, {"/uninstall"}, Sim::TOutput::Console, absent},
+      {"no service control manager",
+       TSetUp::NoManager,
+       {"/uninstall", "/silent"},
+       Sim::TOutput::Pipe,
+       noManager},
+      {"registered", TSetUp::None, {"/install", "/silent"}, Sim::TOutput::Pipe, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    Sim::SetStandardOutput(c.Output);
+    Sim::SetModuleFileName("C:\\Tools\\Quiventhalmor.exe");
+    Sim::SetFileSecurity("C:\\Tools\\Quiventhalmor.exe", Tightened(0));
+    Sim::SetFileSecurity(
+        "C:\\Tools", c.SetUp == TSetUp::UnsafeFolder ? UnderSystemDrive(true) : Tightened(OI | CI));
+    if (c.SetUp == TSetUp::Registered) {
+      Os::TServiceConfig config;
+      config.Name = "QuiventhalmorService";
+      Sim::PlantService(config);
+    }
+    if (c.SetUp == TSetUp::NoManager)
+      Sim::FailCall(Sim::TCall::OpenSCManager, Win::ErrorAccessDenied);
+    TArgs args = c.Args;
+    args.insert(args.begin(), "Quiventhalmor.exe");
+    EXPECT_EQ(ProgramMain(args), c.Text.empty() ? 0 : 1);
+    std::vector<Sim::TEvent> errors;
+    for (const auto& event : Sim::Events())
+      if (event.Type == Win::EventlogErrorType) errors.push_back(event);
+    if (c.Text.empty()) {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(Sim::StandardOutput(), "");
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Source, "Quiventhalmor.exe");
+    EXPECT_EQ(errors[0].Id, 0u);
+    EXPECT_EQ(errors[0].Text, c.Text);
+    // Standard output, wherever it leads; with no handle nothing is written.
+    EXPECT_EQ(Sim::StandardOutput(), c.Output == Sim::TOutput::None ? "" : c.Text + "\r\n");
+    ASSERT_EQ(Sim::Dialogs().size() + (Sim::StandardError().empty() ? 0 : 1), 1u);
+  }
+}
+
+// The location can be loosened after /install: every start by the service control manager
+// checks it again, warns once of what it finds, and runs on. A start by hand checks nothing.
+TEST_F(ProgramLocation, EveryStartByTheServiceManagerChecksTheLocationAgain) {
+  const std::string exe = "C:\\Tools\\Quiventhalmor.exe";
+  const std::string warning =
+      "Other accounts may be able to change this service's program and so run code as "
+      "LocalSystem; the service runs on. Move it to a folder only administrators may change, "
+      "such as C:\\Program Files\\Quiventhalmor, and register it there: C:\\Tools: Authenticated "
+      "Users (S-1-5-11) may add files";
+  for (const bool loosened : {true, false}) {
+    SCOPED_TRACE(loosened ? "loosened" : "kept");
+    Sim::Reset();
+    Sim::SetModuleFileName(exe);
+    Sim::SetProcessUser(Sim::SidSystem);
+    Sim::SetFileSecurity(exe, Tightened(0));
+    Sim::SetFileSecurity("C:\\Tools", loosened ? UnderSystemDrive(true) : Tightened(OI | CI));
+    Sim::SetStartedByServiceManager(true);
+    Sim::OnSleep(
+        [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    TProgramProcess process({"Quiventhalmor.exe"});
+    ASSERT_TRUE(Sim::WaitForState(Win::ServiceRunning));
+    Sim::SendControl(Win::ServiceControlStop);
+    EXPECT_EQ(process.Wait(), 0);
+    const auto events = Sim::Events();
+    if (!loosened) {
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Source, "QuiventhalmorService");
+    EXPECT_EQ(events[0].Type, Win::EventlogWarningType);
+    EXPECT_EQ(events[0].Id, 4u);
+    EXPECT_EQ(events[0].Text, warning);
+    EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopped);  // it ran on, and stopped
+  }
+
+  Sim::Reset();
+  Sim::SetModuleFileName(exe);
+  Sim::SetFileSecurity("C:\\Tools", UnderSystemDrive(true));
+  EXPECT_EQ(ProgramMain({"Quiventhalmor.exe"}), 0);  // by hand: the dispatcher refuses
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::GetFinalPath), 0u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::GetFileSecurity), 0u);
 }
 
 // /status says the same of the registered program, as one line and one finding that
@@ -475,6 +737,48 @@ TEST_F(ProgramLocation, StatusReportsAnUnsafeProgramWithoutChangingTheVerdict) {
         }
       }
     }
+  }
+}
+
+// The classic unquoted service path, as Wine's msi writes ImagePath: one finding that weighs
+// nothing, and only where a blank comes before the program's end.
+TEST_F(ProgramLocation, StatusNamesAnUnquotedProgramPathWithABlank) {
+  const struct {
+    std::string ImagePath;
+    bool Named;
+  } cases[] = {
+      {"C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe", true},
+      {"C:\\Program Files\\Quiventhalmor\\QUIVENTHALMOR.EXE /x", true},
+      {"\"C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe\"", false},
+      {"C:\\Dienste\\Quiventhalmor.exe", false},
+      {"C:\\Dienste\\Quiventhalmor.exe -a b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ImagePath);
+    Sim::Reset();
+    Os::TServiceConfig config;
+    config.Name = "QuiventhalmorService";
+    config.StartType = Win::ServiceAutoStart;
+    config.BinaryPathName = c.ImagePath;
+    Sim::PlantService(config);
+    Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
+    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
+    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
+    Sim::SetLocal(2026, 12, 18, 9, 30);
+    Sim::SetStandardOutput(Sim::TOutput::Pipe);
+    EXPECT_EQ(ProgramMain({"Quiventhalmor.exe", "/status", "/json"}), 0);
+    const auto report = nlohmann::json::parse(Sim::StandardOutput());
+    EXPECT_EQ(report.at("verdict"), "in-effect");
+    std::vector<nlohmann::json> named;
+    for (const auto& f : report.at("findings"))
+      if (f.at("code") == "image-path-unquoted") named.push_back(f);
+    ASSERT_EQ(named.size(), c.Named ? 1u : 0u);
+    if (!c.Named) continue;
+    EXPECT_EQ(named[0].at("weight"), "none");
+    EXPECT_EQ(named[0].at("text"),
+              "The service's program path has a blank and no quotes, so Windows may start "
+              "another program at a blank first: " +
+                  c.ImagePath + ".");
   }
 }
 

@@ -38,6 +38,7 @@
 #                                binary), only those whose command line names PROGRAM if given
 #   wine_pid PROGRAM             the first of them; status 1 if there is none
 #   wine_place PATH FOLDER       copies a program below C:\FOLDER and prints its Windows path
+#   wine_place_program PATH      the same into PROGRAM_FOLDER, where the MSI installs the exe
 #   w ARGS...                    wine ARGS with the CR of each line taken out
 #   sc_state SERVICE             RUNNING, STOPPED, ... from `sc query`; empty if it has none
 #   service_is STATE             whether sc_state of SERVICE is STATE
@@ -81,6 +82,10 @@ PREFIX_TEMPLATE="${PREFIX_TEMPLATE:-}"
   SETTINGS_KEY='HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
   EVENTLOG_KEY='SYSTEM\CurrentControlSet\Services\EventLog\Application'
   EVENT_SOURCES=("$SERVICE" Quiventhalmor.exe)
+  # Where the MSI puts the exe, below C:\. The scripts run it from there, never from the
+  # build tree: a clone may lie below a folder anybody may change (/tmp), and there the
+  # program is right to refuse to register itself.
+  PROGRAM_FOLDER="Program Files/Quiventhalmor"
   DESCRIPTION="Keeps Windows Update from restarting this computer on its own by moving the active hours along with the clock."
 }
 
@@ -311,6 +316,8 @@ wine_place() {  # linux-path folder-below-C:  (e.g. "Program Files/Quiventhalmor
   cp "$1" "$WINEPREFIX/drive_c/$2/"
   printf '%s\n' "C:\\${2//\//\\}\\$(basename "$1")"
 }
+
+wine_place_program() { wine_place "$1" "$PROGRAM_FOLDER"; }  # linux-path
 
 # A query that hangs counts as none after a minute.
 sc_state() {  # service

@@ -18,6 +18,11 @@ const std::string Administrators = "S-1-5-32-544";
 const std::string TrustedInstaller =
     "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 const std::string Everyone = "S-1-1-0";
+// Microsoft, "ImpersonateAnonymousToken function", Remarks: "Anonymous tokens do not
+// include the "Everyone" Group SID unless the system default has been overridden by
+// setting the HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Lsa\EveryoneIncludesAnonymous
+// registry value". A denial of Everyone therefore never reaches ANONYMOUS LOGON.
+const std::string AnonymousLogon = "S-1-5-7";
 // Placeholders: "CREATOR OWNER ... in an inheritable ACE ... the system replaces this SID
 // with the SID for the object's creator"; OWNER RIGHTS stands for the present owner. What
 // the access check makes of them in an entry that applies to the object itself Microsoft
@@ -89,7 +94,12 @@ std::vector<TLevel> LevelsOf(const std::string& exePath) {
     // A folder on the way may not be deleted or renamed (DELETE on it, FILE_DELETE_CHILD
     // on its parent): another one of its name would take its place. A root has no parent.
     std::uint32_t rights = Win::FileDeleteChild | Guard | (isRoot ? 0 : Win::Delete);
-    if (first) rights |= Win::FileWriteData;  // a file added beside the exe: a DLL, a new exe
+    // A file added beside the exe (a DLL, a new exe), or a folder: a "Quiventhalmor.exe.local"
+    // folder redirects the DLLs it loads. Microsoft, "DLL/COM Redirection on Windows": "The
+    // presence of a .local file is ignored if a manifest is present", and the exe has one;
+    // but "Dynamic-link library redirection" names a machine-wide setting (DevOverrideEnable)
+    // under which the folder counts anyway, so adding folders counts as adding files.
+    if (first) rights |= Win::FileWriteData | Win::FileAppendData;
     levels.push_back({path, isRoot ? TLevelKind::Root : TLevelKind::Folder, rights});
     if (isRoot) break;
   }
@@ -108,6 +118,7 @@ constexpr TPrincipalName KnownPrincipals[] = {
     {"S-1-5-32-545", "Benutzer", "Users"},
     {"S-1-5-4", "INTERAKTIV", "INTERACTIVE"},
     {"S-1-5-32-546", "G\xC3\xA4ste", "Guests"},
+    {"S-1-5-7", "ANONYMOUS-ANMELDUNG", "ANONYMOUS LOGON"},
 };
 
 std::string PrincipalName(const std::string& sid, bool german) {
@@ -129,8 +140,8 @@ struct TActionWords {
 constexpr TActionWords Actions[] = {
     {Win::FileWriteData, "die Datei \xC3\xA4ndern", "Dateien hinzuf\xC3\xBCgen", "change the file",
      "add files"},
-    {Win::FileAppendData, "an die Datei anh\xC3\xA4ngen", "an die Datei anh\xC3\xA4ngen",
-     "append to the file", "append to the file"},
+    {Win::FileAppendData, "an die Datei anh\xC3\xA4ngen", "Ordner hinzuf\xC3\xBCgen",
+     "append to the file", "add folders"},
     {Win::Delete, "die Datei l\xC3\xB6schen oder umbenennen",
      "den Ordner l\xC3\xB6schen oder umbenennen", "delete or rename the file",
      "delete or rename the folder"},
@@ -142,6 +153,30 @@ constexpr TActionWords Actions[] = {
     {Win::WriteOwner, "den Besitzer \xC3\xA4ndern", "den Besitzer \xC3\xA4ndern",
      "change the owner", "change the owner"},
 };
+
+struct TDriveWords {
+  std::uint32_t Type;
+  const char* German;
+  const char* English;
+};
+
+constexpr TDriveWords DriveKinds[] = {
+    {Win::DriveRemovable, "Wechseldatentr\xC3\xA4ger", "a removable drive"},
+    {Win::DriveRemote, "Netzlaufwerk", "a network drive"},
+    {Win::DriveCdrom, "CD-ROM-Laufwerk", "a CD-ROM drive"},
+    {Win::DriveRamdisk, "RAM-Disk", "a RAM disk"},
+    {Win::DriveNoRootDir, "kein eingeh\xC3\xA4ngtes Laufwerk", "no mounted drive"},
+};
+
+std::string DriveKind(std::uint32_t type, bool german) {
+  for (const TDriveWords& words : DriveKinds)
+    if (words.Type == type) return german ? words.German : words.English;
+  return german ? "Laufwerk unbekannter Art" : "a drive of unknown kind";
+}
+
+bool IsShare(const std::string& path) {
+  return path.rfind("\\\\", 0) == 0 && path.rfind("\\\\?\\", 0) != 0;
+}
 
 std::string ActionText(const TLocationProblem& problem, bool german) {
   for (const TActionWords& words : Actions)
@@ -182,7 +217,8 @@ class TTrust {
         const Os::TAccessEntry& deny = dacl[j];
         denied = deny.Type == Win::AccessDeniedAceType && (deny.Flags & Win::InheritOnlyAce) == 0 &&
                  (deny.Mask & right) != 0 && !sid.empty() &&
-                 (Resolved(deny.Sid, security.Owner) == sid || deny.Sid == Everyone);
+                 (Resolved(deny.Sid, security.Owner) == sid ||
+                  (deny.Sid == Everyone && sid != AnonymousLogon));
       }
       if (!denied) return sid;
     }
@@ -199,11 +235,26 @@ class TTrust {
 
 }  // namespace
 
-std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
+namespace {
+
+bool IsDriveLetterPath(const std::string& path) {
+  const char letter = static_cast<char>(path.empty() ? 0 : path[0] | 0x20);
+  return path.size() >= 3 && letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
+}
+
+// GetFinalPathNameByHandleW's form as a plain path: "\\?\C:\x" as "C:\x", "\\?\UNC\s\x"
+// as "\\s\x"; a volume without a letter stays "\\?\Volume{...}\x".
+std::string PlainForm(const std::string& finalPath) {
+  if (finalPath.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + finalPath.substr(8);
+  if (finalPath.rfind("\\\\?\\", 0) == 0 && IsDriveLetterPath(finalPath.substr(4)))
+    return finalPath.substr(4);
+  return finalPath;
+}
+
+// The checks of permissions and owners on each level of a final path with a drive letter.
+std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& levels,
                                                     const std::string& installerSid) {
   using TKind = TLocationProblem::TKind;
-  const std::vector<TLevel> levels = LevelsOf(exePath);
-  if (levels.empty()) return TLocationProblem{TKind::NoFullPath, exePath, true, {}, 0, 0};
   const TTrust trust(installerSid);
   for (const TLevel& level : levels) {
     const bool isFile = level.Kind == TLevelKind::File;
@@ -225,6 +276,77 @@ std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
   return std::nullopt;
 }
 
+// A share's permissions are the server's, naming its own accounts, and a volume path
+// without a letter is one whose root the walk up from the file does not reach: both are
+// refused, as is every drive that is not fixed. Microsoft, "GetDriveTypeW function":
+// "DRIVE_FIXED The drive has fixed media; for example, a hard disk drive or flash drive";
+// "DRIVE_REMOVABLE The drive has removable media; for example, a floppy drive, thumb
+// drive, or flash card reader" (one that may have been changed on another computer);
+// "DRIVE_REMOTE The drive is a remote (network) drive".
+std::optional<TLocationProblem> DriveProblem(const std::string& path) {
+  using TKind = TLocationProblem::TKind;
+  if (!IsDriveLetterPath(path))
+    return TLocationProblem{TKind::NotDriveLetter, path, true, {}, 0, 0};
+  const std::string root = path.substr(0, 3);
+  if (const std::uint32_t type = Os::GetDriveType(root); type != Win::DriveFixed)
+    return TLocationProblem{TKind::NotFixedDrive, root, false, {}, 0, 0, type};
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Microsoft, "GetFinalPathNameByHandleW function", Remarks: "A final path is the path that
+// is returned when a path is fully resolved. For example, for a symbolic link named
+// "C:\tmp\mydir" that points to "D:\yourdir", the final path would be "D:\yourdir"." The
+// service control manager opens the path it is given and the permissions are read through
+// the same links, so a link on the way would have the check look at one place while others
+// change the place it leads to: the final path is checked, and registered, instead.
+TProgramLocation CheckProgramLocation(const std::string& exePath, const std::string& installerSid) {
+  using TKind = TLocationProblem::TKind;
+  TProgramLocation location{exePath, std::nullopt};
+  if (RootLength(exePath) == 0) {
+    location.Problem = TLocationProblem{TKind::NoFullPath, exePath, true, {}, 0, 0};
+    return location;
+  }
+  // The path as given first: a share stays a share to whoever starts it, wherever the
+  // system says it leads (Wine gives a share's files a drive's path).
+  if ((location.Problem = DriveProblem(PlainForm(exePath)))) return location;
+  std::string finalPath;
+  if (const std::uint32_t code = Os::GetFinalPath(exePath, finalPath); code != 0) {
+    location.Problem = TLocationProblem{TKind::Unresolved, exePath, true, {}, 0, code};
+    return location;
+  }
+  location.FinalPath = PlainForm(finalPath);
+  if ((location.Problem = DriveProblem(location.FinalPath))) return location;
+  const std::vector<TLevel> levels = LevelsOf(location.FinalPath);
+  location.Problem = levels.empty()
+                         ? TLocationProblem{TKind::NoFullPath, location.FinalPath, true, {}, 0, 0}
+                         : FindProblemOnLevels(levels, installerSid);
+  return location;
+}
+
+std::string FinalProgramPath(const std::string& exePath) {
+  std::string finalPath;
+  if (RootLength(exePath) == 0 || Os::GetFinalPath(exePath, finalPath) != 0) return exePath;
+  return PlainForm(finalPath);
+}
+
+std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
+                                                    const std::string& installerSid) {
+  return CheckProgramLocation(exePath, installerSid).Problem;
+}
+
+std::optional<std::string> UnsafeLocationWarning() {
+  std::string account;
+  if (Os::GetProcessUserSid(account) != 0) account.clear();
+  const auto problem = FindLocationProblem(Os::GetModuleFileName(), account);
+  if (!problem) return std::nullopt;
+  return "Other accounts may be able to change this service's program and so run code as "
+         "LocalSystem; the service runs on. Move it to a folder only administrators may "
+         "change, such as C:\\Program Files\\Quiventhalmor, and register it there: " +
+         EnglishReason(*problem);
+}
+
 std::string GermanReason(const TLocationProblem& problem) {
   using TKind = TLocationProblem::TKind;
   switch (problem.Kind) {
@@ -233,6 +355,17 @@ std::string GermanReason(const TLocationProblem& problem) {
     case TKind::Unreadable:
       return FormatText("Berechtigungen von '%s' nicht lesbar: %s",
                         {problem.Path, SysErrorMessage(problem.Error)});
+    case TKind::Unresolved:
+      return FormatText("Speicherort von '%s' nicht feststellbar: %s",
+                        {problem.Path, SysErrorMessage(problem.Error)});
+    case TKind::NotDriveLetter:
+      return FormatText(IsShare(problem.Path)
+                            ? "Unsicherer Speicherort '%s': Netzwerkfreigabe, kein lokales Laufwerk"
+                            : "Unsicherer Speicherort '%s': kein Pfad mit Laufwerksbuchstaben",
+                        {problem.Path});
+    case TKind::NotFixedDrive:
+      return FormatText("Unsicherer Speicherort '%s': %s, kein festes Laufwerk",
+                        {problem.Path, DriveKind(problem.DriveType, true)});
     case TKind::Owner:
       return FormatText("Unsicherer Speicherort '%s': Besitzer ist %s",
                         {problem.Path, PrincipalName(problem.Sid, true)});
@@ -251,6 +384,14 @@ std::string EnglishReason(const TLocationProblem& problem) {
     case TKind::Unreadable:
       return "the permissions of " + problem.Path + " could not be read (error " +
              std::to_string(problem.Error) + ")";
+    case TKind::Unresolved:
+      return "where " + problem.Path + " leads could not be found (error " +
+             std::to_string(problem.Error) + ")";
+    case TKind::NotDriveLetter:
+      return problem.Path + (IsShare(problem.Path) ? " is on a network share, not a local drive"
+                                                   : " has no drive letter");
+    case TKind::NotFixedDrive:
+      return problem.Path + " is " + DriveKind(problem.DriveType, false) + ", not a fixed drive";
     case TKind::Owner:
       return problem.Path + " is owned by " + PrincipalName(problem.Sid, false);
     default:

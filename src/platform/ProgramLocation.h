@@ -10,10 +10,13 @@
 // Why a program's location is not safe for a LocalSystem service.
 struct TLocationProblem {
   enum class TKind {
-    NoFullPath,  // the path names no drive or share
-    Unreadable,  // Path's permissions could not be read: Error
-    Owner,       // Sid, not a trusted account, owns Path
-    Right,       // Sid may have Right (one bit, winnt.h) on Path
+    NoFullPath,      // the path names no drive or share
+    Unreadable,      // Path's permissions could not be read: Error
+    Unresolved,      // where Path leads could not be found: Error
+    NotDriveLetter,  // Path, where the program really lies, is a share's or has no drive letter
+    NotFixedDrive,   // Path is the root of a drive of the kind DriveType, not a fixed one
+    Owner,           // Sid, not a trusted account, owns Path
+    Right,           // Sid may have Right (one bit, winnt.h) on Path
   };
   TKind Kind = TKind::NoFullPath;
   std::string Path;
@@ -21,15 +24,41 @@ struct TLocationProblem {
   std::string Sid;      // empty: an owner or entry without a SID
   std::uint32_t Right = 0;
   std::uint32_t Error = 0;
+  std::uint32_t DriveType = 0;  // Win::DriveRemovable, ...
+};
+
+// The program as the service control manager would find it, and what is wrong there.
+struct TProgramLocation {
+  // Where exePath leads once every link on it is followed, as "C:\..."; exePath itself
+  // when that could not be found. This is the path to register: the one that was checked.
+  std::string FinalPath;
+  std::optional<TLocationProblem> Problem;
 };
 
 // The first problem of the program at exePath: a principal other than SYSTEM,
 // Administrators, TrustedInstaller and installerSid (the account that registers it; empty
 // for none) may change the file, add a file beside it, delete or rename any folder on the
 // way to it, or change an owner or the permissions on that way; or such a principal owns
-// one of them; or a permission there cannot be read. Empty when there is none.
+// one of them; or a permission there cannot be read; or the program does not really lie on
+// a fixed drive with a letter. All of it is checked on the final path, where links lead.
+TProgramLocation CheckProgramLocation(const std::string& exePath, const std::string& installerSid);
+
+// Where exePath leads once every link on it is followed, as "C:\..." or "\\server\...";
+// exePath itself when that could not be found.
+std::string FinalProgramPath(const std::string& exePath);
+
+// CheckProgramLocation's problem alone; empty when there is none.
 std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
                                                     const std::string& installerSid);
+
+// The event ID of the warning below; the exe's message table has a message of that number.
+inline constexpr std::uint32_t UnsafeLocationEventId = 4;
+
+// The warning the service writes when the service control manager starts it and its own
+// program's location is no longer safe (a folder loosened since /install, say); empty when
+// it is safe. The process's own account (LocalSystem, for the service) is the one trusted
+// besides SYSTEM, Administrators and TrustedInstaller.
+std::optional<std::string> UnsafeLocationWarning();
 
 // The problem in German, for the installation's error dialog: names the path and why.
 std::string GermanReason(const TLocationProblem& problem);

@@ -3,6 +3,7 @@
 #include "platform/CmdLineSwitch.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/ProgramLocation.h"
 #include "platform/ServiceInstaller.h"
 #include "platform/SysUtils.h"
 
@@ -65,11 +66,12 @@ bool TServiceApplication::RegisterServices(bool install, bool silent) {
       else
         UninstallService(manager, *service, sources, FEventLogger);
     } catch (const std::exception& e) {
-      MessageDlg(
+      const std::string text =
           FormatText(install ? "Service \"%s\" konnte nicht installiert werden; Fehler: \"%s\""
                              : "Service \"%s\" konnte nicht deinstalliert werden; Fehler: \"%s\"",
-                     {service->DisplayName, e.what()}),
-          Os::TDialogKind::Error);
+                     {service->DisplayName, e.what()});
+      MessageDlg(text, Os::TDialogKind::Error);
+      ReportFailure(text);
       success = false;
     }
   }
@@ -77,6 +79,12 @@ bool TServiceApplication::RegisterServices(bool install, bool silent) {
     MessageDlg(install ? "Service erfolgreich installiert" : "Service erfolgreich deinstalliert",
                Os::TDialogKind::Information);
   return success;
+}
+
+void TServiceApplication::ReportFailure(const std::string& text) {
+  FEventLogger.LogMessage(text, Win::EventlogErrorType);
+  // Without a standard output handle, or with a broken one, the entry is all there is.
+  (void)Os::WriteStandardOutput(text + "\r\n");
 }
 
 void TServiceApplication::DispatchServices() {
@@ -122,5 +130,9 @@ void TServiceApplication::DispatchServiceMain(const std::vector<std::string>& ar
     module->WriteEventLog(SysErrorMessage(Os::LastError()));
     return;
   }
+  // Checked anew at every start by the service control manager: a folder loosened since
+  // /install is told once a start, and the service runs on all the same.
+  if (const auto warning = UnsafeLocationWarning())
+    module->WriteEventLog(*warning, Win::EventlogWarningType, 0, UnsafeLocationEventId);
   module->Main(statusHandle);
 }

@@ -41,6 +41,11 @@ class TServiceApplication {
   // dialog has been shown then), the report's own code for the report, 0 otherwise.
   int Run(const std::vector<std::string>& args, const std::function<int()>& report);
 
+  // A /install or /uninstall that failed: the text its error dialog shows goes also into one
+  // error entry under the program's file name and, when there is a handle, to standard
+  // output, where a deployment agent that sees no dialog finds the reason.
+  void ReportFailure(const std::string& text);
+
   // The framework's main routine, which the service control manager calls.
   void DispatchServiceMain(const std::vector<std::string>& args);
 

@@ -14,13 +14,15 @@ void LogWarning(TEventLogger& log, const std::string& text) {
 std::string Named(const std::string& file) { return file.empty() ? "no message file" : file; }
 
 // A LocalSystem service runs whatever lies at its path: whoever can change that file or
-// what is beside it, or rename a folder on the way to it, runs code as LocalSystem.
-void RefuseUnsafeLocation(const std::string& exePath) {
+// what is beside it, or rename a folder on the way to it, runs code as LocalSystem. Gives
+// the path that was checked, where every link on exePath leads: the one to register.
+std::string CheckedProgramPath(const std::string& exePath) {
   std::string installer;
   if (const std::uint32_t code = Os::GetProcessUserSid(installer); code != 0)
     throw EUnsafeLocation("Konto dieses Prozesses nicht lesbar: " + SysErrorMessage(code));
-  if (const auto problem = FindLocationProblem(exePath, installer))
-    throw EUnsafeLocation(GermanReason(*problem));
+  const TProgramLocation location = CheckProgramLocation(exePath, installer);
+  if (location.Problem) throw EUnsafeLocation(GermanReason(*location.Problem));
+  return location.FinalPath;
 }
 
 // The settings beyond the service's entry. A Windows that cannot take one (Wine answers
@@ -63,8 +65,7 @@ void RemoveEventSources(const std::vector<std::string>& eventSources,
 
 void InstallService(const Os::TServiceHandle& manager, const TService& service,
                     const std::vector<std::string>& eventSources, TEventLogger& log) {
-  const std::string exePath = Os::GetModuleFileName();
-  RefuseUnsafeLocation(exePath);
+  const std::string exePath = CheckedProgramPath(Os::GetModuleFileName());
   Os::TServiceConfig config;
   config.Name = service.Name;
   config.DisplayName = service.DisplayName;
@@ -96,7 +97,8 @@ void InstallService(const Os::TServiceHandle& manager, const TService& service,
 
 void UninstallService(const Os::TServiceHandle& manager, const TService& service,
                       const std::vector<std::string>& eventSources, TEventLogger& log) {
-  const std::string exePath = Os::GetModuleFileName();
+  // The sources name the path /install registered, where the links on this one lead.
+  const std::string exePath = FinalProgramPath(Os::GetModuleFileName());
   const Os::TServiceHandle opened = Os::OpenService(manager, service.Name, Win::ServiceAllAccess);
   if (!opened) {
     const std::uint32_t code = Os::LastError();

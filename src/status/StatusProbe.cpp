@@ -106,7 +106,8 @@ TPolicyStores ReadPolicyStores() {
 TStatusFindings ProbeStatus(const std::string& serviceName) {
   TStatusFindings findings;
   findings.ServiceName = serviceName;
-  findings.ThisExe = Os::GetModuleFileName();
+  // Where it really lies, as /install registers it: a start through a link is still this exe.
+  findings.ThisExe = FinalProgramPath(Os::GetModuleFileName());
   findings.Service = ProbeService(serviceName);
   if (findings.Service.BinaryPath) {
     // Without the account's SID only SYSTEM, Administrators and TrustedInstaller are trusted.

@@ -1,5 +1,6 @@
 #include "status/StatusVerdict.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "names/StopCodes.h"
@@ -247,7 +248,8 @@ TFinding RebootFinding(const TStatusFindings& f) {
 void LocationFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
   if (!f.LocationChecked || !f.LocationProblem) return;
   const TLocationProblem& problem = *f.LocationProblem;
-  if (problem.Kind == TLocationProblem::TKind::Unreadable) {
+  if (problem.Kind == TLocationProblem::TKind::Unreadable ||
+      problem.Kind == TLocationProblem::TKind::Unresolved) {
     out.push_back({"program-location-unchecked",
                    TVerdict::InEffect,
                    "",
@@ -264,6 +266,34 @@ void LocationFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
                  "The service's program lies where others can change it, and run code as "
                  "LocalSystem: " +
                      EnglishReason(problem) + ".",
+                 ""});
+}
+
+// The classic unquoted service path: without quotes the service control manager takes each
+// blank in turn for the end of the program's name. Microsoft, "CreateProcessW function",
+// lpApplicationName: for "c:\program files\sub dir\program name" "the system tries to
+// interpret the possibilities in the following order: c:\program.exe c:\program
+// files\sub.exe ..."; "Installing a Service": "In case the path contains a space, it must
+// be quoted". It weighs nothing: whether a program can be put at one of those places is
+// the permissions' matter, and Windows' defaults let no standard user write to C:\ or
+// C:\Program Files. /install always quotes; Wine's msi does not.
+void ImagePathFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
+  if (!f.Service.BinaryPath) return;
+  const std::string& path = *f.Service.BinaryPath;
+  if (path.empty() || path.front() == '"') return;
+  // What comes after the program's ".exe" are its arguments, whose blanks are harmless.
+  std::string lower = path;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t exe = lower.find(".exe");
+  if (path.substr(0, exe == std::string::npos ? exe : exe + 4).find(' ') == std::string::npos)
+    return;
+  out.push_back({"image-path-unquoted",
+                 TVerdict::InEffect,
+                 "",
+                 {},
+                 "The service's program path has a blank and no quotes, so Windows may start "
+                 "another program at a blank first: " +
+                     path + ".",
                  ""});
 }
 
@@ -335,6 +365,7 @@ constexpr TSource Sources[] = {
     [](const TStatusFindings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
     StartTypeFinding,
     LocationFinding,
+    ImagePathFinding,
     [](const TStatusFindings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
     [](const TStatusFindings& f, std::vector<TFinding>& out) {
       for (auto& finding : PolicyFindings(f)) out.push_back(std::move(finding));

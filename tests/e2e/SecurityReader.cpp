@@ -1,6 +1,7 @@
 // The Win32 backend's reading of file security, as the program's check sees it: for each
 // path given, its owner and every entry of its access list, then the account the client
-// runs as and what the check makes of the first path as the program to register. One
+// runs as, what the check makes of the first path as the program to register, and where
+// that path really leads (the path /install would register). One
 // key=value line each, for the script beside this file.
 #include <cstdio>
 #include <string>
@@ -44,5 +45,6 @@ int main(int argc, char** argv) {
   Print("user=" + (code == 0 ? user : "error " + std::to_string(code)));
   const auto problem = FindLocationProblem(argv[1], user);
   Print("problem=" + (problem ? EnglishReason(*problem) : "none"));
+  Print("final=" + FinalProgramPath(argv[1]));
   return 0;
 }

@@ -67,12 +67,17 @@ await_exit "$pid"
 expect_eq "after Return the exe ends with" "$exit_rc" 0
 w "$QUIV_EXE" /uninstall /silent >/dev/null 2>&1 || true
 
-log "without a visible desktop the same words go to standard error"
+log "without a visible desktop the same words go to standard error, a failure's also to standard output"
 exe_path=$(w winepath -w "$QUIV_EXE")
 while IFS='|' read -r switch caption text want_rc _; do
   rc=0
   w "$QUIV_NODESK" "$exe_path" "$switch" >"$QUIV_E2E_WORK/nodesk.out" 2>"$QUIV_E2E_WORK/nodesk.err" || rc=$?
-  expect_eq "$switch, no desktop: the station is invisible" "$(cat "$QUIV_E2E_WORK/nodesk.out")" "visible=no"
+  # The runner's line first; the exe, which inherits its standard output, writes after it
+  # (w takes the CRs out).
+  told=""
+  [ "$want_rc" -eq 0 ] || told="${text//\\r/}\\n"
+  expect_eq "$switch, no desktop: the station is invisible, then standard output" \
+    "$(escaped "$QUIV_E2E_WORK/nodesk.out")" "visible=no\\n$told"
   expect_eq "$switch, no desktop: standard error" "$(escaped "$QUIV_E2E_WORK/nodesk.err")" "$caption: $text\\n"
   expect_eq "$switch, no desktop: exit code" "$rc" "$want_rc"
 done <<<"$cases"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 make_prefix
 start_session
-wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent failed"
+install_service
 
 prefix="An unexpected error occured, stopping service. "
 

@@ -3,8 +3,8 @@
 # security Wine gives every file (and the check passing on it), /install going on when
 # Windows cannot take the required privileges (Wine's error 124), another program's event
 # source left as it is, and a DLL planted beside the exe not taken for what the exe loads
-# after its entry. The refusals by file permissions cannot be seen here (Wine keeps no
-# permissions set on files): the simulated Windows tests them.
+# after its entry. The refusals by file permissions are in location.sh beside this file:
+# Wine makes a file's descriptor from its Unix owner and mode, so a mode shows as one.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 

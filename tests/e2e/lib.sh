@@ -4,7 +4,10 @@
 # error policy of scripts/lib/wine.sh for them: `set -euo pipefail`.
 #
 # Each script gets from CTest (tests/e2e/CMakeLists.txt):
-#   QUIV_EXE                 Quiventhalmor.exe
+#   QUIV_EXE                 Quiventhalmor.exe as the build made it; once make_prefix has
+#                            made the prefix, the copy it puts where the MSI installs it
+#                            (C:\Program Files\Quiventhalmor\, PROGRAM_FOLDER), as a Linux
+#                            path that Wine runs as that Windows path
 #   QUIV_QCTL                qctl.exe: pause, continue, interrogate, wait, local time, texts
 #   QUIV_DLGCLIENT           dlgclient.exe: reads and answers the dialogs
 #   QUIV_NODESK              a runner that starts a program in a window station nobody sees
@@ -35,6 +38,8 @@
 #   expect_hours WHAT HOUR...  the assertion of hours_hold
 #   last_service_run         the Wine pid of the service's last run
 #   system_text CODE         the system's text for an error code, as the program trims it
+#   install_service          /install /silent; a failure ends the script naming its exit code
+#                            and the reason the exe wrote to standard output
 
 set -euo pipefail
 
@@ -47,6 +52,17 @@ wine_env "$QUIV_E2E_WORK/prefix"
 wine_test_zone
 SESSION_LOG="$QUIV_E2E_WORK/session.log"
 PREFIX_TEMPLATE=$QUIV_E2E_TEMPLATE
+
+# make_prefix of scripts/lib/wine.sh, then the exe placed in the new prefix: every script
+# runs and registers it from where an install puts it.
+QUIV_BUILT_EXE=$QUIV_EXE
+eval "_make_bare_prefix() $(declare -f make_prefix | tail -n +2)"
+# shellcheck disable=SC2120 # the argument is optional
+make_prefix() {  # [log]
+  _make_bare_prefix "$@"
+  wine_place_program "$QUIV_BUILT_EXE" >/dev/null || die "$QUIV_BUILT_EXE not placed in $PROGRAM_FOLDER"
+  QUIV_EXE="$WINEPREFIX/drive_c/$PROGRAM_FOLDER/$(basename "$QUIV_BUILT_EXE")"
+}
 
 _xvfb_pid=""
 _watchdog_pid=""
@@ -175,4 +191,11 @@ system_text() {  # code
   local text
   text=$(qctl errortext "$1" | sed -n 's/^text=//p')
   sed -E 's/(\\r|\\n|\.| )+$//' <<<"$text"
+}
+
+# A refusal's reason is on the exe's standard output; the dialog it would show has none here.
+install_service() {
+  local said rc=0
+  said=$(wine "$QUIV_EXE" /install /silent </dev/null 2>/dev/null | tr -d '\r') || rc=$?
+  [ "$rc" -eq 0 ] || die "/install /silent ended with $rc: ${said:-it gave no reason}"
 }

@@ -23,7 +23,7 @@ host_after=$(date +%-H)
 expect_match "GetLocalTime's hour $win_hour" "$win_hour" "^($host_before|$host_after)$"
 
 log "sc start brings it to RUNNING"
-wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent failed"
+install_service
 hour_before=$(local_hour)
 w sc start "$SERVICE" >"$QUIV_E2E_WORK/sc-start.out" || die "sc start failed: $(cat "$QUIV_E2E_WORK/sc-start.out")"
 poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"

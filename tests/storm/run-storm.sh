@@ -33,7 +33,7 @@ wine_need_tools wine wineserver wineboot || exit 1
 log "prefix $WINEPREFIX"
 wine_prefix_new || exit 1
 wine_session_start || exit 1
-exe=$(wine_place "$QUIV_EXE" "Program Files/Quiventhalmor")
+exe=$(wine_place_program "$QUIV_EXE")
 client=$(wine_place "$QUIV_STORM_CLIENT" "storm")
 wine "$exe" /install /silent </dev/null || {
   log "FAIL $exe /install /silent ended with $?; see $SESSION_LOG"

@@ -279,6 +279,19 @@ struct TFileSecurity {
 // Returns the Win32 error code; sid is empty on failure.
 [[nodiscard]] std::uint32_t GetProcessUserSid(std::string& sid);
 
+// The path of the file or folder at path once every link, junction and mount point on the
+// way is followed, as the system names the object it opens (CreateFileW with
+// FILE_FLAG_BACKUP_SEMANTICS, then GetFinalPathNameByHandleW with FILE_NAME_NORMALIZED |
+// VOLUME_NAME_DOS): "\\?\C:\...", "\\?\UNC\server\share\..." or, on a volume without
+// a letter, "\\?\Volume{...}\...". Returns the Win32 error code; finalPath is empty on
+// failure. The handle it opens is closed before this returns.
+[[nodiscard]] std::uint32_t GetFinalPath(const std::string& path, std::string& finalPath);
+
+// The kind of drive whose root directory is rootPath, with its backslash ("C:\")
+// (GetDriveTypeW): Win::DriveFixed, Win::DriveRemovable, Win::DriveRemote, ... Cannot
+// fail: a root the system does not know is Win::DriveNoRootDir.
+[[nodiscard]] std::uint32_t GetDriveType(const std::string& rootPath);
+
 // ---- Registry texts -------------------------------------------------------------
 
 // A text value (REG_SZ or REG_EXPAND_SZ, unexpanded) read in the wide form and given as

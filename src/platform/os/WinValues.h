@@ -114,6 +114,15 @@ inline constexpr std::uint32_t GenericExecute = 0x20000000;
 inline constexpr std::uint32_t GenericWrite = 0x40000000;
 inline constexpr std::uint32_t GenericRead = 0x80000000;
 
+// The kinds of drive GetDriveTypeW tells apart (winbase.h).
+inline constexpr std::uint32_t DriveUnknown = 0;
+inline constexpr std::uint32_t DriveNoRootDir = 1;
+inline constexpr std::uint32_t DriveRemovable = 2;
+inline constexpr std::uint32_t DriveFixed = 3;
+inline constexpr std::uint32_t DriveRemote = 4;
+inline constexpr std::uint32_t DriveCdrom = 5;
+inline constexpr std::uint32_t DriveRamdisk = 6;
+
 // The thread message that carries a control request to the service thread.
 inline constexpr std::uint32_t WmUser = 0x0400;
 inline constexpr std::uint32_t CmServiceControlCode = WmUser + 1;

@@ -48,6 +48,8 @@ enum class TCall {
   SetFailureActions,      // Access holds the actions' count
   GetFileSecurity,        // Detail holds the path
   EndProcessNow,          // Access holds the exit code
+  GetFinalPath,           // Detail holds the path
+  GetDriveType,           // Detail holds the root
 };
 
 struct TCallRecord {

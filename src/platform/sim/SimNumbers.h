@@ -23,6 +23,10 @@ inline constexpr std::uint32_t ErrorServiceExists = 1073;
 inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
 inline constexpr std::uint32_t ErrorInvalidDataType = 1804;
 
+// "GetDriveTypeW function": the kinds of drive it answers with.
+inline constexpr std::uint32_t DriveNoRootDir = 1;
+inline constexpr std::uint32_t DriveFixed = 3;
+
 // ACCESS_MASK: the standard and generic rights ("Standard Access Rights",
 // "Generic Access Rights", "Requesting Access Rights to an Object").
 inline constexpr std::uint32_t Delete = 0x00010000;

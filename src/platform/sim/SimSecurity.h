@@ -2,6 +2,7 @@
 // describes, and the account the process runs as.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -31,11 +32,22 @@ void SetFileSecurity(const std::string& path, const Os::TFileSecurity& security)
 // The SID of the account the process runs as; an administrator's of this machine unless told.
 void SetProcessUser(const std::string& sid);
 
+// A link (symbolic link, junction or mount point) at path, any letter case, that leads to
+// target: GetFinalPath gives every path at or below it as below target. Targets are
+// followed in turn, as far as links lead. A path on no link is final as it stands.
+void SetLink(const std::string& path, const std::string& target);
+
+// What GetDriveType answers for the root ("E:\\", any letter case); a drive letter's root
+// nobody described is a fixed drive, any other root none at all.
+void SetDriveType(const std::string& rootPath, std::uint32_t type);
+
 // ---- State -------------------------------------------------------------------------
 
 struct TFileSecurityTable {
   std::map<std::string, Os::TFileSecurity> ByPath;  // upper-case path
   std::string ProcessUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
+  std::map<std::string, std::string> Links;         // upper-case path: its target
+  std::map<std::string, std::uint32_t> DriveTypes;  // upper-case root
 };
 
 }  // namespace Sim

@@ -92,6 +92,36 @@ std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security) 
   return ERROR_SUCCESS;
 }
 
+std::uint32_t GetFinalPath(const std::string& path, std::string& finalPath) {
+  finalPath.clear();
+  // No access asked for: the name is all that is read. FILE_FLAG_BACKUP_SEMANTICS opens a
+  // folder as well; without FILE_FLAG_OPEN_REPARSE_POINT every link on the way is followed.
+  const HANDLE raw = CreateFileW(Backend::Widen(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return GetLastError();
+  const TKernelHandle file(raw);
+  // The length comes first, with its NUL; a name that grew in between is asked for again.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(raw, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return GetLastError();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      finalPath = Backend::Narrow(buffer);
+      return ERROR_SUCCESS;
+    }
+    buffer.resize(length);
+  }
+  return ERROR_INSUFFICIENT_BUFFER;
+}
+
+std::uint32_t GetDriveType(const std::string& rootPath) {
+  return GetDriveTypeW(Backend::Widen(rootPath).c_str());
+}
+
 std::uint32_t GetProcessUserSid(std::string& sid) {
   sid.clear();
   HANDLE raw = nullptr;

@@ -27,6 +27,7 @@
 // logic, which never sees <windows.h>, would not link against them. The backend calls
 // the W forms by their own names instead.
 #undef CreateService
+#undef GetDriveType
 #undef GetFileSecurity
 #undef GetModuleFileName
 #undef OpenSCManager

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Where /install takes the program from, under Wine: Wine gives each file a descriptor made
+# from its Unix owner and mode (Everyone gets 0x1301ff for "other" write bits; an owner
+# without a Windows account is ANONYMOUS LOGON, S-1-5-7; group bits are dropped), so the
+# refusals can be seen here. The table sets the modes, links and shares up, runs /install
+# where no desktop is visible, and compares what it says with the dialog's text.
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+: "${QUIV_NODESK:?}" "${QUIV_SECREADER:?}"
+
+make_prefix
+start_session
+
+drive_c="$WINEPREFIX/drive_c"
+refused="Fehler: Service \"$SERVICE\" konnte nicht installiert werden; Fehler: "
+
+# Places the exe in C:\loc\NAME and prints its Windows path.
+place() {  # name
+  wine_place "$QUIV_BUILT_EXE" "loc/$1"
+}
+
+# What /install said on standard error where no desktop is visible, CR taken out.
+install_says() {  # windows-path
+  local rc=0
+  w "$QUIV_NODESK" "$1" /install >/dev/null 2>"$QUIV_E2E_WORK/nodesk.err" || rc=$?
+  tr -d '\r' <"$QUIV_E2E_WORK/nodesk.err"
+  return "$rc"
+}
+
+# A share, as Wine finds it: \\server\apps is a folder of the host's.
+share="$QUIV_E2E_WORK/share"
+mkdir -p "$share" "$WINEPREFIX/dosdevices/unc/server"
+chmod 0755 "$share"
+ln -sfn "$share" "$WINEPREFIX/dosdevices/unc/server/apps"
+cp "$QUIV_BUILT_EXE" "$share/"
+
+# name | set-up (run in C:\loc\NAME's Linux folder, the exe placed in it) | the path to run
+# (empty: the placed exe) | the reason ("-": registered, with that path or the one given)
+while IFS='|' read -r name setup run reason; do
+  exe=$(place "$name")
+  folder="$drive_c/loc/$name"
+  (cd "$folder" && eval "$setup")
+  [ -n "$run" ] || run=$exe
+  log "$name: $setup"
+  rc=0
+  said=$(install_says "$run") || rc=$?
+  if [ "$reason" == - ] || [[ $reason == registers:* ]]; then
+    want=${reason#registers:}
+    [ "$want" != - ] || want=$run
+    expect_eq "$name: /install ends with" "$rc" 0
+    expect_eq "$name: ImagePath" "$(reg_value "$SERVICE_KEY" ImagePath 64)" "REG_SZ \"$want\""
+    wine "$run" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "$name: /uninstall failed"
+  else
+    expect_eq "$name: /install ends with" "$rc" 1
+    expect_eq "$name: the reason" "$said" "$refused\"$reason\""
+    expect_eq "$name: nothing registered" "$(registered)" no
+    # What a deployment agent gets of the same, without a dialog: standard output and one
+    # error entry under the program's file name.
+    WINEDEBUG=+pid,err+eventlog,fixme+advapi wine "$run" /install /silent </dev/null \
+      >"$QUIV_E2E_WORK/silent.out" 2>"$QUIV_E2E_WORK/silent.err" || true
+    text="${refused#Fehler: }\"$reason\""
+    expect_eq "$name: standard output" "$(tr -d '\r' <"$QUIV_E2E_WORK/silent.out")" "$text"
+    expect_eq "$name: its error entry" "$(event_entries any "$QUIV_E2E_WORK/silent.err")" \
+      "Quiventhalmor.exe|1|0|0|$text"
+  fi
+done <<'EOF'
+open0777|chmod 0777 .||Unsicherer Speicherort 'C:\loc\open0777': Jeder (S-1-1-0) darf Dateien hinzufügen
+open0757|chmod 0757 .||Unsicherer Speicherort 'C:\loc\open0757': Jeder (S-1-1-0) darf Dateien hinzufügen
+nobody|chown nobody .||Unsicherer Speicherort 'C:\loc\nobody': Besitzer ist ANONYMOUS-ANMELDUNG (S-1-5-7)
+exe0777|chmod 0777 Quiventhalmor.exe||Unsicherer Speicherort 'C:\loc\exe0777\Quiventhalmor.exe': Jeder (S-1-1-0) darf die Datei ändern
+kept0755|chmod 0755 .||-
+kept0700|chmod 0700 .||-
+exe0555|chmod 0555 Quiventhalmor.exe||-
+group0775|chmod 0775 .||-
+link|mkdir -p ../open/target && chmod 0777 ../open && mv Quiventhalmor.exe ../open/target/ && rmdir "$PWD" && ln -s open/target "$PWD"||Unsicherer Speicherort 'C:\loc\open': Jeder (S-1-1-0) darf darin löschen oder umbenennen
+safelink|mkdir -p ../kept/target && mv Quiventhalmor.exe ../kept/target/ && rmdir "$PWD" && ln -s kept/target "$PWD"||registers:C:\loc\kept\target\Quiventhalmor.exe
+share|:|\\server\apps\Quiventhalmor.exe|Kein vollständiger Programmpfad: 'UNC\server\apps\Quiventhalmor.exe'
+EOF
+
+# Wine 8 names a program started from a share "UNC\server\..." (its NT name without the
+# leading \??\), which the row above refuses as no full path. The check on the name
+# Windows gives it, read by the Win32 backend; under Wine the share leads to a drive's path.
+log "a share's path as Windows names it"
+reader=$(wine_place "$QUIV_SECREADER" tools)
+answer=$(w "$reader" '\\server\apps\Quiventhalmor.exe')
+expect_eq "the check on \\\\server\\apps\\Quiventhalmor.exe" "$(sed -n 's/^problem=//p' <<<"$answer")" \
+  '\\server\apps\Quiventhalmor.exe is on a network share, not a local drive'
+
+
+log "a folder loosened after /install: a warning entry at the next start, and the service runs on"
+exe=$(place later)
+rc=0
+wine "$exe" /install /silent </dev/null >/dev/null 2>&1 || rc=$?
+expect_eq "/install from a kept folder ends with" "$rc" 0
+chmod 0777 "$drive_c/loc/later"
+w sc start "$SERVICE" >/dev/null || not_ok "sc start failed"
+if poll 30 service_is RUNNING; then
+  ok "sc query: RUNNING"
+  run=$(last_service_run)
+  entry_written() { [ -n "$(event_entries "$run")" ]; }
+  poll 10 entry_written || true
+  expect_eq "the start's one entry" "$(event_entries "$run")" \
+    "$SERVICE|2|0|4|Other accounts may be able to change this service's program and so run code as LocalSystem; the service runs on. Move it to a folder only administrators may change, such as C:\\Program Files\\Quiventhalmor, and register it there: C:\\loc\\later: Everyone (S-1-1-0) may add files"
+  w sc stop "$SERVICE" >/dev/null || true
+  poll 30 service_is STOPPED || not_ok "not STOPPED within 30 s"
+else
+  not_ok "not RUNNING within 30 s: $(sc_state "$SERVICE")"
+fi
+wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall failed"
+
+finish
