@@ -111,7 +111,10 @@ expect_eq "running: JSON stored hours as read" \
 log "the same through a pipe"
 piped=$(wine "$QUIV_EXE" /status </dev/null 2>/dev/null | tr -d '\r'; echo "rc=${PIPESTATUS[0]}")
 expect_eq "piped: exit code" "$(tail -n 1 <<<"$piped")" "rc=0"
-expect_eq "piped: the same lines as into the file" "$(sed '$d' <<<"$piped")" "$report"
+# The two runs may fall either side of a minute's turn: the present minute is not compared.
+same_minute() { sed -E 's/local time [0-9]{2}:[0-9]{2}/local time hh:mm/'; }
+expect_eq "piped: the same lines as into the file" "$(sed '$d' <<<"$piped" | same_minute)" \
+  "$(same_minute <<<"$report")"
 piped=$(wine "$QUIV_EXE" /status /json </dev/null 2>/dev/null | jq -r .exitCode; echo "rc=${PIPESTATUS[0]}")
 expect_eq "piped JSON: exitCode, then the exit code" "$(tr '\n' ' ' <<<"$piped")" "0 rc=0 "
 
