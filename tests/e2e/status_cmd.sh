@@ -10,6 +10,8 @@ recipe="$(dirname "$0")/../../packaging/intune/Status-Quiventhalmor.cmd"
 [ -f "$recipe" ] || die "no $recipe"
 
 make_prefix
+# make_prefix places the exe where the MSI does; this test places it itself, case by case.
+rm -rf "$WINEPREFIX/drive_c/$PROGRAM_FOLDER"
 start_session
 
 cp "$recipe" "$WINEPREFIX/drive_c/Status-Quiventhalmor.cmd"
@@ -37,14 +39,14 @@ log "no exe in either Program Files folder"
 run_recipe missing 1 "Quiventhalmor.exe is in no Program Files folder (exit code 1)."
 
 log "the exe in Program Files (x86) only, not registered"
-x86_exe=$(wine_place "$QUIV_EXE" "Program Files (x86)/Quiventhalmor")
+x86_exe=$(wine_place "$QUIV_BUILT_EXE" "Program Files (x86)/Quiventhalmor")
 run_recipe x86-unregistered 2 "exit code: 2" \
   "Verdict: not in effect: the service is not registered (exit code 2)."
 rm -rf "$WINEPREFIX/drive_c/Program Files (x86)/Quiventhalmor"
 log "ran $x86_exe"
 
 log "the exe in Program Files, registered and running"
-exe=$(wine_place "$QUIV_EXE" "Program Files/Quiventhalmor")
+exe=$(wine_place "$QUIV_BUILT_EXE" "Program Files/Quiventhalmor")
 wine "$exe" /install /silent </dev/null >/dev/null 2>&1 || die "/install /silent failed"
 w sc start "$SERVICE" >/dev/null || die "sc start failed"
 poll 60 service_is RUNNING || die "the service did not reach RUNNING"
