@@ -510,7 +510,10 @@ TEST_F(Status, InstallAndUninstallKeepTheirPrecedence) {
     Sim::SetStandardOutput(Sim::TOutput::File);
     if (c.RegisteredBefore) Protected();
     Run(c.Args);
-    EXPECT_EQ(Sim::Services().count(ServiceName), c.RegisteredAfter ? 1u : 0u);
+    // A running service that /uninstall removed is only marked, and goes once it stops.
+    const auto services = Sim::Services();
+    const auto it = services.find(ServiceName);
+    EXPECT_EQ(it != services.end() && !it->second.MarkedForDelete, c.RegisteredAfter);
     EXPECT_EQ(Sim::StandardOutput(), "");
   }
 }

@@ -44,8 +44,26 @@ std::string Os::SystemErrorText(std::uint32_t code) {
   }
 }
 
+namespace {
+
+// The case the user's locale ignores, as far as the simulation's texts go: ASCII and the
+// Latin-1 letters in their UTF-8 form (U+00E0 to U+00FE but U+00F7, the division sign, are
+// the small forms of U+00C0 to U+00DE).
+std::string Folded(const std::string& text) {
+  std::string result = Sim::Upper(text);
+  for (std::size_t i = 0; i + 1 < result.size(); ++i) {
+    const auto second = static_cast<unsigned char>(result[i + 1]);
+    if (static_cast<unsigned char>(result[i]) == 0xC3 && second >= 0xA0 && second <= 0xBE &&
+        second != 0xB7)
+      result[i + 1] = static_cast<char>(second - 0x20);
+  }
+  return result;
+}
+
+}  // namespace
+
 bool Os::TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
-  return Sim::Upper(a) == Sim::Upper(b);
+  return Folded(a) == Folded(b);
 }
 
 bool Os::HasInteractiveDesktop() { return Sim::TLockedWorld()->Display.InteractiveDesktop; }

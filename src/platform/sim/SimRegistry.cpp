@@ -83,6 +83,9 @@ std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& su
                                     std::uint32_t access, TRegKey& key) {
   std::function<void()> hook;
   std::uint32_t result = 0;
+  // Whatever comes of the call, the owner no longer holds the key it held before. Closed
+  // before the world's lock is taken, which closing takes itself.
+  key.Reset();
   {
     Sim::TLockedWorld w;
     hook = w->Registry.KeyOpenedHook;
@@ -95,9 +98,9 @@ std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& su
 std::uint32_t Os::OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                   std::uint32_t access, TRegKey& key) {
   using namespace Sim::Number;
+  key.Reset();  // before the lock, which closing takes itself
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::OpenKey, subKey, access);
-  key.Reset();
   if (rootKey != HkeyLocalMachine) return ErrorInvalidHandle;
   if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::OpenKey, subKey)) return fault;
   const Sim::TView view = Sim::ViewOfAccess(access);

@@ -43,16 +43,46 @@ TValue Dword(std::uint32_t value) {
   return v;
 }
 
+namespace {
+
+void AppendUnit(TValue& v, std::uint32_t unit) {
+  v.Data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+  v.Data.push_back(static_cast<std::uint8_t>(unit >> 8 & 0xFF));
+}
+
+// The UTF-8 text as UTF-16LE units; a byte that starts no sequence, or a sequence cut short,
+// becomes U+FFFD, as MultiByteToWideChar makes it.
+void AppendUtf16(TValue& v, const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    const std::size_t length = lead < 0x80       ? 1
+                               : lead >> 5 == 6  ? 2
+                               : lead >> 4 == 14 ? 3
+                               : lead >> 3 == 30 ? 4
+                                                 : 0;
+    std::uint32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+    std::size_t n = 1;
+    while (length > 1 && n < length && i + n < text.size() &&
+           (static_cast<std::uint8_t>(text[i + n]) & 0xC0) == 0x80)
+      c = c << 6 | (static_cast<std::uint8_t>(text[i + n++]) & 0x3F);
+    if (length == 0 || n < length) c = 0xFFFD;
+    i += length == 0 ? 1 : n;
+    if (c >= 0x10000) {
+      AppendUnit(v, 0xD800 + ((c - 0x10000) >> 10));
+      AppendUnit(v, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      AppendUnit(v, c);
+    }
+  }
+}
+
+}  // namespace
+
 TValue Text(const std::string& text, std::uint32_t type) {
   TValue v;
   v.Type = type;
-  // ASCII here, so each character is one UTF-16 unit.
-  for (const char c : text) {
-    v.Data.push_back(static_cast<std::uint8_t>(c));
-    v.Data.push_back(0);
-  }
-  v.Data.push_back(0);
-  v.Data.push_back(0);
+  AppendUtf16(v, text);
+  AppendUnit(v, 0);
   return v;
 }
 

@@ -17,8 +17,27 @@ void PlantService(const Os::TServiceConfig& config) {
   TLockedWorld()->ServiceManager.Services[Upper(config.Name)] = {config};
 }
 
+namespace {
+
+// DeleteService, Remarks: "The database entry is not removed until all open handles to the
+// service have been closed by calls to the CloseServiceHandle function, and the service is
+// not running."
+void RemoveIfUnused(TWorld& w, const std::string& name) {
+  const auto found = w.ServiceManager.Services.find(Upper(name));
+  if (found == w.ServiceManager.Services.end() || !found->second.MarkedForDelete ||
+      found->second.State != Number::ServiceStopped)
+    return;
+  for (const auto& [handle, entry] : w.ServiceManager.Handles)
+    if (Upper(entry.Service) == found->first) return;
+  w.ServiceManager.Services.erase(found);
+}
+
+}  // namespace
+
 void SetServiceState(const std::string& name, std::uint32_t state) {
-  TLockedWorld()->ServiceManager.Services.at(Upper(name)).State = state;
+  TLockedWorld w;
+  w->ServiceManager.Services.at(Upper(name)).State = state;
+  RemoveIfUnused(*w, name);
 }
 
 namespace {
@@ -80,7 +99,10 @@ TServiceRecord* RecordOf(TWorld& w, const Os::TServiceHandle& service, std::uint
     return nullptr;
   }
   const auto found = w.ServiceManager.Services.find(Upper(entry->Service));
-  if (found == w.ServiceManager.Services.end()) {
+  // ChangeServiceConfig2, ERROR_SERVICE_MARKED_FOR_DELETE: "The service has been marked for
+  // deletion." Reading it goes on until it is gone.
+  if (found == w.ServiceManager.Services.end() ||
+      (found->second.MarkedForDelete && (right & ServiceChangeConfig) != 0)) {
     Fail(ErrorServiceMarkedForDelete);
     return nullptr;
   }
@@ -112,7 +134,11 @@ Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServi
   // must have the SC_MANAGER_CREATE_SERVICE access right."
   if ((entry->Granted & ScManagerCreateService) == 0) return Sim::NoHandle(ErrorAccessDenied);
   auto& services = w->ServiceManager.Services;
-  if (services.count(Sim::Upper(config.Name)) != 0) return Sim::NoHandle(ErrorServiceExists);
+  // CreateService, ERROR_SERVICE_MARKED_FOR_DELETE: "The specified service already exists in
+  // this database and has been marked for deletion."
+  if (const auto found = services.find(Sim::Upper(config.Name)); found != services.end())
+    return Sim::NoHandle(found->second.MarkedForDelete ? ErrorServiceMarkedForDelete
+                                                       : ErrorServiceExists);
   services[Sim::Upper(config.Name)] = {config};
   const std::uint32_t granted =
       Sim::MappedAccess(config.DesiredAccess, Sim::ServiceRights, w->Process.Elevated);
@@ -145,8 +171,11 @@ bool Os::DeleteService(const TServiceHandle& service) {
   // function, and it must have the DELETE access right." ERROR_ACCESS_DENIED: "The handle
   // does not have the DELETE access right."
   if ((entry->Granted & Delete) == 0) return Sim::Fail(ErrorAccessDenied);
-  if (w->ServiceManager.Services.erase(Sim::Upper(entry->Service)) == 0)
+  // Only marked: the service stays, and can be opened, until its last handle is closed.
+  const auto found = w->ServiceManager.Services.find(Sim::Upper(entry->Service));
+  if (found == w->ServiceManager.Services.end() || found->second.MarkedForDelete)
     return Sim::Fail(ErrorServiceMarkedForDelete);
+  found->second.MarkedForDelete = true;
   return true;
 }
 
@@ -186,5 +215,9 @@ bool Os::SetServiceDescription(const TServiceHandle& service, const std::string&
 void Os::TServiceHandleTraits::Close(Handle h) noexcept {
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::CloseServiceHandle, {});
-  w->ServiceManager.Handles.erase(h);
+  const auto it = w->ServiceManager.Handles.find(h);
+  if (it == w->ServiceManager.Handles.end()) return;
+  const std::string service = it->second.Service;
+  w->ServiceManager.Handles.erase(it);
+  Sim::RemoveIfUnused(*w, service);
 }

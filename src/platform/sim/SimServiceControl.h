@@ -19,6 +19,7 @@ struct TServiceRecord {
   std::vector<std::string> RequiredPrivileges = {};        // SimServiceHardening.cpp; empty: all
   std::optional<Os::TFailureActions> FailureActions = {};  // likewise; none until set
   std::uint32_t State = Number::ServiceStopped;            // what QueryServiceStatus answers
+  bool MarkedForDelete = false;  // by DeleteService; it goes once unused (SimServiceControl.cpp)
 };
 
 // ---- Knobs -------------------------------------------------------------------------
