@@ -398,7 +398,8 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::QueryServiceConfig:
       case Sim::TCall::CloseServiceHandle:
       case Sim::TCall::WriteStandardOutput:
-      case Sim::TCall::GetFileSecurity:  // the owner and access list, read with READ_CONTROL
+      case Sim::TCall::GetFileSecurity:    // the owner and access list, read with READ_CONTROL
+      case Sim::TCall::GetProcessUserSid:  // the account it runs as, from its own token
         break;
       default:
         ADD_FAILURE() << "a call that /status has no business making: "

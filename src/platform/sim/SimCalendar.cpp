@@ -2,8 +2,6 @@
 // table of month lengths, unlike the program's date code: the two are meant to differ.
 #include "platform/sim/SimCalendar.h"
 
-#include <algorithm>
-
 namespace Sim {
 
 namespace {
@@ -47,44 +45,27 @@ std::int64_t TransitionDay(const TTransition& t, int year) {
   return day + 7 * (t.Week - 1);
 }
 
-// The daylight period of one year on the standard clock. The clock is read in every pass
-// of the worker loop, so each thread keeps the last year's: the simulation's own cost
-// stays out of the figures taken of the program's.
+// The daylight period of one year on the standard clock.
 struct TDaylightYear {
-  int Year = 0;
-  int Key[9] = {};
   std::int64_t Start = 0;
   std::int64_t End = 0;
 };
 
-const TDaylightYear& DaylightOf(const TTimeZone& zone, int year) {
+TDaylightYear DaylightOf(const TTimeZone& zone, int year) {
   const TTransition& s = *zone.DaylightStart;
   const TTransition& e = *zone.DaylightEnd;
-  const int key[10] = {s.Month,
-                       s.Week,
-                       s.DayOfWeek,
-                       s.Hour,
-                       e.Month,
-                       e.Week,
-                       e.DayOfWeek,
-                       e.Hour,
-                       zone.DaylightDeltaMinutes,
-                       1};
-  thread_local TDaylightYear last;
-  if (last.Year == year && std::equal(key, key + 9, last.Key)) return last;
-  last.Year = year;
-  std::copy(key, key + 9, last.Key);
-  last.Start = TransitionDay(s, year) * MsPerDay + s.Hour * 3600000LL;
+  TDaylightYear period;
+  period.Start = TransitionDay(s, year) * MsPerDay + s.Hour * 3600000LL;
   // The end is given on the daylight clock; on the standard clock it is delta earlier.
-  last.End = TransitionDay(e, year) * MsPerDay + e.Hour * 3600000LL -
-             zone.DaylightDeltaMinutes * MsPerMinute;
-  return last;
+  period.End = TransitionDay(e, year) * MsPerDay + e.Hour * 3600000LL -
+               zone.DaylightDeltaMinutes * MsPerMinute;
+  return period;
 }
 
 bool InDaylight(const TTimeZone& zone, std::int64_t utcMs) {
   if (!zone.DaylightStart || !zone.DaylightEnd) return false;
   const std::int64_t standard = utcMs + zone.BiasMinutes * MsPerMinute;
-  const TDaylightYear& period = DaylightOf(zone, CivilOfMs(standard).Year);
+  const TDaylightYear period = DaylightOf(zone, CivilOfMs(standard).Year);
   if (period.Start < period.End) return standard >= period.Start && standard < period.End;
   return standard >= period.Start || standard < period.End;
 }

@@ -48,6 +48,10 @@ enum class TCall {
   SetFailureActions,      // Access holds the actions' count
   GetFileSecurity,        // Detail holds the path
   EndProcessNow,          // Access holds the exit code
+  // Calls that record nothing else of themselves, recorded so that they can fail.
+  GetProcessUserSid,
+  CreateSignal,
+  ResumeThread,
 };
 
 struct TCallRecord {

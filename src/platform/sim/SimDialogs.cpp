@@ -83,7 +83,7 @@ bool Os::StandardOutputIsFileOrPipe() {
 
 bool Os::WriteStandardOutput(const std::string& text) {
   Sim::TLockedWorld w;
-  Sim::Record(*w, Sim::TCall::WriteStandardOutput, text);
+  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::WriteStandardOutput, text)) return false;
   if (w->Display.Output == Sim::TOutput::None) return false;  // no handle to write to
   w->Display.StandardOutput += text;
   return true;

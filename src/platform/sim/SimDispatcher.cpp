@@ -1,7 +1,5 @@
 // A service's side of the service control manager: the dispatcher, the control handler
 // and the status reports.
-#include <chrono>
-
 #include "platform/sim/SimWorld.h"
 
 namespace Sim {
@@ -33,10 +31,10 @@ std::vector<std::uint32_t> ReportedStates() {
   return states;
 }
 
-bool WaitForState(std::uint32_t state, int times, int timeoutMs) {
+bool WaitForState(std::uint32_t state, int times) {
   TLockedWorld w;
   const auto& reports = w->Dispatcher.Reports;
-  return w.WaitFor(std::chrono::milliseconds(timeoutMs), [&] {
+  return w.WaitUnlessStuck([&] {
     int seen = 0;
     for (const auto& report : reports)
       if (report.CurrentState == state) ++seen;
@@ -130,15 +128,8 @@ bool Os::SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {
   }
   d.Reports.push_back(status);
   w->Changed.notify_all();
-  if (status.CurrentState == Sim::Number::ServiceStopped && d.Running) {
-    d.StopReported = true;
-    // On Windows the dispatcher returns now and the main thread races on while this one
-    // goes on. The race is decided here the way that shows a fault: this report returns
-    // only once the dispatcher's caller has returned from it and either waits for
-    // something or has ended the program (a real-time bound keeps a test from hanging).
-    w.WaitFor(std::chrono::seconds(2), [&] {
-      return d.Returned && (w->Threads.SignalWaiters > 0 || w->Process.ProgramEnded);
-    });
-  }
+  // On Windows the dispatcher returns now and the main thread races on while this one
+  // goes on; here, too.
+  if (status.CurrentState == Sim::Number::ServiceStopped && d.Running) d.StopReported = true;
   return true;
 }

@@ -25,8 +25,9 @@ Os::Handle ConnectAsService(const std::string& name);
 
 std::vector<Os::TServiceStatus> StatusReports();
 std::vector<std::uint32_t> ReportedStates();
-// Blocks until that state has been reported `times` times (or timeoutMs of real time passed).
-bool WaitForState(std::uint32_t state, int times = 1, int timeoutMs = 10000);
+// Blocks until that state has been reported `times` times; false once nothing in the world
+// can happen any more without it.
+bool WaitForState(std::uint32_t state, int times = 1);
 
 // ---- State -------------------------------------------------------------------------
 

@@ -25,13 +25,20 @@ std::optional<int> ExitCode();
 // nullopt if it returned.
 std::optional<int> RunUntilExit(const std::function<void()>& fn);
 
+// The same in two steps, for a test that drives the run meanwhile: the thread counts as the
+// world's from StartUntilExit on (SimWorld.h, TQuiet), and AwaitExit gives what
+// RunUntilExit would have, once.
+struct TRunState;
+using TRun = std::shared_ptr<TRunState>;
+TRun StartUntilExit(std::function<void()> fn);
+std::optional<int> AwaitExit(const TRun& run);
+
 // ---- State -------------------------------------------------------------------------
 
 struct TProcess {
   std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
   bool Elevated = true;
   std::optional<int> ExitCode;
-  bool ProgramEnded = false;  // the function RunUntilExit ran has returned
 };
 
 struct TWorld;

@@ -49,35 +49,57 @@ void ParkForGood(TLockedWorld& w) {
 
 std::optional<int> ExitCode() { return TLockedWorld()->Process.ExitCode; }
 
-std::optional<int> RunUntilExit(const std::function<void()>& fn) {
+struct TRunState {
+  std::function<void()> Fn;
+  TWorld* World = nullptr;
+  Os::Handle Thread = nullptr;
+  bool Done = false;
+};
+
+TRun StartUntilExit(std::function<void()> fn) {
+  auto run = std::make_shared<TRunState>();
+  run->Fn = std::move(fn);
+  TLockedWorld locked;
+  TWorld& w = *locked;
+  run->World = &w;
+  std::uint32_t id = 0;
+  TRunState* state = run.get();
+  run->Thread = StartThread(
+      w,
+      [&w, state] {
+        state->Fn();
+        TLockedWorld ending(w);
+        state->Done = true;
+        w.Changed.notify_all();
+      },
+      id, true);
+  return run;
+}
+
+std::optional<int> AwaitExit(const TRun& run) {
   std::unique_ptr<TSimThread> entry;
   {
-    TLockedWorld locked;
+    TLockedWorld locked(*run->World);
     TWorld& w = *locked;
-    bool done = false;
-    std::uint32_t id = 0;
-    const Os::Handle handle = StartThread(
-        w,
-        [&w, &fn, &done] {
-          fn();
-          TLockedWorld ending(w);
-          done = true;
-          w.Process.ProgramEnded = true;
-          w.Changed.notify_all();
-        },
-        id, true);
-    locked.Wait([&] { return done || w.Process.ExitCode.has_value(); });
-    entry = std::move(w.Threads.Entries[handle]);
-    w.Threads.Entries.erase(handle);
-    if (!done) {
-      // The process has ended with the thread still inside it: it stays parked.
+    locked.Wait([&] { return run->Done || w.Process.ExitCode.has_value(); });
+    entry = std::move(w.Threads.Entries[run->Thread]);
+    w.Threads.Entries.erase(run->Thread);
+    if (!run->Done) {
+      // The process has ended with the thread still inside it: it stays parked, and so
+      // does what it runs.
       entry->Thread.detach();
       w.Threads.Entries[NewHandle(w)] = std::move(entry);
+      static auto* kept = new std::vector<TRun>();
+      kept->push_back(run);
       return w.Process.ExitCode;
     }
   }
   entry->Thread.join();
   return std::nullopt;
+}
+
+std::optional<int> RunUntilExit(const std::function<void()>& fn) {
+  return AwaitExit(StartUntilExit(fn));
 }
 
 }  // namespace Sim

@@ -39,6 +39,10 @@ std::uint32_t Os::GetFileSecurity(const std::string& path, TFileSecurity& securi
 }
 
 std::uint32_t Os::GetProcessUserSid(std::string& sid) {
-  sid = Sim::TLockedWorld()->FileSecurity.ProcessUser;
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetProcessUserSid, {});
+  sid.clear();
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetProcessUserSid, {})) return fault;
+  sid = w->FileSecurity.ProcessUser;
   return Sim::Number::ErrorSuccess;
 }

@@ -1,10 +1,9 @@
 // Simulated signals and the service thread's request queue.
-#include <chrono>
-
 #include "platform/sim/SimWorld.h"
 
 Os::TSignal Os::CreateSignal() {
   Sim::TLockedWorld w;
+  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::CreateSignal, {})) return {};
   const Handle handle = Sim::NewHandle(*w);
   w->Threads.Signals[handle] = false;
   return TSignal(handle);
@@ -22,18 +21,28 @@ void Os::SetSignal(const TSignal& signal) {
 
 bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   Sim::TLockedWorld w;
-  Sim::Record(*w, Sim::TCall::WaitForSignal, {}, ms);
+  // A wait that fails (WAIT_FAILED) tells the caller no more than one that timed out.
+  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::WaitForSignal, {}, ms)) return false;
   const auto it = w->Threads.Signals.find(signal.Get());
   if (it == w->Threads.Signals.end()) return false;
-  ++w->Threads.SignalWaiters;
-  w->Changed.notify_all();
-  // Bounded in real time: nothing in the simulation moves the clock while a thread waits.
+  if (ms == 0) return it->second;
+  // Bounded in virtual time: the limit is reached once nothing else can happen before it
+  // (Sim::TQuiet), and the clock moves on to it.
   const auto& exitCode = w->Process.ExitCode;
-  const bool set =
-      w.WaitFor(std::chrono::milliseconds(ms), [&] { return it->second || exitCode.has_value(); });
-  --w->Threads.SignalWaiters;
+  auto& deadlines = w->Quiet.Deadlines;
+  const std::int64_t deadline = w->Clock.UtcMs + ms;
+  const auto mine = deadlines.insert(deadline);
+  bool due = false;
+  w.Wait([&] {
+    if (it->second || exitCode.has_value()) return true;
+    due = *deadlines.begin() == deadline && w->Quiet.Settled();
+    return due;
+  });
+  deadlines.erase(mine);
   if (exitCode) Sim::ParkForGood(w);
-  return set;
+  if (it->second) return true;
+  if (w->Clock.UtcMs < deadline) w->Clock.UtcMs = deadline;
+  return false;
 }
 
 void Os::TSignalTraits::Close(Handle h) noexcept { Sim::TLockedWorld()->Threads.Signals.erase(h); }

@@ -19,6 +19,7 @@ Os::Handle StartThread(TWorld& w, std::function<void()> fn, std::uint32_t& threa
       WaitUntil(locked, [self] { return self->Resumed || self->Abandoned; });
       if (self->Abandoned) {
         self->Finished = true;
+        --w.Quiet.Running;
         w.Changed.notify_all();
         return;
       }
@@ -26,8 +27,10 @@ Os::Handle StartThread(TWorld& w, std::function<void()> fn, std::uint32_t& threa
     body();
     TLockedWorld locked(w);
     self->Finished = true;
+    --w.Quiet.Running;
     w.Changed.notify_all();
   });
+  ++w.Quiet.Running;
   w.Threads.Entries[handle] = std::move(entry);
   return handle;
 }
@@ -43,6 +46,7 @@ Os::TThreadHandle Os::CreateSuspendedThread(TThreadProc proc, void* arg, std::ui
 
 bool Os::ResumeThread(const TThreadHandle& thread) {
   Sim::TLockedWorld w;
+  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::ResumeThread, {})) return false;
   const auto it = w->Threads.Entries.find(thread.Get());
   if (it == w->Threads.Entries.end()) {
     Sim::SetLastError(Sim::Number::ErrorInvalidHandle);

@@ -32,7 +32,6 @@ struct TThreadTable {
   std::map<Os::Handle, std::unique_ptr<TSimThread>> Entries;
   std::map<std::uint32_t, std::deque<std::uint32_t>> Queues;  // prepared queues by thread id
   std::map<Os::Handle, bool> Signals;                         // whether each has been set
-  int SignalWaiters = 0;
   std::function<void()> IdleHook;
   std::uint32_t NextThreadId = 100;
 };

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 
 namespace Sim {
 
@@ -25,7 +24,7 @@ TWorld* PresentWorld() {
 }
 
 // Joins the main routines that were still finishing when their dispatcher returned. They
-// end on their own within moments; the bound only keeps a broken one from hanging Reset.
+// end on their own; one that waits for what can no longer come stays.
 void JoinLingering(TWorld& w) {
   std::vector<std::unique_ptr<TSimThread>> ended;
   {
@@ -33,8 +32,7 @@ void JoinLingering(TWorld& w) {
     auto& entries = w.Threads.Entries;
     for (auto it = entries.begin(); it != entries.end();) {
       TSimThread* entry = it->second.get();
-      if (entry->Lingering &&
-          locked.WaitFor(std::chrono::seconds(10), [entry] { return entry->Finished; })) {
+      if (entry->Lingering && locked.WaitUnlessStuck([entry] { return entry->Finished; })) {
         ended.push_back(std::move(it->second));
         it = entries.erase(it);
       } else {
@@ -49,6 +47,10 @@ void JoinLingering(TWorld& w) {
 
 TWorld& World() { return Adopted != nullptr ? *Adopted : *PresentWorld(); }
 
+bool CountsInQuiet(const TWorld& w) {
+  return Adopted == &w || std::this_thread::get_id() == w.Quiet.TestThread;
+}
+
 void AdoptWorld(TWorld* w, std::uint32_t threadId) {
   Adopted = w;
   OwnThreadId = threadId;
@@ -57,7 +59,9 @@ void AdoptWorld(TWorld* w, std::uint32_t threadId) {
 void Reset() {
   if (TWorld* present = Present.load(); present != nullptr && !present->Process.ExitCode)
     JoinLingering(*present);
-  TWorld* old = Present.exchange(KeepWorld(std::make_unique<TWorld>()));
+  auto world = std::make_unique<TWorld>();
+  world->Quiet.TestThread = std::this_thread::get_id();
+  TWorld* old = Present.exchange(KeepWorld(std::move(world)));
   if (old != nullptr) LetWorldGo(old);
   AdoptWorld(nullptr, 0);
 }
