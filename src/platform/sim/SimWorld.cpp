@@ -23,16 +23,21 @@ TWorld* PresentWorld() {
   return w;
 }
 
-// Joins the main routines that were still finishing when their dispatcher returned. They
-// end on their own; one that waits for what can no longer come stays.
+// Joins the threads that have ended and the main routines that were still finishing when
+// their dispatcher returned, which end on their own; one that waits for what can no longer
+// come stays, and so does every thread of a process that has ended.
 void JoinLingering(TWorld& w) {
   std::vector<std::unique_ptr<TSimThread>> ended;
   {
     TLockedWorld locked(w);
     auto& entries = w.Threads.Entries;
+    const bool processEnded = w.Process.ExitCode.has_value();
     for (auto it = entries.begin(); it != entries.end();) {
       TSimThread* entry = it->second.get();
-      if (entry->Lingering && locked.WaitUnlessStuck([entry] { return entry->Finished; })) {
+      const bool finished =
+          entry->Finished || (entry->Lingering && !processEnded &&
+                              locked.WaitUnlessStuck([entry] { return entry->Finished; }));
+      if (finished && entry->Thread.joinable()) {
         ended.push_back(std::move(it->second));
         it = entries.erase(it);
       } else {
@@ -57,8 +62,7 @@ void AdoptWorld(TWorld* w, std::uint32_t threadId) {
 }
 
 void Reset() {
-  if (TWorld* present = Present.load(); present != nullptr && !present->Process.ExitCode)
-    JoinLingering(*present);
+  if (TWorld* present = Present.load(); present != nullptr) JoinLingering(*present);
   auto world = std::make_unique<TWorld>();
   world->Quiet.TestThread = std::this_thread::get_id();
   TWorld* old = Present.exchange(KeepWorld(std::move(world)));

@@ -1,6 +1,6 @@
 // File security and the process's account, read as the system keeps them. No logic here,
 // only the Windows form of the boundary: what the descriptor holds goes up as it is.
-#include <memory>
+#include <vector>
 
 #include "platform/os/Os.h"
 #include "platform/win32/LocalMemory.h"
@@ -13,10 +13,11 @@
 namespace Os {
 namespace {
 
-struct TCloseHandle {
-  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+// The process's token, owned as every handle of the boundary is (platform/os/Handle.h).
+struct TTokenTraits {
+  static void Close(Handle h) noexcept { CloseHandle(h); }
 };
-using TKernelHandle = std::unique_ptr<void, TCloseHandle>;
+using TToken = TOwnedHandle<TTokenTraits>;
 
 std::string SidText(PSID sid) {
   if (sid == nullptr || !IsValidSid(sid)) return {};
@@ -96,7 +97,7 @@ std::uint32_t GetProcessUserSid(std::string& sid) {
   sid.clear();
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return GetLastError();
-  const TKernelHandle token(raw);
+  const TToken token(raw);
   DWORD needed = 0;
   if (GetTokenInformation(raw, TokenUser, nullptr, 0, &needed) ||
       GetLastError() != ERROR_INSUFFICIENT_BUFFER)
