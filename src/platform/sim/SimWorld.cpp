@@ -32,6 +32,13 @@ void JoinLingering(TWorld& w) {
     TLockedWorld locked(w);
     auto& entries = w.Threads.Entries;
     const bool processEnded = w.Process.ExitCode.has_value();
+    // Of an ended process, what still runs either ends or stays for good, soon: after that
+    // the ended ones can be told from the others.
+    if (processEnded)
+      (void)locked.WaitUnlessStuck([&entries] {
+        return std::all_of(entries.begin(), entries.end(),
+                           [](const auto& entry) { return entry.second->Finished; });
+      });
     for (auto it = entries.begin(); it != entries.end();) {
       TSimThread* entry = it->second.get();
       const bool finished =
