@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/TestNames.h"
+#include "TestNames.h"
 #include "platform/sim/SimWindows.h"
 
 namespace QuivFuzz {
