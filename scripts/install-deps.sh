@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang clang-format libfuzzer-14-dev valgrind shellcheck
+  cmake ninja-build g++ clang clang-format libfuzzer-14-dev libclang-rt-14-dev valgrind shellcheck
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
