@@ -12,7 +12,7 @@
 
 #include "Quiventhalmor.h"
 #include "TestNames.h"
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
 namespace {
 

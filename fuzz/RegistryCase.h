@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TestNames.h"
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
 namespace QuivFuzz {
 

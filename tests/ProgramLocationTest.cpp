@@ -24,8 +24,8 @@
 
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
+#include "backends/sim/SimSecurity.h"
 #include "platform/os/WinValues.h"
-#include "platform/sim/SimSecurity.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ProgramProcess.h"
 
 #include "Quiventhalmor.h"
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
 // In the present world, the test's, on a thread of it from here on.
 TProgramProcess::TProgramProcess(std::vector<std::string> args)

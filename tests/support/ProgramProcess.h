@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
 class TProgramProcess {
  public:
