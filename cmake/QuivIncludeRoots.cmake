@@ -7,8 +7,8 @@
 #
 # A part is a file or a folder of src/, linked as a whole; "<folder>/*.h" links that
 # folder's headers one by one and none of its subfolders. The framework needs that form:
-# its headers share src/platform/ with the boundary (os/) and both backends (win32/, sim/),
-# which stay side by side there. Sets <variable> to the root's path.
+# its headers share src/platform/ with the boundary (os/), whose folder it links on its own.
+# Sets <variable> to the root's path.
 function(quiv_include_root variable name)
   set(root ${PROJECT_BINARY_DIR}/include-roots/${name})
   # Made anew at each configure, so that no link an earlier tree granted outlives the list

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/TestNames.h"
 #include "Quiventhalmor.h"
-#include "platform/sim/SimWindows.h"
+#include "TestNames.h"
+#include "backends/sim/SimWindows.h"
 
 namespace {
 

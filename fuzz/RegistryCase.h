@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/TestNames.h"
-#include "platform/sim/SimWindows.h"
+#include "TestNames.h"
+#include "backends/sim/SimWindows.h"
 
 namespace QuivFuzz {
 

@@ -15,8 +15,8 @@
 
 #include "RegistryCase.h"
 #include "activehours/uServiceImpl.h"
+#include "backends/sim/SimWindows.h"
 #include "platform/Exceptions.h"
-#include "platform/sim/SimWindows.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset `fuzz`), replays their committed corpora as ctest
 # tests, then fuzzes each target from its corpus.
-#   scripts/fuzz.sh --short   about 45 s a target, fixed seeds: for CI
+#   scripts/fuzz.sh --short   about 45 s a target, the targets at once, fixed seeds: for CI
 #   scripts/fuzz.sh           FUZZ_SECONDS a target (default 1800), by hand; FUZZ_SEED picks
 #                             the seed, and the work corpus of an earlier run is kept
 # New inputs land in build/fuzz/fuzzing/corpus-<target>; a failing input is written to
@@ -32,19 +32,15 @@ cmake --build --preset fuzz
 ctest --preset fuzz
 
 out=build/fuzz/fuzzing
+mkdir -p "$out"
 declare -A runs_per_round=([cmdline]=150000 [registry]=50000 [json]=500000)
-status=0
-for target in cmdline registry json; do
-  work=$out/corpus-$target
+# One target's fuzzing, all its rounds; its summary is its last line.
+fuzz_target() {  # target
+  local target=$1 work=$out/corpus-$1 dict=() start=$SECONDS round=0 runs=0 line="" log elapsed
   # A short run must not depend on what an earlier run left behind.
   [ $short = 1 ] && rm -rf "$work"
   mkdir -p "$work" "$out/artifacts"
-  dict=()
   [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
-  start=$SECONDS
-  round=0
-  runs=0
-  line=""
   while [ $((SECONDS - start)) -lt "$seconds" ]; do
     log=$out/$target-round$round.log
     if ! "build/fuzz/fuzz/quiv_fuzz_$target" -seed=$((seed + round)) \
@@ -53,8 +49,7 @@ for target in cmdline registry json; do
         -artifact_prefix="$out/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
       tail -n 40 "$log"
       echo "fuzz: $target failed in round $round (seed $((seed + round))); see $log and $out/artifacts/"
-      status=1
-      break
+      return 1
     fi
     runs=$((runs + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log")))
     line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
@@ -64,6 +59,20 @@ for target in cmdline registry json; do
   [ "$elapsed" -gt 0 ] || elapsed=1
   echo "fuzz: $target: $runs inputs in $elapsed s ($((runs / elapsed))/s), $round rounds, seed $seed;" \
     "last round: ${line#*DONE }"
+}
+
+# The targets side by side, each a process of its own on a core of its own: the run takes
+# as long as one target's, not three. Each one's report is printed once all have ended.
+targets=(cmdline registry json)
+pids=()
+for target in "${targets[@]}"; do
+  fuzz_target "$target" >"$out/$target.report" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$out/${targets[$i]}.report"
 done
 
 if [ $status = 0 ] && [ $short = 0 ]; then

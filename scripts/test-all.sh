@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Runs every test of Quiventhalmor on a fresh Debian 12 machine: installs what is missing,
 # then the unit tests (plain, under ASan+UBSan, under TSan), both Windows builds with their
-# end-to-end tests under Wine, short fuzzing runs, the release packages under Wine, and two
-# builds of the release from fresh clones compared byte for byte.
+# end-to-end tests under Wine, short fuzzing runs, the release packages under Wine, and the
+# release built again from a fresh clone and compared byte for byte with the tree's.
+#
+# Nothing is done twice: the benchmarks are built once (native), one Wine prefix made once
+# serves every Wine test of both builds, the tests of a build run side by side (ctest -j, each
+# Wine script in a copy of its own), the two Windows builds' tests at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# As many tests at once as there are cores to run them (taskset's, if it narrows them).
+jobs=$(nproc)
 
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -40,18 +47,33 @@ for preset in native asan tsan; do
   step "unit tests: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -L unit
+  ctest --preset "$preset" -L unit -j "$jobs"
 done
 
 step "fuzzing, short runs"
 run scripts/fuzz.sh --short
 
 for preset in mingw-x64 mingw-x86; do
-  step "Windows build and end-to-end tests under Wine: $preset"
+  step "Windows build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" -L 'e2e|layering'
 done
+
+# The template prefix is made anew once a run (e2e.prefix, in whichever build comes first).
+template=build/wine-template
+rm -rf "$template" "$template.stamp"
+step "end-to-end tests under Wine: mingw-x64 and mingw-x86 at once (x86's output follows x64's)"
+x86_log=build/mingw-x86/test-all-e2e.log
+ctest --preset mingw-x86 -L 'e2e|layering' -j "$jobs" >"$x86_log" 2>&1 &
+x86=$!
+status=0
+ctest --preset mingw-x64 -L 'e2e|layering' -j "$jobs" || status=1
+wait "$x86" || status=1
+cat "$x86_log"
+[ "$status" -eq 0 ] || {
+  printf '\ntest-all: end-to-end tests failed (x86 log: %s)\n' "$x86_log" >&2
+  exit 1
+}
 
 # Skipped, with its reason, where install-deps found no NuGet registry (or no .NET SDK);
 # the run then ends saying so, never with "all tests passed".
@@ -62,9 +84,10 @@ case "$powershell_rc" in 0 | 77) ;; *) exit "$powershell_rc" ;; esac
 
 step "release packages"
 run scripts/package.sh
-run packaging/test-packages.sh
+# Its Wine part in a copy of the template prefix, too.
+PREFIX_TEMPLATE=$PWD/$template run packaging/test-packages.sh
 
-step "reproducible release: two fresh clones built and compared byte for byte"
+step "reproducible release: a fresh clone built and compared byte for byte with this tree"
 run scripts/verify-reproducible.sh
 
 if [ "$powershell_rc" -eq 77 ]; then

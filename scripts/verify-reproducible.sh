@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Checks that a release is a pure function of the commit: builds the committed HEAD twice with
-# scripts/package.sh, from two fresh clones in folders of different names and depths, one after
-# the other (so at different times; the second also under another umask, time zone and locale),
-# and compares every file of dist/ and both exes byte for byte. Prints each file that differs
-# with its first differing offset, and any exe that names its clone's folder; exits non-zero
-# then. Uncommitted changes are left out (a fresh clone has only what is committed).
+# Checks that a release is a pure function of the commit: builds the committed HEAD with
+# scripts/package.sh in a fresh clone, in a folder of another name and depth, under another
+# umask, time zone and locale, and compares every file of its dist/ and both exes byte for
+# byte with what the working tree built (scripts/test-all.sh has just tested those). Two
+# independent builds, one of them the tree's own, which is rebuilt first when it is out of
+# date. Prints each file that differs with its first differing offset, and any exe that names
+# its build's folder; exits non-zero then.
 #
-#   scripts/verify-reproducible.sh [--keep]     --keep: leave the clones also when all is equal
+# A tree with uncommitted changes to tracked files has not built the commit: then, as with
+# --two-clones, two fresh clones are built and compared instead (one more build).
+#
+#   scripts/verify-reproducible.sh [--keep] [--two-clones]
+#     --keep        leave the clones also when all is equal
+#     --two-clones  compare two fresh clones, leaving the working tree's build alone
 #
 # Settings: QUIV_REPRO_DIR (default build/reproducible), where the clones go; it is emptied.
 set -euo pipefail
@@ -15,6 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 work=$(realpath -m "${QUIV_REPRO_DIR:-build/reproducible}")
 keep=0
+two_clones=0
 
 die() {
   echo "verify-reproducible.sh: $*" >&2
@@ -22,14 +29,18 @@ die() {
 }
 note() { echo "verify-reproducible.sh: $*"; }
 
-case "${1:-}" in
-  "") ;;
-  --keep) keep=1 ;;
-  *) die "unknown argument '$1' (usage: scripts/verify-reproducible.sh [--keep])" ;;
-esac
+for arg in "$@"; do
+  case "$arg" in
+    --keep) keep=1 ;;
+    --two-clones) two_clones=1 ;;
+    *) die "unknown argument '$arg' (usage: scripts/verify-reproducible.sh [--keep] [--two-clones])" ;;
+  esac
+done
 
-# Two folders that share nothing but the commit: other names, other lengths, other depths.
-readonly CLONES=("$work/a" "$work/second-build/one/level/deeper")
+# The two builds compared: the working tree and a clone, or two clones; folders that share
+# nothing but the commit: other names, other lengths, other depths.
+BUILDS=("$root" "$work/second-build/one/level/deeper")
+readonly FIRST_CLONE="$work/a"
 # Compared besides dist/: the exes as the build leaves them, before any signing, and the static
 # archives they are linked from.
 readonly EXES=(build/mingw-x64/Quiventhalmor.exe build/mingw-x86/Quiventhalmor.exe)
@@ -54,10 +65,13 @@ build_in() { # dir log umask zone locale
   fi
 }
 
-# The files to compare, relative to a clone.
-artifacts() { # dir
+# The files to compare, relative to a build's folder: dist/, the exes and the archives they
+# are linked from. The working tree's build folders hold the tests' archives too, which no
+# clone builds: archives are taken from the second build alone, which only packaged.
+artifacts() { # dir [with-archives]
   (cd "$1" && find dist -type f && printf '%s\n' "${EXES[@]}" &&
-    find build/mingw-x64 build/mingw-x86 -name '*.a' -type f) | LC_ALL=C sort -u
+    if [ -n "${2:-}" ]; then find build/mingw-x64 build/mingw-x86 -name '*.a' -type f; fi) |
+    LC_ALL=C sort -u
 }
 
 # "first difference at offset 0x238 (568), 37 bytes differ" or what cmp tells of the sizes.
@@ -75,7 +89,7 @@ describe_difference() { # a b
 }
 
 compare() {
-  local a=${CLONES[0]} b=${CLONES[1]} file differing=0 compared=0 leaks=0
+  local a=${BUILDS[0]} b=${BUILDS[1]} file differing=0 compared=0 leaks=0
   while read -r file; do
     compared=$((compared + 1))
     if [ ! -f "$a/$file" ] || [ ! -f "$b/$file" ]; then
@@ -87,12 +101,12 @@ compare() {
       echo "DIFFERS $file: $(describe_difference "$a/$file" "$b/$file")"
       differing=$((differing + 1))
     fi
-  done < <({ artifacts "$a" && artifacts "$b"; } | LC_ALL=C sort -u)
+  done < <({ artifacts "$a" && artifacts "$b" with-archives; } | LC_ALL=C sort -u)
   local dir exe
-  for dir in "${CLONES[@]}"; do
+  for dir in "${BUILDS[@]}"; do
     for exe in "${EXES[@]}"; do
       if grep -q -a -F "$dir" "$dir/$exe"; then
-        echo "LEAK    $exe names its build folder ${dir#"$root"/}"
+        echo "LEAK    $exe names its build folder $dir"
         leaks=$((leaks + 1))
       fi
     done
@@ -111,18 +125,22 @@ main() {
   command -v git >/dev/null || die "git is missing"
   local commit
   commit=$(git rev-parse HEAD) || die "not a git checkout"
-  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-    note "the working tree has uncommitted changes: they are left out, commit $commit is built"
+  if [ "$two_clones" = 0 ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    note "the working tree has uncommitted changes: two fresh clones of commit $commit are built instead"
+    two_clones=1
   fi
+  [ "$two_clones" = 0 ] || BUILDS[0]=$FIRST_CLONE
   rm -rf "$work"
   local dir
-  for dir in "${CLONES[@]}"; do clone_head "$commit" "$dir"; done
-  note "commit $commit, clones in ${work#"$root"/}"
+  for dir in "${BUILDS[@]}"; do [ "$dir" == "$root" ] || clone_head "$commit" "$dir"; done
+  note "commit $commit, builds in ${BUILDS[0]#"$root"/} and ${BUILDS[1]#"$root"/}"
 
-  build_in "${CLONES[0]}" "$work/first.log" 0022 UTC C
+  mkdir -p "$work"
+  # The working tree's exes are up to date after the tests; packaging them again is quick.
+  build_in "${BUILDS[0]}" "$work/first.log" 0022 UTC C
   # At least one tick of the coarsest clock in the packages (DOS times: 2 s) later.
   sleep 2
-  build_in "${CLONES[1]}" "$work/second.log" 0002 Pacific/Chatham C.UTF-8
+  build_in "${BUILDS[1]}" "$work/second.log" 0002 Pacific/Chatham C.UTF-8
   echo
   if compare; then
     [ "$keep" = 1 ] || rm -rf "$work"

@@ -36,7 +36,6 @@ int ProgramMain(const std::vector<std::string>& args) {
     }
   } clear;
   try {
-    application.Initialize();
     ServiceInstance = application.CreateService<TQuiventhalmorService>();
     const std::string& serviceName = ServiceInstance->Name;
     // A failed registration or removal ends with 1, so a deployment script learns of it.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "FreshWorld.h"
+#include "backends/sim/SimWindows.h"
 #include "platform/DateTime.h"
-#include "platform/sim/SimWindows.h"
 
 namespace {
 

@@ -172,13 +172,16 @@ TEST_F(EventSources, SourcesOfAServiceRemovedWhileRunningStayUntilTheNextUninsta
   ASSERT_EQ(Run({"/install", "/silent"}), 0);
   Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
   EXPECT_EQ(Run({"/uninstall", "/silent"}), 0);
-  EXPECT_TRUE(Sim::Services().empty());
+  ASSERT_EQ(Sim::Services().count("QuiventhalmorService"), 1u);
+  EXPECT_TRUE(Sim::Services().at("QuiventhalmorService").MarkedForDelete);
   EXPECT_EQ(CompleteSources(), (TSources{"QuiventhalmorService", "QuivSvc.exe"}));
   const auto events = Sim::Events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].Text,
             "The service is still running and goes once it stops; its event sources stay so "
             "that its entries keep their texts, and the next /uninstall removes them");
+  Sim::SetServiceState("QuiventhalmorService", Win::ServiceStopped);  // it stops, and goes
+  EXPECT_TRUE(Sim::Services().empty());
   EXPECT_EQ(Run({"/uninstall", "/silent"}), 1);  // no service to remove, as before
   EXPECT_EQ(SourceKeys(), TSources{});
 }

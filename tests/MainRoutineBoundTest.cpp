@@ -1,6 +1,7 @@
 // After the dispatcher has returned, the main thread waits 5 s for the main routine's last
 // act. A routine that overruns that is still inside the module: the process must end on
 // the spot, without freeing the module, the application or their loggers under it.
+#include <algorithm>
 #include <atomic>
 
 #include "SimFixture.h"
@@ -45,12 +46,12 @@ TEST_F(SimTest, MainRoutineThatOverrunsTheBoundEndsTheProcessWithoutFreeingWhatI
   EXPECT_EQ(*exitCode, 0);
   EXPECT_FALSE(ModuleFreed);  // nothing unwound: the routine's module is still there
   std::vector<Sim::TCall> ends;
-  std::uint32_t bound = 0;
+  std::vector<std::uint32_t> bounds;  // the main thread's and the routine's own, in either order
   for (const auto& call : Sim::Calls()) {
     if (call.Call == Sim::TCall::EndProcessNow) ends.push_back(call.Call);
-    if (call.Call == Sim::TCall::WaitForSignal && bound == 0) bound = call.Access;
+    if (call.Call == Sim::TCall::WaitForSignal) bounds.push_back(call.Access);
   }
-  EXPECT_EQ(bound, 5000u);
+  EXPECT_EQ(std::count(bounds.begin(), bounds.end(), 5000u), 1);
   EXPECT_EQ(ends.size(), 1u);
 }
 

@@ -27,8 +27,8 @@
 #include "ProgramProcess.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
+#include "backends/sim/SimSecurity.h"
 #include "platform/os/WinValues.h"
-#include "platform/sim/SimSecurity.h"
 
 namespace {
 

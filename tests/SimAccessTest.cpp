@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "FreshWorld.h"
-#include "platform/sim/SimNumbers.h"
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimNumbers.h"
+#include "backends/sim/SimWindows.h"
 
 namespace {
 

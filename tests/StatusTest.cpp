@@ -532,7 +532,8 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::QueryServiceConfig:
       case Sim::TCall::CloseServiceHandle:
       case Sim::TCall::WriteStandardOutput:
-      case Sim::TCall::GetFileSecurity:  // the owner and access list, read with READ_CONTROL
+      case Sim::TCall::GetFileSecurity:    // the owner and access list, read with READ_CONTROL
+      case Sim::TCall::GetProcessUserSid:  // the account it runs as, from its own token
       case Sim::TCall::GetFinalPath:     // the program opened for no access, its name read
       case Sim::TCall::GetDriveType:
         break;
@@ -648,7 +649,10 @@ TEST_F(Status, InstallAndUninstallKeepTheirPrecedence) {
     Sim::SetStandardOutput(Sim::TOutput::File);
     if (c.RegisteredBefore) Protected();
     Run(c.Args);
-    EXPECT_EQ(Sim::Services().count(ServiceName), c.RegisteredAfter ? 1u : 0u);
+    // A running service that /uninstall removed is only marked, and goes once it stops.
+    const auto services = Sim::Services();
+    const auto it = services.find(ServiceName);
+    EXPECT_EQ(it != services.end() && !it->second.MarkedForDelete, c.RegisteredAfter);
     EXPECT_EQ(Sim::StandardOutput(), "");
   }
 }

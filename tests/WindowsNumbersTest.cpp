@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "backends/sim/SimNumbers.h"
 #include "platform/os/WinValues.h"
-#include "platform/sim/SimNumbers.h"
 
 namespace {
 

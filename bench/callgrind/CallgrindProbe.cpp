@@ -24,8 +24,15 @@ namespace {
 // The simulation records every call; cleared now and then, so that memory stays flat.
 constexpr int ClearEvery = 10000;
 
+// The clock is read in every pass, and the simulation works out a year's daylight period at
+// each reading: a zone without daylight saving, Central Europe's in winter (where the
+// world's December date lies anyway), keeps that work of the fake out of the count, which is
+// the program's.
+void WithoutDaylightSaving() { Sim::SetTimeZone(Sim::TTimeZone{60, {}, {}, 60}); }
+
 void Passes(int count) {
   const TFreshWorld world;
+  WithoutDaylightSaving();
   TWorkerLoopHarness loop;
   int passes = 0;
   Sim::OnSleep([&passes, count](std::uint32_t) {
@@ -39,6 +46,7 @@ void Passes(int count) {
 
 void Updates(int count) {
   const TFreshWorld world;
+  WithoutDaylightSaving();
   // The first one writes; every one after it finds the hour in place.
   TQuiventhalmorServiceImpl::UpdateActiveHours();
   for (int i = 0; i < count; ++i) {

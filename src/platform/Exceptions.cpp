@@ -21,6 +21,7 @@ void AssertionFailed(const char* file, int line) {
   std::string_view name(file);
   if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos)
     name.remove_prefix(slash + 1);
+  // "fehlges" is kept exactly as it is, misspelt: logs and filters match the text byte for byte.
   throw EAssertionFailed("Assertion fehlges (" + std::string(name) + ", Zeile " +
                          std::to_string(line) + ")");
 }

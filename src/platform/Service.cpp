@@ -70,5 +70,6 @@ void TService::Main(Os::Handle statusHandle) {
     failed = true;
   }
   SetStatus(Win::ServiceStopped);
+  // "execute:" without a space is kept exactly as it is: logs and filters match the entry.
   if (failed) WriteEventLog("Service fehlgeschlagen bei execute:" + failure);
 }

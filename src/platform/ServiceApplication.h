@@ -25,9 +25,6 @@ class TServiceApplication {
   TServiceApplication& operator=(const TServiceApplication&) = delete;
   ~TServiceApplication();
 
-  // The program shows no window of its own: nothing to set up beyond that.
-  void Initialize() {}
-
   template <class TModule>
   TModule* CreateService() {
     auto module = std::make_unique<TModule>();

@@ -58,6 +58,7 @@ Os::TControlHandler TQuiventhalmorService::GetServiceController() const {
 }
 
 void TQuiventhalmorService::ServiceExecute(TService&) {
+  // "occured" is kept exactly as it is, misspelt: logs and event filters match the entry.
   static const std::string EntryPrefix = "An unexpected error occured, stopping service. ";
   try {
     TDateTime lastUpdate = 0.0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestNames.h"
+#include "TestNames.h"
 #include "activehours/uServiceImpl.h"
 // The project headers first: they must not see the macros of <windows.h>.
 #include "ClientCommon.h"

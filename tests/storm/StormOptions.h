@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestNames.h"
+#include "TestNames.h"
 
 namespace storm {
 

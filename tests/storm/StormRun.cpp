@@ -170,20 +170,29 @@ void TStorm::CheckEnded(TTally& tally, const kit::TWaitResult& stopped, kit::THa
     Violation(tally, "STOPPED with exit code " + Code(stopped.Last.dwWin32ExitCode) + "/" +
                          Code(stopped.Last.dwServiceSpecificExitCode));
   }
+  const auto exitCode = CheckProcessGone(tally, process, "STOPPED");
+  if (exitCode && *exitCode != 0)
+    Violation(tally, "the service's process exited with " + Code(*exitCode));
+  process.reset();
+  if (tally.Violations == before) ++tally.CleanStops;
+}
+
+std::optional<DWORD> TStorm::CheckProcessGone(TTally& tally, kit::THandle& process,
+                                              const char* after) {
+  std::optional<DWORD> exitCode;
   if (!process) {
     Violation(tally, "the service's process could not be opened");
   } else if (WaitForSingleObject(process.get(), ExitTimeoutMs) != WAIT_OBJECT_0) {
-    Violation(tally, "the service's process is still there after STOPPED");
+    Violation(tally, std::string("the service's process is still there after ") + after);
   } else {
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.get(), &exitCode);
-    if (exitCode != 0) Violation(tally, "the service's process exited with " + Code(exitCode));
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    exitCode = code;
   }
   const int left = kit::CountProcesses(FImage);
   if (left != 0)
     Violation(tally, std::to_string(left) + " processes of " + kit::Narrow(FImage) + " left");
-  process.reset();
-  if (tally.Violations == before) ++tally.CleanStops;
+  return exitCode;
 }
 
 void TStorm::Settle(TTally& tally, DWORD kind, double elapsedMs) {

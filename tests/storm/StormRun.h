@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class TStorm {
   void StopRun(TTally& tally, kit::THandle& process);
   // The checks at the end of every run: STOPPED, exit codes, no process left.
   void CheckEnded(TTally& tally, const kit::TWaitResult& stopped, kit::THandle& process);
+  // Whether the service's process has ended, the one check of it: the process could be
+  // opened, is gone within ExitTimeoutMs of what came before (`after`), and no process of
+  // the image is left. Its exit code once gone; a violation for each that fails.
+  std::optional<DWORD> CheckProcessGone(TTally& tally, kit::THandle& process, const char* after);
   void Settle(TTally& tally, DWORD kind, double elapsedMs);
   void Summary(const TTally& tally);
 

@@ -21,18 +21,8 @@ void TStorm::SeveralStops(TTally& tally) {
       kit::WaitForState(FService, SERVICE_STOPPED, origin, LostStopMs, tally.Watch);
   tally.Extra += " stop_answers=" + answers +
                  " scm_state_after=" + kit::StateName(stopped.Last.dwCurrentState);
-  if (!process) {
-    Violation(tally, "the service's process could not be opened");
-  } else if (WaitForSingleObject(process.get(), ExitTimeoutMs) != WAIT_OBJECT_0) {
-    Violation(tally, "the service's process is still there after the stops");
-  } else {
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.get(), &exitCode);
-    tally.Extra += " process_exit=" + Code(exitCode);
-  }
-  const int left = kit::CountProcesses(FImage);
-  if (left != 0)
-    Violation(tally, std::to_string(left) + " processes of " + kit::Narrow(FImage) + " left");
+  if (const auto exitCode = CheckProcessGone(tally, process, "the stops"))
+    tally.Extra += " process_exit=" + Code(*exitCode);
   if (stopped.Reached) Settle(tally, KindStop, stopped.ElapsedMs);
 }
 

@@ -5,7 +5,8 @@
 #   run-storm.sh --short | --full
 #
 # From the environment: QUIV_EXE and QUIV_STORM_CLIENT (the two programs) and
-# QUIV_STORM_WORK (the prefix's folder; the logs go beside it).
+# QUIV_STORM_WORK (the prefix's folder; the logs go beside it); QUIV_STORM_TEMPLATE, if set,
+# a finished prefix to copy instead of making one (the end-to-end tests' template).
 set -euo pipefail
 
 : "${QUIV_EXE:?}" "${QUIV_STORM_CLIENT:?}" "${QUIV_STORM_WORK:?}"
@@ -31,7 +32,11 @@ started=$SECONDS
 wine_need_tools wine wineserver wineboot || exit 1
 
 log "prefix $WINEPREFIX"
-wine_prefix_new || exit 1
+if [ -n "${QUIV_STORM_TEMPLATE:-}" ]; then
+  wine_prefix_copy "$QUIV_STORM_TEMPLATE" || exit 1
+else
+  wine_prefix_new || exit 1
+fi
 wine_session_start || exit 1
 exe=$(wine_place_program "$QUIV_EXE")
 client=$(wine_place "$QUIV_STORM_CLIENT" "storm")

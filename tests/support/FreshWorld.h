@@ -5,7 +5,7 @@
 // returned) before the test's process ends.
 #pragma once
 
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
 class TFreshWorld {
  public:

@@ -1,16 +1,18 @@
 #include "ProgramProcess.h"
 
 #include "Quiventhalmor.h"
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
-// The runner thread belongs to no world, so it sees the present one, the test's.
+// In the present world, the test's, on a thread of it from here on.
 TProgramProcess::TProgramProcess(std::vector<std::string> args)
-    : FArgs(std::move(args)),
-      FRunner([this] { FExit = Sim::RunUntilExit([this] { FResult = ProgramMain(FArgs); }); }) {}
+    : FArgs(std::move(args)), FRun(Sim::StartUntilExit([this] { FResult = ProgramMain(FArgs); })) {}
 
 TProgramProcess::~TProgramProcess() { Wait(); }
 
 int TProgramProcess::Wait() {
-  if (FRunner.joinable()) FRunner.join();
+  if (FRun) {
+    FExit = Sim::AwaitExit(FRun);
+    FRun.reset();
+  }
   return FExit ? *FExit : FResult.value_or(-1);
 }

@@ -4,8 +4,9 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "backends/sim/SimWindows.h"
 
 class TProgramProcess {
  public:
@@ -22,5 +23,5 @@ class TProgramProcess {
   std::vector<std::string> FArgs;
   std::optional<int> FResult;
   std::optional<int> FExit;
-  std::thread FRunner;
+  Sim::TRun FRun;
 };

@@ -5,7 +5,7 @@
 
 #include "FreshWorld.h"
 #include "TestNames.h"
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
 inline constexpr const char* SettingsKey = TestNames::SettingsKey;
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "TestNames.h"
-#include "platform/sim/SimWindows.h"
+#include "backends/sim/SimWindows.h"
 
 inline bool PresentHourInStoredWindow() {
   constexpr const char* Key = TestNames::SettingsKey;

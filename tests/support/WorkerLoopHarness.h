@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/sim/SimWindows.h"
 #include "platform/ServiceThread.h"
-#include "platform/sim/SimWindows.h"
 #include "service/MainFM.h"
 
 class TWorkerLoopHarness {

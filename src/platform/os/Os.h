@@ -187,8 +187,9 @@ struct TServiceStatus {
 // Win::ErrorServiceDoesNotExist).
 [[nodiscard]] TServiceHandle OpenService(const TServiceHandle& manager, const std::string& name,
                                          std::uint32_t access);
-// Marks the service for deletion, which happens once every handle to it is closed; the
-// handle needs DELETE. A service already marked is Win::ErrorServiceMarkedForDelete.
+// Marks the service for deletion, which happens once every handle to it is closed and it
+// is not running; until then it can still be opened. The handle needs DELETE. A service
+// already marked is Win::ErrorServiceMarkedForDelete.
 [[nodiscard]] bool DeleteService(const TServiceHandle& service);
 
 // The text the Services console shows for the service (ChangeServiceConfig2 with

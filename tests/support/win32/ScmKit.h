@@ -20,7 +20,7 @@
 #include <string>
 #include <type_traits>
 
-#include "../TestNames.h"
+#include "TestNames.h"
 
 namespace kit {
 

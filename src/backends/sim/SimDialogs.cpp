@@ -1,0 +1,87 @@
+// Dialogs, standard output and error, and the system's texts.
+#include "backends/sim/SimWorld.h"
+
+namespace Sim {
+
+std::vector<TDialog> Dialogs() { return TLockedWorld()->Display.Dialogs; }
+
+void SetInteractiveDesktop(bool interactive) {
+  TLockedWorld()->Display.InteractiveDesktop = interactive;
+}
+
+std::string StandardError() { return TLockedWorld()->Display.StandardError; }
+
+void SetStandardOutput(TOutput output) { TLockedWorld()->Display.Output = output; }
+
+std::string StandardOutput() { return TLockedWorld()->Display.StandardOutput; }
+
+}  // namespace Sim
+
+std::string Os::SystemErrorText(std::uint32_t code) {
+  using namespace Sim::Number;
+  // The texts as a German system gives them, line break and all.
+  switch (code) {
+    case ErrorSuccess:
+      return "Der Vorgang wurde erfolgreich beendet.\r\n";
+    case ErrorFileNotFound:
+      return "Das System kann die angegebene Datei nicht finden.\r\n";
+    case ErrorAccessDenied:
+      return "Zugriff verweigert\r\n";
+    case ErrorInvalidHandle:
+      return "Das Handle ist ungültig.\r\n";
+    case ErrorNotEnoughMemory:
+      return "Nicht genügend Speicher verfügbar, um diesen Befehl auszuführen.\r\n";
+    case ErrorServiceDoesNotExist:
+      return "Der angegebene Dienst ist kein installierter Dienst.\r\n";
+    case ErrorFailedServiceControllerConnect:
+      return "Der Dienstprozess konnte keine Verbindung zum Dienstcontroller herstellen.\r\n";
+    case ErrorServiceExists:
+      return "Der angegebene Dienst ist bereits vorhanden.\r\n";
+    case ErrorServiceMarkedForDelete:
+      return "Der angegebene Dienst wurde zum Löschen markiert.\r\n";
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+// The case the user's locale ignores, as far as the simulation's texts go: ASCII and the
+// Latin-1 letters in their UTF-8 form (U+00E0 to U+00FE but U+00F7, the division sign, are
+// the small forms of U+00C0 to U+00DE).
+std::string Folded(const std::string& text) {
+  std::string result = Sim::Upper(text);
+  for (std::size_t i = 0; i + 1 < result.size(); ++i) {
+    const auto second = static_cast<unsigned char>(result[i + 1]);
+    if (static_cast<unsigned char>(result[i]) == 0xC3 && second >= 0xA0 && second <= 0xBE &&
+        second != 0xB7)
+      result[i + 1] = static_cast<char>(second - 0x20);
+  }
+  return result;
+}
+
+}  // namespace
+
+bool Os::TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
+  return Folded(a) == Folded(b);
+}
+
+bool Os::HasInteractiveDesktop() { return Sim::TLockedWorld()->Display.InteractiveDesktop; }
+
+void Os::ShowDialog(const std::string& caption, const std::string& text, TDialogKind kind) {
+  Sim::TLockedWorld()->Display.Dialogs.push_back({caption, text, kind});
+}
+
+void Os::WriteStandardError(const std::string& text) {
+  Sim::TLockedWorld()->Display.StandardError += text;
+}
+
+bool Os::HasStandardOutput() { return Sim::TLockedWorld()->Display.Output != Sim::TOutput::None; }
+
+bool Os::WriteStandardOutput(const std::string& text) {
+  Sim::TLockedWorld w;
+  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::WriteStandardOutput, text)) return false;
+  if (w->Display.Output == Sim::TOutput::None) return false;  // no handle to write to
+  w->Display.StandardOutput += text;
+  return true;
+}

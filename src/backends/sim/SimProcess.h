@@ -1,0 +1,50 @@
+// The simulated process: its file name, its rights, and its end (SimProcessEnd.cpp).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Sim {
+
+// ---- Knobs -------------------------------------------------------------------------
+
+void SetModuleFileName(const std::string& path);
+
+// An elevated process (the default) gets what it asks for. A standard user's process gets
+// from the service control manager only connecting, enumerating and querying, and below
+// HKLM only reading: a wider access is refused with ERROR_ACCESS_DENIED, as Windows does
+// (SimAccessRights.cpp).
+void SetElevated(bool elevated);
+
+// The orderly exit's code, once ExitProcess has been called in this world.
+std::optional<int> ExitCode();
+
+// Runs fn on a thread of this world; returns the exit code if fn ended the process,
+// nullopt if it returned.
+std::optional<int> RunUntilExit(const std::function<void()>& fn);
+
+// The same in two steps, for a test that drives the run meanwhile: the thread counts as the
+// world's from StartUntilExit on (SimWorld.h, TQuiet), and AwaitExit gives what
+// RunUntilExit would have, once.
+struct TRunState;
+using TRun = std::shared_ptr<TRunState>;
+TRun StartUntilExit(std::function<void()> fn);
+std::optional<int> AwaitExit(const TRun& run);
+
+// ---- State -------------------------------------------------------------------------
+
+struct TProcess {
+  std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
+  bool Elevated = true;
+  std::optional<int> ExitCode;
+};
+
+struct TWorld;
+
+// The fake process end: a world is kept while a thread may still be parked in it.
+TWorld* KeepWorld(std::unique_ptr<TWorld> world);
+void LetWorldGo(TWorld* world);
+
+}  // namespace Sim

@@ -1,0 +1,110 @@
+// The simulated file security: descriptors as a test describes them, read the way
+// GetNamedSecurityInfoW gives them.
+#include <cctype>
+
+#include "backends/sim/SimWorld.h"
+
+namespace Sim {
+
+namespace {
+
+using namespace Number;
+
+Os::TFileSecurity WellKept() {
+  constexpr std::uint8_t Inherit = ObjectInheritAce | ContainerInheritAce;
+  return {SidAdministrators,
+          true,
+          {{AccessAllowedAceType, Inherit, FileAllAccess, SidSystem},
+           {AccessAllowedAceType, Inherit, FileAllAccess, SidAdministrators},
+           {AccessAllowedAceType, Inherit, FileGenericReadExecute, SidUsers}}};
+}
+
+}  // namespace
+
+void SetFileSecurity(const std::string& path, const Os::TFileSecurity& security) {
+  TLockedWorld()->FileSecurity.ByPath[Upper(path)] = security;
+}
+
+void SetProcessUser(const std::string& sid) { TLockedWorld()->FileSecurity.ProcessUser = sid; }
+
+void SetLink(const std::string& path, const std::string& target) {
+  TLockedWorld()->FileSecurity.Links[Upper(path)] = target;
+}
+
+void SetDriveType(const std::string& rootPath, std::uint32_t type) {
+  TLockedWorld()->FileSecurity.DriveTypes[Upper(rootPath)] = type;
+}
+
+namespace {
+
+// The path with the longest link it lies on replaced by that link's target, until no link
+// is left on it; a loop of links ends after as many rounds as there are links.
+std::string Followed(const TFileSecurityTable& table, std::string path) {
+  for (std::size_t round = 0; round <= table.Links.size(); ++round) {
+    const std::string upper = Upper(path);
+    std::size_t best = 0;
+    const std::string* target = nullptr;
+    for (const auto& [link, to] : table.Links) {
+      const bool onIt =
+          upper.rfind(link, 0) == 0 && (upper.size() == link.size() || upper[link.size()] == '\\');
+      if (onIt && link.size() > best) {
+        best = link.size();
+        target = &to;
+      }
+    }
+    if (target == nullptr) return path;
+    path = *target + path.substr(best);
+  }
+  return path;
+}
+
+}  // namespace
+
+}  // namespace Sim
+
+std::uint32_t Os::GetFileSecurity(const std::string& path, TFileSecurity& security) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetFileSecurity, path);
+  security = {};
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetFileSecurity, path)) return fault;
+  const auto& table = w->FileSecurity.ByPath;
+  const auto it = table.find(Sim::Upper(path));
+  security = it != table.end() ? it->second : Sim::WellKept();
+  return Sim::Number::ErrorSuccess;
+}
+
+// In the form GetFinalPathNameByHandleW gives: behind "\\?\", a share's as "\\?\UNC\...".
+std::uint32_t Os::GetFinalPath(const std::string& path, std::string& finalPath) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetFinalPath, path);
+  finalPath.clear();
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetFinalPath, path)) return fault;
+  const std::string followed = Sim::Followed(w->FileSecurity, path);
+  if (followed.rfind("\\\\?\\", 0) == 0)
+    finalPath = followed;
+  else if (followed.rfind("\\\\", 0) == 0)
+    finalPath = "\\\\?\\UNC\\" + followed.substr(2);
+  else
+    finalPath = "\\\\?\\" + followed;
+  return Sim::Number::ErrorSuccess;
+}
+
+std::uint32_t Os::GetDriveType(const std::string& rootPath) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetDriveType, rootPath);
+  const auto& types = w->FileSecurity.DriveTypes;
+  if (const auto it = types.find(Sim::Upper(rootPath)); it != types.end()) return it->second;
+  const bool letter = rootPath.size() == 3 &&
+                      std::isalpha(static_cast<unsigned char>(rootPath[0])) &&
+                      rootPath.compare(1, 2, ":\\") == 0;
+  return letter ? Sim::Number::DriveFixed : Sim::Number::DriveNoRootDir;
+}
+
+std::uint32_t Os::GetProcessUserSid(std::string& sid) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetProcessUserSid, {});
+  sid.clear();
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetProcessUserSid, {})) return fault;
+  sid = w->FileSecurity.ProcessUser;
+  return Sim::Number::ErrorSuccess;
+}

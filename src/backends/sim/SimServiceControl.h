@@ -1,0 +1,57 @@
+// The simulated service control manager: its database of services and the handles it has
+// given, each with the rights it holds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/sim/SimNumbers.h"
+#include "platform/os/Os.h"
+
+namespace Sim {
+
+struct TServiceRecord {
+  Os::TServiceConfig Config;
+  std::string Description = {};  // as ChangeServiceConfig2 set it; empty until then
+  std::vector<std::string> RequiredPrivileges = {};        // SimServiceHardening.cpp; empty: all
+  std::optional<Os::TFailureActions> FailureActions = {};  // likewise; none until set
+  std::uint32_t State = Number::ServiceStopped;            // what QueryServiceStatus answers
+  std::uint32_t Win32ExitCode = 0;                         // likewise, as the last run left them
+  std::uint32_t ServiceSpecificExitCode = 0;
+  bool MarkedForDelete = false;  // by DeleteService; it goes once unused (SimServiceControl.cpp)
+};
+
+// ---- Knobs -------------------------------------------------------------------------
+
+std::map<std::string, TServiceRecord> Services();
+// Puts a service into the database, as if it had been installed before: nothing is
+// recorded and no right is asked for.
+void PlantService(const Os::TServiceConfig& config);
+void SetServiceState(const std::string& name, std::uint32_t state);
+// The exit codes the service's last stopped report left, as QueryServiceStatus gives them.
+void SetServiceExitCodes(const std::string& name, std::uint32_t win32, std::uint32_t specific);
+
+// ---- State -------------------------------------------------------------------------
+
+struct TServiceHandleEntry {
+  std::string Service;        // empty for a handle to the manager itself
+  std::uint32_t Granted = 0;  // the rights it holds, generic ones mapped
+};
+
+struct TServiceManager {
+  std::map<std::string, TServiceRecord> Services;  // by upper-case name
+  std::map<Os::Handle, TServiceHandleEntry> Handles;
+};
+
+struct TWorld;
+
+// The service a handle names, empty for none or the manager's.
+std::string NameOf(TWorld& w, const Os::TServiceHandle& service);
+// The record behind a service handle that holds right, with the last error set when there
+// is none to use.
+TServiceRecord* RecordOf(TWorld& w, const Os::TServiceHandle& service, std::uint32_t right);
+
+}  // namespace Sim

@@ -1,0 +1,91 @@
+// The process itself: its file name, locale-aware text comparison, standard error and
+// exit. No logic here, only the Windows form of the boundary.
+#include <cstdlib>
+
+#include "backends/win32/Text.h"
+#include "backends/win32/Win32Include.h"
+#include "platform/os/Os.h"
+
+namespace Os {
+
+std::string GetModuleFileName() {
+  // The API gives no length up front; a result that fills the buffer exactly was
+  // cut off, so the buffer grows until the name fits with room to spare. Windows
+  // paths end at 32767 characters, which bounds the loop.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return Backend::Narrow(buffer);
+    }
+    if (buffer.size() > 0x10000) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
+  const std::wstring wideA = Backend::Widen(a);
+  const std::wstring wideB = Backend::Widen(b);
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.c_str(),
+                        static_cast<int>(wideA.size()), wideB.c_str(),
+                        static_cast<int>(wideB.size())) == CSTR_EQUAL;
+}
+
+namespace {
+
+// Writes to an inherited standard handle: the GUI exe has no console of its own, but a
+// handle it inherited (a redirect from a script) still works. Pipes may take less than
+// asked for at a time, so it writes on until all is gone.
+bool WriteAll(DWORD which, const std::string& text) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  const char* next = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(left < 0x10000 ? left : 0x10000);
+    if (!WriteFile(handle, next, chunk, &written, nullptr) || written == 0) return false;
+    next += written;
+    left -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteStandardError(const std::string& text) { WriteAll(STD_ERROR_HANDLE, text); }
+
+// Microsoft, GetStdHandle: "If an application does not have associated standard handles,
+// such as a service running on an interactive desktop, and has not redirected them, the
+// return value is NULL." GetFileType: FILE_TYPE_UNKNOWN is "Either the type of the specified
+// file is unknown, or the function failed", and only GetLastError tells the two apart: a
+// handle the function fails on is none to write to.
+bool HasStandardOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  SetLastError(NO_ERROR);
+  return GetFileType(output) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
+bool WriteStandardOutput(const std::string& text) { return WriteAll(STD_OUTPUT_HANDLE, text); }
+
+void ExitProcess(int exitCode) {
+  // std::exit, not the API's ExitProcess: static destructors and atexit handlers
+  // still run, so the event source and the logs are closed the orderly way.
+  std::exit(exitCode);
+}
+
+void EndProcessNow(int exitCode) {
+  // TerminateProcess, not the API's ExitProcess, which still runs every loaded DLL's
+  // detach code while the process goes. Microsoft, "ExitProcess function", Remarks: "If a
+  // process is terminated by TerminateProcess, all threads of the process are terminated
+  // immediately with no chance to run additional code. ... In addition, no DLLs are
+  // notified that the process is detaching." Should it fail, the API's exit still ends it.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+  ::ExitProcess(static_cast<UINT>(exitCode));
+}
+
+}  // namespace Os

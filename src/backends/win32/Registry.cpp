@@ -1,0 +1,117 @@
+// Registry keys and values. No logic here, only the Windows form of the boundary:
+// masks, types and sizes pass through as given; a text read with a buffer comes in the
+// size and bytes of the single-byte read.
+#include <string>
+
+#include "backends/win32/Text.h"
+#include "backends/win32/Win32Include.h"
+#include "platform/os/Os.h"
+
+namespace Os {
+namespace {
+
+// The predefined keys are 32-bit values that <windows.h> sign-extends into a
+// pointer-sized handle; 0x80000002 must become 0xFFFFFFFF80000002 on x64.
+HKEY PredefinedKey(std::uint32_t rootKey) {
+  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(rootKey)));
+}
+
+HKEY KeyOf(const TRegKey& key) { return static_cast<HKEY>(key.Get()); }
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// The single-byte read hands texts over in the system's ANSI code page, so whether one fits
+// the caller's buffer depends on its size there, not on its UTF-16 size: "ab" fits four
+// bytes as ANSI and fails as UTF-16. The wide forms are kept (names stay exact) and the
+// text is brought to the size and bytes the single-byte read would give. capacity is in
+// and out, as the registry's own size argument.
+LONG ReadTextAsAnsi(HKEY key, const std::wstring& name, BYTE* data, DWORD& capacity) {
+  DWORD wideSize = 0;
+  LONG result = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &wideSize);
+  if (result != ERROR_SUCCESS) return result;
+  std::wstring text(wideSize / sizeof(wchar_t) + 1, L'\0');
+  result = RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
+                            reinterpret_cast<BYTE*>(text.data()), &wideSize);
+  if (result != ERROR_SUCCESS) return result;
+  const int units = static_cast<int>(wideSize / sizeof(wchar_t));
+  const int ansiSize =
+      units == 0 ? 0
+                 : WideCharToMultiByte(CP_ACP, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+  if (static_cast<DWORD>(ansiSize) > capacity) {
+    capacity = static_cast<DWORD>(ansiSize);
+    return ERROR_MORE_DATA;
+  }
+  if (ansiSize > 0)
+    WideCharToMultiByte(CP_ACP, 0, text.data(), units, reinterpret_cast<char*>(data), ansiSize,
+                        nullptr, nullptr);
+  capacity = static_cast<DWORD>(ansiSize);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void TRegKeyTraits::Close(Handle h) noexcept { RegCloseKey(static_cast<HKEY>(h)); }
+
+std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                std::uint32_t access, TRegKey& key) {
+  HKEY created = nullptr;
+  const LONG result =
+      RegCreateKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, access, nullptr, &created, nullptr);
+  // The owner holds the new key or, on failure, nothing: never a stale key from before.
+  key.Reset(result == ERROR_SUCCESS ? created : nullptr);
+  return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                              std::uint32_t access, TRegKey& key) {
+  HKEY opened = nullptr;
+  const LONG result =
+      RegOpenKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0, access, &opened);
+  key.Reset(result == ERROR_SUCCESS ? opened : nullptr);
+  return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t QueryRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t& type,
+                                 void* data, std::uint32_t& size) {
+  const std::wstring wideName = Backend::Widen(name);
+  // DWORD is unsigned long on MinGW, not std::uint32_t: both are copied through locals.
+  DWORD valueType = 0;
+  DWORD valueSize = size;
+  LONG result = RegQueryValueExW(KeyOf(key), wideName.c_str(), nullptr, &valueType,
+                                 static_cast<BYTE*>(data), &valueSize);
+  if (data != nullptr && IsText(valueType) &&
+      (result == ERROR_SUCCESS || result == ERROR_MORE_DATA)) {
+    valueSize = size;
+    result = ReadTextAsAnsi(KeyOf(key), wideName, static_cast<BYTE*>(data), valueSize);
+  }
+  type = valueType;
+  size = valueSize;
+  return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
+                               const void* data, std::uint32_t size) {
+  const LONG result = RegSetValueExW(KeyOf(key), Backend::Widen(name).c_str(), 0, type,
+                                     static_cast<const BYTE*>(data), size);
+  return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
+                              const std::string& text) {
+  const std::wstring wide = Backend::Widen(text);
+  // The size counts the terminating NUL, so a reader finds the text ended.
+  const auto size = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
+  const LONG result = RegSetValueExW(KeyOf(key), Backend::Widen(name).c_str(), 0, type,
+                                     reinterpret_cast<const BYTE*>(wide.c_str()), size);
+  return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                std::uint32_t view) {
+  const LONG result =
+      RegDeleteKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), view, 0);
+  return static_cast<std::uint32_t>(result);
+}
+
+}  // namespace Os

@@ -1,0 +1,144 @@
+// File security and the process's account, read as the system keeps them. No logic here,
+// only the Windows form of the boundary: what the descriptor holds goes up as it is.
+#include <vector>
+
+#include "backends/win32/LocalMemory.h"
+#include "backends/win32/Text.h"
+#include "backends/win32/Win32Include.h"
+#include "platform/os/Os.h"
+// After <windows.h>, which these need.
+#include <aclapi.h>
+#include <sddl.h>
+
+namespace Os {
+namespace {
+
+// The process's token, owned as every handle of the boundary is (platform/os/Handle.h).
+struct TTokenTraits {
+  static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+using TToken = TOwnedHandle<TTokenTraits>;
+
+std::string SidText(PSID sid) {
+  if (sid == nullptr || !IsValidSid(sid)) return {};
+  LPWSTR raw = nullptr;
+  if (!ConvertSidToStringSidW(sid, &raw)) return {};
+  const Backend::TLocalMemory<wchar_t> text(raw);
+  return Backend::Narrow(text.get());
+}
+
+// Where an entry keeps its SID: right after the mask in the plain and callback kinds,
+// after the flags and the GUIDs they announce in the object kinds. Null for any other
+// kind, or for a SID that would run past the entry's own size.
+PSID SidOfEntry(ACE_HEADER* header) {
+  BYTE* at = nullptr;
+  switch (header->AceType) {
+    case ACCESS_ALLOWED_ACE_TYPE:
+    case ACCESS_DENIED_ACE_TYPE:
+    case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+      at = reinterpret_cast<BYTE*>(&reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->SidStart);
+      break;
+    case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+    case ACCESS_DENIED_OBJECT_ACE_TYPE:
+    case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE: {
+      auto* object = reinterpret_cast<ACCESS_ALLOWED_OBJECT_ACE*>(header);
+      at = reinterpret_cast<BYTE*>(&object->ObjectType);
+      if ((object->Flags & ACE_OBJECT_TYPE_PRESENT) != 0) at += sizeof(GUID);
+      if ((object->Flags & ACE_INHERITED_OBJECT_TYPE_PRESENT) != 0) at += sizeof(GUID);
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  BYTE* const end = reinterpret_cast<BYTE*>(header) + header->AceSize;
+  // The SID's fixed part (8 bytes) must lie inside before its own length can be read.
+  if (at + 8 > end || !IsValidSid(at) || at + GetLengthSid(at) > end) return nullptr;
+  return at;
+}
+
+}  // namespace
+
+std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security) {
+  security = {};
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  const DWORD result = GetNamedSecurityInfoW(Backend::Widen(path).c_str(), SE_FILE_OBJECT,
+                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                             &owner, nullptr, &dacl, nullptr, &raw);
+  // Owner and list point into the descriptor, which goes with this owner.
+  const Backend::TLocalMemory<void> descriptor(raw);
+  if (result != ERROR_SUCCESS) return result;
+  security.Owner = SidText(owner);
+  security.HasDacl = dacl != nullptr;
+  if (dacl == nullptr) return ERROR_SUCCESS;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) {
+      const DWORD code = GetLastError();
+      security = {};
+      return code;
+    }
+    auto* header = static_cast<ACE_HEADER*>(entry);
+    TAccessEntry ace;
+    ace.Type = header->AceType;
+    ace.Flags = header->AceFlags;
+    // Every kind that grants or denies keeps its mask right after the header.
+    ace.Mask = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->Mask;
+    ace.Sid = SidText(SidOfEntry(header));
+    security.Dacl.push_back(std::move(ace));
+  }
+  return ERROR_SUCCESS;
+}
+
+std::uint32_t GetFinalPath(const std::string& path, std::string& finalPath) {
+  finalPath.clear();
+  // No access asked for: the name is all that is read. FILE_FLAG_BACKUP_SEMANTICS opens a
+  // folder as well; without FILE_FLAG_OPEN_REPARSE_POINT every link on the way is followed.
+  const HANDLE raw = CreateFileW(Backend::Widen(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return GetLastError();
+  const TKernelHandle file(raw);
+  // The length comes first, with its NUL; a name that grew in between is asked for again.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(raw, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return GetLastError();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      finalPath = Backend::Narrow(buffer);
+      return ERROR_SUCCESS;
+    }
+    buffer.resize(length);
+  }
+  return ERROR_INSUFFICIENT_BUFFER;
+}
+
+std::uint32_t GetDriveType(const std::string& rootPath) {
+  return GetDriveTypeW(Backend::Widen(rootPath).c_str());
+}
+
+std::uint32_t GetProcessUserSid(std::string& sid) {
+  sid.clear();
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return GetLastError();
+  const TToken token(raw);
+  DWORD needed = 0;
+  if (GetTokenInformation(raw, TokenUser, nullptr, 0, &needed) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return GetLastError();
+  // Of 8-byte words, so that the structure's pointer is aligned.
+  std::vector<std::uint64_t> buffer(needed / sizeof(std::uint64_t) + 1);
+  if (!GetTokenInformation(raw, TokenUser, buffer.data(),
+                           static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)), &needed))
+    return GetLastError();
+  sid = SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+  return sid.empty() ? ERROR_INVALID_SID : ERROR_SUCCESS;
+}
+
+}  // namespace Os
