@@ -13,11 +13,12 @@
 namespace Os {
 namespace {
 
-// The process's token, owned as every handle of the boundary is (platform/os/Handle.h).
-struct TTokenTraits {
+// The process's token and a file opened for its name, owned as every handle of the boundary
+// is (platform/os/Handle.h); CloseHandle closes either.
+struct TKernelHandleTraits {
   static void Close(Handle h) noexcept { CloseHandle(h); }
 };
-using TToken = TOwnedHandle<TTokenTraits>;
+using TKernelHandle = TOwnedHandle<TKernelHandleTraits>;
 
 std::string SidText(PSID sid) {
   if (sid == nullptr || !IsValidSid(sid)) return {};
@@ -127,7 +128,7 @@ std::uint32_t GetProcessUserSid(std::string& sid) {
   sid.clear();
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return GetLastError();
-  const TToken token(raw);
+  const TKernelHandle token(raw);
   DWORD needed = 0;
   if (GetTokenInformation(raw, TokenUser, nullptr, 0, &needed) ||
       GetLastError() != ERROR_INSUFFICIENT_BUFFER)
