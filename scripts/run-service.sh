@@ -153,7 +153,7 @@ step "what it reports of itself: Quiventhalmor.exe /status"
 # Into a pipe, so the report comes as text on standard output instead of in a box.
 report=$(wine "$exe" /status) && verdict=0 || verdict=$?
 printf '%s\n' "$report" | tr -d '\r' | sed 's/^/  /'
-echo "  (exit code $verdict: 0 in effect, 2 not in effect, 3 in effect but a deadline can force a restart)"
+echo "  (exit code $verdict: 0 in effect, 1 could not be checked, 2 not in effect and fixable, 3 in effect but a deadline can force a restart, 4 not in effect because of a policy)"
 
 if [ "$mode" == keep ]; then
   step "left running"
