@@ -25,8 +25,9 @@ if [ -z "${QUIV_EXE:-}" ]; then
 fi
 export QUIV_EXE
 export QUIV_PS_WORK="$PWD/build/powershell"
-# The prefix of the end-to-end tests of that build, when there is one, is copied in a second.
-template="$PWD/build/mingw-x64/e2e-prefix"
+# The one prefix the end-to-end tests of both builds copy, when there is one, is copied in a
+# second (e2e.prefix makes it; tests/e2e/CMakeLists.txt names it).
+template="$PWD/build/wine-template"
 if [ -z "${PREFIX_TEMPLATE:-}" ] && [ -f "$template/system.reg" ]; then export PREFIX_TEMPLATE="$template"; fi
 mkdir -p "$QUIV_PS_WORK"
 
