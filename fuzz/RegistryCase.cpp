@@ -97,10 +97,6 @@ bool TCase::FailingKeyOpen() const {
   return false;
 }
 
-void TCase::DropFailingKeyOpens() {
-  std::erase_if(Faults, [](const TFault& f) { return f.Call == Sim::TCall::CreateKey; });
-}
-
 TCase DecodeCase(FuzzedDataProvider& p) {
   TCase c;
   c.UtcOffsetMs = p.ConsumeIntegralInRange<std::int64_t>(0, MsPerYear);

@@ -65,7 +65,6 @@ struct TCase {
 
   // Whether opening the key fails: then the update must end the process.
   bool FailingKeyOpen() const;
-  void DropFailingKeyOpens();
 };
 
 TCase DecodeCase(FuzzedDataProvider& provider);

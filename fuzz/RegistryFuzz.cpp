@@ -22,12 +22,6 @@ namespace {
 
 using namespace QuivFuzz;
 
-// Threads that end the process stay parked for good in the simulation, each with its
-// stack. Past this many, a case's failing key opens are dropped, so a long run keeps
-// exploring without a thread (and its memory) for every exit it takes.
-constexpr int ExitBudget = 500;
-int ExitsTaken = 0;
-
 struct TOutcome {
   bool Exited = false;
   int ExitCode = 0;
@@ -35,31 +29,21 @@ struct TOutcome {
   std::string Other;  // any other exception: always a finding
 };
 
-void Update(TOutcome& out) {
+// On the fuzzing thread itself: an update that ends the process unwinds to here, as the
+// simulation's process end does on a thread the test runs the program on.
+TOutcome RunUpdate() {
+  TOutcome out;
   try {
     TQuiventhalmorServiceImpl::UpdateActiveHours();
+  } catch (const Sim::TProcessEnd&) {
+    out.Exited = true;
+    out.ExitCode = Sim::ExitCode().value_or(-1);
   } catch (const ERegistryException& e) {
     out.Error = e.Message();
   } catch (const std::exception& e) {
     out.Other = e.what();
   } catch (...) {
     out.Other = "an exception of no known class";
-  }
-}
-
-// Only a case that may end the process gets a thread of its own, which then stays parked:
-// a thread per case would cost most of the time. Should any other case end the process,
-// the fuzzing thread stays parked instead, and libFuzzer reports it as a timeout.
-TOutcome RunUpdate(bool mayExit) {
-  TOutcome out;
-  if (!mayExit) {
-    Update(out);
-    return out;
-  }
-  const auto exitCode = Sim::RunUntilExit([&out] { Update(out); });
-  if (exitCode) {
-    out.Exited = true;
-    out.ExitCode = *exitCode;
   }
   return out;
 }
@@ -121,15 +105,9 @@ void CheckAgainstModel(const TCase& c, const TOutcome& out, const TWorldState& b
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
   TCase c = DecodeCase(provider);
-  if (c.FailingKeyOpen()) {
-    if (ExitsTaken >= ExitBudget)
-      c.DropFailingKeyOpens();
-    else
-      ++ExitsTaken;
-  }
   const std::uint32_t hour = Arrange(c);
   const TWorldState before = Snapshot();
-  const TOutcome out = RunUpdate(c.FailingKeyOpen());
+  const TOutcome out = RunUpdate();
   const TWorldState after = Snapshot();
   CheckInvariants(c, out, before, after, hour);
   CheckAgainstModel(c, out, before, after, hour);

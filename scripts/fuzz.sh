@@ -7,14 +7,9 @@
 # New inputs land in build/fuzz/fuzzing/corpus-<target>; a failing input is written to
 # build/fuzz/fuzzing/artifacts/ and ends the script with 1.
 #
-# Why rounds: every input starts a new simulated world, and the simulation never frees a
-# world (a thread of an ended process may stay parked in one), so a fuzzing process grows
-# by some kilobytes an input. Each target is fuzzed in rounds of a bounded number of
-# inputs, a new process each, sharing the work corpus; round n uses the seed plus n.
-#
-# Why -detect_leaks=0: those worlds stay reachable, so LeakSanitizer has nothing to
-# report, but libFuzzer sees more allocations than frees in every input and would run a
-# leak check after each one, which slows fuzzing some thirtyfold.
+# Each target is one libFuzzer process with leak detection on: every input starts a new
+# simulated world, and Reset joins the old world's threads and frees it, so an input that
+# leaks is reported as one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,32 +28,27 @@ ctest --preset fuzz
 
 out=build/fuzz/fuzzing
 mkdir -p "$out"
-declare -A runs_per_round=([cmdline]=150000 [registry]=50000 [json]=500000)
-# One target's fuzzing, all its rounds; its summary is its last line.
+# One target's fuzzing; its summary is its last line.
 fuzz_target() {  # target
-  local target=$1 work=$out/corpus-$1 dict=() start=$SECONDS round=0 runs=0 line="" log elapsed
+  local target=$1 work=$out/corpus-$1 dict=() start=$SECONDS runs line log elapsed
   # A short run must not depend on what an earlier run left behind.
   [ $short = 1 ] && rm -rf "$work"
   mkdir -p "$work" "$out/artifacts"
   [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
-  while [ $((SECONDS - start)) -lt "$seconds" ]; do
-    log=$out/$target-round$round.log
-    if ! "build/fuzz/fuzz/quiv_fuzz_$target" -seed=$((seed + round)) \
-        -max_total_time=$((seconds - (SECONDS - start))) -runs="${runs_per_round[$target]}" \
-        -timeout=10 -detect_leaks=0 -print_final_stats=1 "${dict[@]}" \
-        -artifact_prefix="$out/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
-      tail -n 40 "$log"
-      echo "fuzz: $target failed in round $round (seed $((seed + round))); see $log and $out/artifacts/"
-      return 1
-    fi
-    runs=$((runs + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log")))
-    line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
-    round=$((round + 1))
-  done
+  log=$out/$target.log
+  if ! "build/fuzz/fuzz/quiv_fuzz_$target" -seed="$seed" -max_total_time="$seconds" \
+      -timeout=10 -detect_leaks=1 -print_final_stats=1 "${dict[@]}" \
+      -artifact_prefix="$out/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzz: $target failed (seed $seed); see $log and $out/artifacts/"
+    return 1
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
   elapsed=$((SECONDS - start))
   [ "$elapsed" -gt 0 ] || elapsed=1
-  echo "fuzz: $target: $runs inputs in $elapsed s ($((runs / elapsed))/s), $round rounds, seed $seed;" \
-    "last round: ${line#*DONE }"
+  echo "fuzz: $target: $runs inputs in $elapsed s ($((runs / elapsed))/s), seed $seed;" \
+    "peak memory: ${line##*rss: }"
 }
 
 # The targets side by side, each a process of its own on a core of its own: the run takes
@@ -77,6 +67,6 @@ done
 
 if [ $status = 0 ] && [ $short = 0 ]; then
   echo "fuzz: to keep what was found, minimize it into the committed corpus:"
-  echo "  build/fuzz/fuzz/quiv_fuzz_<target> -merge=1 -detect_leaks=0 fuzz/corpus/<target> $out/corpus-<target>"
+  echo "  build/fuzz/fuzz/quiv_fuzz_<target> -merge=1 fuzz/corpus/<target> $out/corpus-<target>"
 fi
 exit $status

@@ -123,16 +123,13 @@ TEST_F(Faults, FailedWriteOrExistenceQueryFromOtherValuesEndsAsItsOwnCallDoes) {
 }
 
 // A key that cannot be opened ends the process there: once refused, it is not tried
-// again, nothing is made or closed, and nothing on the stack is unwound.
+// again, nothing is made or closed, and the update never returns to its caller.
 TEST_F(Faults, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
   Sim::FailCall(Sim::TCall::CreateKey, Win::ErrorAccessDenied);
-  bool unwound = false;
-  const auto exitCode = Sim::RunUntilExit([&unwound] {
-    struct TWitness {
-      bool& Unwound;
-      ~TWitness() { Unwound = true; }
-    } witness{unwound};
+  bool returned = false;
+  const auto exitCode = Sim::RunUntilExit([&returned] {
     TQuiventhalmorServiceImpl::UpdateActiveHours();
+    returned = true;
   });
   EXPECT_EQ(exitCode, 1);
   EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits64, SettingsKey));
@@ -140,7 +137,7 @@ TEST_F(Faults, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
   EXPECT_TRUE(Sim::Events().empty());
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CreateKey), 1u);
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 0u);
-  EXPECT_FALSE(unwound);  // nothing unwound
+  EXPECT_FALSE(returned);
 }
 
 // Found by fuzzing: a value that holds no bytes at all. Reading it copied from the

@@ -1,6 +1,8 @@
 // After the dispatcher has returned, the main thread waits 5 s for the main routine's last
 // act. A routine that overruns that is still inside the module: the process must end on
-// the spot, without freeing the module, the application or their loggers under it.
+// the spot, without freeing the module, the application or their loggers under it. (The
+// simulation unwinds an ended process's threads, the youngest first: the routine's stack
+// sees the module still there, the main thread's frees it afterwards.)
 #include <algorithm>
 #include <atomic>
 
@@ -11,6 +13,7 @@
 namespace {
 
 std::atomic<bool> ModuleFreed{false};
+std::atomic<bool> ModuleFreedUnderTheRoutine{true};
 
 // A service whose routine reports itself stopped and then goes on for longer than the
 // bound, the way a hung last entry would.
@@ -20,6 +23,9 @@ class TOverrunningService : public TService {
     Name = "QuiventhalmorService";
     DisplayName = Name;
     OnExecute = [](TService& sender) {
+      struct TSeesTheModule {
+        ~TSeesTheModule() { ModuleFreedUnderTheRoutine = ModuleFreed.load(); }
+      } seen;
       sender.SetStatus(Win::ServiceStopped);
       const Os::TSignal never = Os::CreateSignal();
       (void)Os::WaitForSignal(never, 20000);
@@ -35,6 +41,7 @@ class TOverrunningService : public TService {
 TEST_F(SimTest, MainRoutineThatOverrunsTheBoundEndsTheProcessWithoutFreeingWhatItUses) {
   Sim::SetStartedByServiceManager(true);
   ModuleFreed = false;
+  ModuleFreedUnderTheRoutine = true;
   const auto exitCode = Sim::RunUntilExit([] {
     TServiceApplication application;
     Application = &application;
@@ -44,7 +51,7 @@ TEST_F(SimTest, MainRoutineThatOverrunsTheBoundEndsTheProcessWithoutFreeingWhatI
   });
   ASSERT_TRUE(exitCode.has_value());
   EXPECT_EQ(*exitCode, 0);
-  EXPECT_FALSE(ModuleFreed);  // nothing unwound: the routine's module is still there
+  EXPECT_FALSE(ModuleFreedUnderTheRoutine);  // the routine's module outlived the routine
   std::vector<Sim::TCall> ends;
   std::vector<std::uint32_t> bounds;  // the main thread's and the routine's own, in either order
   for (const auto& call : Sim::Calls()) {

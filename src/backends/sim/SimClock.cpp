@@ -72,8 +72,6 @@ void Os::Sleep(std::uint32_t ms) {
   std::function<void(std::uint32_t)> hook;
   {
     Sim::TLockedWorld w;
-    // A thread of an ended process is gone: one that would sleep stays here instead.
-    if (w->Process.ExitCode) Sim::ParkForGood(w);
     w->Clock.UtcMs += ms;
     hook = w->Clock.SleepHook;
   }

@@ -51,9 +51,9 @@ namespace {
 void DispatchControls(TLockedWorld& w, const TSimThread& main) {
   TDispatcher& d = w->Dispatcher;
   for (;;) {
-    WaitUntil(
+    const bool woken = WaitUntil(
         w, [&] { return main.Finished || d.StopReported || (!d.Controls.empty() && d.Handler); });
-    if (d.StopReported || main.Finished) return;
+    if (!woken || d.StopReported || main.Finished) return;
     const std::uint32_t code = d.Controls.front();
     d.Controls.pop_front();
     const Os::TControlHandler handler = d.Handler;
@@ -90,8 +90,7 @@ bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) 
     d.Running = false;
     d.Returned = true;
     w->Changed.notify_all();
-    // A main routine still running keeps its entry and ends on its own; Reset collects it.
-    mainEntry->Lingering = !mainEntry->Finished;
+    // A main routine still running keeps its entry and ends on its own; Reset joins it.
     if (mainEntry->Finished) {
       ended = std::move(w->Threads.Entries[mainThread]);
       w->Threads.Entries.erase(mainThread);

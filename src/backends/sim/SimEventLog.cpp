@@ -28,7 +28,7 @@ bool Os::ReportEvent(const TEventSource& source, std::uint16_t type, std::uint16
 }
 
 void Os::TEventSourceTraits::Close(Handle h) noexcept {
-  Sim::TLockedWorld w;
+  Sim::TLockedWorld w(Sim::Releasing);
   Sim::Record(*w, Sim::TCall::DeregisterEventSource, {});
   w->EventLog.Sources.erase(h);
 }

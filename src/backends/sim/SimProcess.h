@@ -18,8 +18,15 @@ void SetModuleFileName(const std::string& path);
 // (SimAccessRights.cpp).
 void SetElevated(bool elevated);
 
-// The orderly exit's code, once ExitProcess has been called in this world.
+// The exit code, once ExitProcess or EndProcessNow has been called in this world.
 std::optional<int> ExitCode();
+
+// What a thread of the simulated process meets once the process has ended: it unwinds the
+// thread to where the simulation started it, and every further call of the simulation on
+// that thread throws it again (SimProcessEnd.cpp). Not a std::exception, so that only a
+// catch (...) holds it up. A test that runs the program on its own thread catches it where
+// the process would have been gone.
+struct TProcessEnd {};
 
 // Runs fn on a thread of this world; returns the exit code if fn ended the process,
 // nullopt if it returned.
@@ -38,13 +45,8 @@ std::optional<int> AwaitExit(const TRun& run);
 struct TProcess {
   std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
   bool Elevated = true;
+  bool Ended = false;  // by ExitProcess, EndProcessNow, or Reset for a world it leaves
   std::optional<int> ExitCode;
 };
-
-struct TWorld;
-
-// The fake process end: a world is kept while a thread may still be parked in it.
-TWorld* KeepWorld(std::unique_ptr<TWorld> world);
-void LetWorldGo(TWorld* world);
 
 }  // namespace Sim

@@ -1,12 +1,18 @@
 // The end of a simulated process, and everything that faking it takes, in one place.
 //
 // A real process that calls ExitProcess is gone, with all its threads. A test runs in the
-// same process as the program it drives, so the simulation cannot end it: the thread that
-// calls ExitProcess stops there for good, so does every thread of that world that blocks
-// afterwards (as a thread of an ended process would be gone), and the world is never
-// freed while such a thread may still be parked in it. The test reads the exit code and
-// goes on in a fresh world; the parked threads cost memory, nothing else.
+// same process as the program it drives, so the simulation cannot end it; it unwinds the
+// process's threads instead, one at a time, the youngest first, each with TProcessEnd, which
+// only a catch (...) can hold up and which every further call of the simulation throws
+// again. Nothing a thread does after the end reaches the world, except what its destructors
+// close and release on the way, which the end of a real process closes too. The youngest
+// goes first because a thread may use what the thread that started it owns (a service's
+// worker its service, a main routine the module of the main thread): freed in that order,
+// nothing is freed under a thread that still runs. Once every thread has finished, the
+// world can be joined and freed like any other: no thread is kept, no world outlives its
+// Reset.
 #include <algorithm>
+#include <exception>
 
 #include "backends/sim/SimWorld.h"
 
@@ -14,37 +20,61 @@ namespace Sim {
 
 namespace {
 
-std::vector<std::unique_ptr<TWorld>>& Kept() {
-  static auto* worlds = new std::vector<std::unique_ptr<TWorld>>();
-  return *worlds;
+bool AllFinished(const TWorld& w) {
+  return std::all_of(w.Threads.Entries.begin(), w.Threads.Entries.end(),
+                     [](const auto& entry) { return entry.second->Finished; });
 }
 
-std::mutex& KeptMutex() {
-  static auto* mutex = new std::mutex();
-  return *mutex;
+// Marks the process ended and unwinds the calling thread at its turn.
+[[noreturn]] void EndProcess(TLockedWorld& w, int exitCode) {
+  w->Process.Ended = true;
+  w->Process.ExitCode = exitCode;
+  w->Changed.notify_all();
+  // A thread the test runs the program on directly has no turn to wait for.
+  if (IsThreadOf(*w)) (void)w.Wait([] { return true; });
+  throw TProcessEnd{};
 }
 
 }  // namespace
 
-TWorld* KeepWorld(std::unique_ptr<TWorld> world) {
-  std::lock_guard<std::mutex> guard(KeptMutex());
-  Kept().push_back(std::move(world));
-  return Kept().back().get();
+bool TurnAfterEnd(const TWorld& w) {
+  std::uint32_t youngest = 0;
+  for (const auto& [handle, entry] : w.Threads.Entries)
+    if (!entry->Finished) youngest = std::max(youngest, entry->Id);
+  return youngest == ThreadIdOfCaller(const_cast<TWorld&>(w));
 }
 
-void LetWorldGo(TWorld* world) {
-  // A world whose threads have all been joined and whose process never ended holds no
-  // parked thread, so it can go; any other stays, for the threads still inside it.
-  if (world->Process.ExitCode || !world->Threads.Entries.empty()) return;
-  std::lock_guard<std::mutex> guard(KeptMutex());
-  auto& worlds = Kept();
-  worlds.erase(std::remove_if(worlds.begin(), worlds.end(),
-                              [world](const auto& w) { return w.get() == world; }),
-               worlds.end());
+void TLockedWorld::AfterEnd() {
+  if (!IsThreadOf(FWorld)) return;
+  try {
+    (void)Wait([] { return true; });
+  } catch (const TProcessEnd&) {
+    // Thrown from the constructor, so the destructor that would unlock does not run.
+    ++FWorld.Quiet.Epoch;
+    FWorld.Mutex.unlock();
+    throw;
+  }
 }
 
-void ParkForGood(TLockedWorld& w) {
-  for (;;) w.Wait([] { return false; });
+bool TLockedWorld::EndedAtTurn() {
+  // A destructor's call while its thread unwinds must not throw: it closes and releases.
+  if (std::uncaught_exceptions() > 0) return false;
+  throw TProcessEnd{};
+}
+
+void EndWorld(TWorld& w) {
+  std::vector<std::unique_ptr<TSimThread>> threads;
+  {
+    TLockedWorld locked(w, Releasing);
+    // A main routine still finishing after its dispatcher returned ends on its own.
+    (void)locked.WaitUnlessStuck([&w] { return AllFinished(w); });
+    w.Process.Ended = true;
+    w.Changed.notify_all();
+    locked.Wait([&w] { return AllFinished(w); });
+    for (auto& [handle, entry] : w.Threads.Entries) threads.push_back(std::move(entry));
+    w.Threads.Entries.clear();
+  }
+  for (auto& thread : threads) thread->Thread.join();
 }
 
 std::optional<int> ExitCode() { return TLockedWorld()->Process.ExitCode; }
@@ -53,7 +83,7 @@ struct TRunState {
   std::function<void()> Fn;
   TWorld* World = nullptr;
   Os::Handle Thread = nullptr;
-  bool Done = false;
+  bool Returned = false;
 };
 
 TRun StartUntilExit(std::function<void()> fn) {
@@ -66,11 +96,9 @@ TRun StartUntilExit(std::function<void()> fn) {
   TRunState* state = run.get();
   run->Thread = StartThread(
       w,
-      [&w, state] {
+      [state] {
         state->Fn();
-        TLockedWorld ending(w);
-        state->Done = true;
-        w.Changed.notify_all();
+        state->Returned = true;
       },
       id, true);
   return run;
@@ -81,21 +109,15 @@ std::optional<int> AwaitExit(const TRun& run) {
   {
     TLockedWorld locked(*run->World);
     TWorld& w = *locked;
-    locked.Wait([&] { return run->Done || w.Process.ExitCode.has_value(); });
-    entry = std::move(w.Threads.Entries[run->Thread]);
-    w.Threads.Entries.erase(run->Thread);
-    if (!run->Done) {
-      // The process has ended with the thread still inside it: it stays parked, and so
-      // does what it runs.
-      entry->Thread.detach();
-      w.Threads.Entries[NewHandle(w)] = std::move(entry);
-      static auto* kept = new std::vector<TRun>();
-      kept->push_back(run);
-      return w.Process.ExitCode;
-    }
+    auto& entries = w.Threads.Entries;
+    TSimThread* thread = entries.at(run->Thread).get();
+    locked.Wait([thread] { return thread->Finished; });
+    entry = std::move(entries.at(run->Thread));
+    entries.erase(run->Thread);
   }
   entry->Thread.join();
-  return std::nullopt;
+  if (run->Returned) return std::nullopt;
+  return TLockedWorld(*run->World)->Process.ExitCode;
 }
 
 std::optional<int> RunUntilExit(const std::function<void()>& fn) {
@@ -106,18 +128,12 @@ std::optional<int> RunUntilExit(const std::function<void()>& fn) {
 
 void Os::ExitProcess(int exitCode) {
   Sim::TLockedWorld w;
-  w->Process.ExitCode = exitCode;
-  w->Changed.notify_all();
-  // Nothing of the calling stack unwinds: the thread stays here, as if gone.
-  Sim::ParkForGood(w);
+  Sim::EndProcess(w, exitCode);
 }
 
-// The end on the spot: to the threads as the orderly end, which stay where they are, and on
-// record as the other kind of end.
+// The end on the spot: to the threads as the orderly end, and on record as the other kind.
 void Os::EndProcessNow(int exitCode) {
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::EndProcessNow, {}, static_cast<std::uint32_t>(exitCode));
-  w->Process.ExitCode = exitCode;
-  w->Changed.notify_all();
-  Sim::ParkForGood(w);
+  Sim::EndProcess(w, exitCode);
 }

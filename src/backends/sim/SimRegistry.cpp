@@ -181,7 +181,7 @@ std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& su
 }
 
 void Os::TRegKeyTraits::Close(Handle h) noexcept {
-  Sim::TLockedWorld w;
+  Sim::TLockedWorld w(Sim::Releasing);
   Sim::Record(*w, Sim::TCall::CloseKey, {});
   w->Registry.OpenKeys.erase(h);
 }

@@ -222,7 +222,7 @@ bool Os::SetServiceDescription(const TServiceHandle& service, const std::string&
 }
 
 void Os::TServiceHandleTraits::Close(Handle h) noexcept {
-  Sim::TLockedWorld w;
+  Sim::TLockedWorld w(Sim::Releasing);
   Sim::Record(*w, Sim::TCall::CloseServiceHandle, {});
   const auto it = w->ServiceManager.Handles.find(h);
   if (it == w->ServiceManager.Handles.end()) return;

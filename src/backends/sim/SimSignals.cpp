@@ -12,7 +12,8 @@ Os::TSignal Os::CreateSignal() {
 void Os::SetSignal(const TSignal& signal) {
   // The handle is read before the signal is given: the waiter may free its owner at once.
   const Handle handle = signal.Get();
-  Sim::TLockedWorld w;
+  // Given from destructors, too: it releases, so it goes through after the process's end.
+  Sim::TLockedWorld w(Sim::Releasing);
   const auto it = w->Threads.Signals.find(handle);
   if (it == w->Threads.Signals.end()) return;
   it->second = true;
@@ -28,24 +29,29 @@ bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   if (ms == 0) return it->second;
   // Bounded in virtual time: the limit is reached once nothing else can happen before it
   // (Sim::TQuiet), and the clock moves on to it.
-  const auto& exitCode = w->Process.ExitCode;
   auto& deadlines = w->Quiet.Deadlines;
   const std::int64_t deadline = w->Clock.UtcMs + ms;
-  const auto mine = deadlines.insert(deadline);
+  // The limit goes on every way out, the end of the process's unwinding included.
+  struct TLimit {
+    std::multiset<std::int64_t>& Deadlines;
+    std::multiset<std::int64_t>::iterator Mine;
+    ~TLimit() { Deadlines.erase(Mine); }
+  } limit{deadlines, deadlines.insert(deadline)};
   bool due = false;
-  w.Wait([&] {
-    if (it->second || exitCode.has_value()) return true;
+  const bool woken = w.Wait([&] {
+    if (it->second) return true;
     due = *deadlines.begin() == deadline && w->Quiet.Settled();
     return due;
   });
-  deadlines.erase(mine);
-  if (exitCode) Sim::ParkForGood(w);
+  if (!woken) return false;
   if (it->second) return true;
   if (w->Clock.UtcMs < deadline) w->Clock.UtcMs = deadline;
   return false;
 }
 
-void Os::TSignalTraits::Close(Handle h) noexcept { Sim::TLockedWorld()->Threads.Signals.erase(h); }
+void Os::TSignalTraits::Close(Handle h) noexcept {
+  Sim::TLockedWorld(Sim::Releasing)->Threads.Signals.erase(h);
+}
 
 void Os::PrepareRequestQueue() {
   Sim::TLockedWorld w;

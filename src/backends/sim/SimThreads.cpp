@@ -10,22 +10,21 @@ Os::Handle StartThread(TWorld& w, std::function<void()> fn, std::uint32_t& threa
   auto entry = std::make_unique<TSimThread>();
   TSimThread* self = entry.get();
   self->Resumed = resumed;
-  threadId = ++w.Threads.NextThreadId;
-  const std::uint32_t id = threadId;
-  self->Thread = std::thread([&w, self, id, body = std::move(fn)] {
-    AdoptWorld(&w, id);
-    {
-      TLockedWorld locked(w);
-      WaitUntil(locked, [self] { return self->Resumed || self->Abandoned; });
-      if (self->Abandoned) {
-        self->Finished = true;
-        --w.Quiet.Running;
-        w.Changed.notify_all();
-        return;
+  self->Id = threadId = ++w.Threads.NextThreadId;
+  self->Thread = std::thread([&w, self, body = std::move(fn)] {
+    AdoptWorld(&w, self->Id);
+    // The end of the process unwinds the thread to here (SimProcessEnd.cpp).
+    try {
+      bool run = false;
+      {
+        TLockedWorld locked(w);
+        WaitUntil(locked, [self] { return self->Resumed || self->Abandoned; });
+        run = !self->Abandoned;
       }
+      if (run) body();
+    } catch (const TProcessEnd&) {
     }
-    body();
-    TLockedWorld locked(w);
+    TLockedWorld locked(w, Releasing);
     self->Finished = true;
     --w.Quiet.Running;
     w.Changed.notify_all();
@@ -70,7 +69,7 @@ void Os::WaitForThread(const TThreadHandle& thread) {
 void Os::TThreadHandleTraits::Close(Handle h) noexcept {
   std::unique_ptr<Sim::TSimThread> ended;  // joined without the lock
   {
-    Sim::TLockedWorld w;
+    Sim::TLockedWorld w(Sim::Releasing);
     auto& entries = w->Threads.Entries;
     const auto it = entries.find(h);
     if (it == entries.end()) return;
@@ -78,8 +77,10 @@ void Os::TThreadHandleTraits::Close(Handle h) noexcept {
     if (!it->second->Resumed) it->second->Abandoned = true;
     w->Changed.notify_all();
     if (!it->second->Finished && !it->second->Abandoned) {
-      // Still running: it keeps its entry, which it writes to when it ends.
-      it->second->Thread.detach();
+      // Still running: the handle goes, the entry stays until the thread is joined.
+      auto running = std::move(it->second);
+      entries.erase(it);
+      entries[Sim::NewHandle(*w)] = std::move(running);
       return;
     }
     ended = std::move(it->second);

@@ -28,8 +28,9 @@
 // TQuiet), so no test waits in real time.
 //
 // Each Reset() starts a new world. Threads that a world started (the service thread,
-// the dispatcher's threads, a thread of RunUntilExit) stay with that world; a world whose
-// process has ended by ExitProcess keeps its threads parked for good (SimProcessEnd.cpp).
+// the dispatcher's threads, a thread of RunUntilExit) stay with that world; when its process
+// ends, they unwind, the youngest first (SimProcessEnd.cpp), and Reset joins every one of
+// them before the world goes, so no world or thread outlives its test.
 #pragma once
 
 #include "backends/sim/SimCalls.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <memory>
 
 namespace Sim {
 
@@ -23,38 +24,6 @@ TWorld* PresentWorld() {
   return w;
 }
 
-// Joins the threads that have ended and the main routines that were still finishing when
-// their dispatcher returned, which end on their own; one that waits for what can no longer
-// come stays, and so does every thread of a process that has ended.
-void JoinLingering(TWorld& w) {
-  std::vector<std::unique_ptr<TSimThread>> ended;
-  {
-    TLockedWorld locked(w);
-    auto& entries = w.Threads.Entries;
-    const bool processEnded = w.Process.ExitCode.has_value();
-    // Of an ended process, what still runs either ends or stays for good, soon: after that
-    // the ended ones can be told from the others.
-    if (processEnded)
-      (void)locked.WaitUnlessStuck([&entries] {
-        return std::all_of(entries.begin(), entries.end(),
-                           [](const auto& entry) { return entry.second->Finished; });
-      });
-    for (auto it = entries.begin(); it != entries.end();) {
-      TSimThread* entry = it->second.get();
-      const bool finished =
-          entry->Finished || (entry->Lingering && !processEnded &&
-                              locked.WaitUnlessStuck([entry] { return entry->Finished; }));
-      if (finished && entry->Thread.joinable()) {
-        ended.push_back(std::move(it->second));
-        it = entries.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& entry : ended) entry->Thread.join();
-}
-
 }  // namespace
 
 TWorld& World() { return Adopted != nullptr ? *Adopted : *PresentWorld(); }
@@ -63,17 +32,19 @@ bool CountsInQuiet(const TWorld& w) {
   return Adopted == &w || std::this_thread::get_id() == w.Quiet.TestThread;
 }
 
+bool IsThreadOf(const TWorld& w) { return Adopted == &w; }
+
 void AdoptWorld(TWorld* w, std::uint32_t threadId) {
   Adopted = w;
   OwnThreadId = threadId;
 }
 
 void Reset() {
-  if (TWorld* present = Present.load(); present != nullptr) JoinLingering(*present);
+  // The old world's threads are all joined before it goes, so nothing of it outlives it.
+  if (TWorld* present = Present.load(); present != nullptr) EndWorld(*present);
   auto world = std::make_unique<TWorld>();
   world->Quiet.TestThread = std::this_thread::get_id();
-  TWorld* old = Present.exchange(KeepWorld(std::move(world)));
-  if (old != nullptr) LetWorldGo(old);
+  const std::unique_ptr<TWorld> old(Present.exchange(world.release()));
   AdoptWorld(nullptr, 0);
 }
 
@@ -96,10 +67,7 @@ std::string Upper(const std::string& text) {
   return result;
 }
 
-void WaitUntil(TLockedWorld& w, const std::function<bool()>& ready) {
-  w.Wait([&] { return w->Process.ExitCode.has_value() || ready(); });
-  if (w->Process.ExitCode) ParkForGood(w);
-}
+bool WaitUntil(TLockedWorld& w, const std::function<bool()>& ready) { return w.Wait(ready); }
 
 }  // namespace Sim
 

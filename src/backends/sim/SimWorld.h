@@ -1,7 +1,7 @@
 // One simulated world: the subsystems' states side by side under one lock. The simulation
 // is small, and one lock keeps it easy to reason about: a status report waits for the
-// dispatcher's caller, a blocked thread of an ended process parks, a call's cost moves the
-// clock, each across subsystems.
+// dispatcher's caller, the threads of an ended process unwind one after another, a call's
+// cost moves the clock, each across subsystems.
 #pragma once
 
 #include <condition_variable>
@@ -69,19 +69,41 @@ struct TWorld {
 
 // Whether the calling thread is one the world counts (TQuiet): its own or the test's.
 bool CountsInQuiet(const TWorld& w);
+// Whether the calling thread is one the world started (not the test's).
+bool IsThreadOf(const TWorld& w);
+// Whether, of an ended process, the calling thread is the youngest that has not finished:
+// the threads unwind in the reverse order of their start, so that none of them frees what
+// a thread it started may still use (SimProcessEnd.cpp).
+bool TurnAfterEnd(const TWorld& w);
 
 // The world of the calling thread: the one it was started in, else the present one.
 TWorld& World();
+
+// For the calls that must not throw (closing a handle, giving a signal): they go through
+// even once the process has ended, as the end of a process closes its handles anyway.
+struct TReleasing {};
+inline constexpr TReleasing Releasing{};
 
 // The world of the calling thread under its lock, held while this lives: how every entry
 // point of the simulation begins. A plain lock, taken and given back, with no state of its
 // own: the clock is read in every pass of the worker loop, and the checks of a unique_lock
 // would show in the figures taken of the program.
+//
+// Once the process has ended (SimProcessEnd.cpp), a thread of the world that calls in waits
+// for its turn, the youngest thread first, and then meets TProcessEnd, which unwinds it to
+// where the simulation started it: nothing it does after the end reaches the world, except
+// what its destructors close and release on the way.
 class TLockedWorld {
  public:
   TLockedWorld() : TLockedWorld(World()) {}
   // A world named, for a thread that has none yet or outlives the present one.
-  explicit TLockedWorld(TWorld& w) : FWorld(w) { w.Mutex.lock(); }
+  explicit TLockedWorld(TWorld& w) : FWorld(w) {
+    w.Mutex.lock();
+    if (w.Process.Ended) [[unlikely]]
+      AfterEnd();
+  }
+  TLockedWorld(TWorld& w, TReleasing) : FWorld(w) { w.Mutex.lock(); }
+  explicit TLockedWorld(TReleasing releasing) : TLockedWorld(World(), releasing) {}
   ~TLockedWorld() {
     ++FWorld.Quiet.Epoch;
     FWorld.Mutex.unlock();
@@ -93,15 +115,19 @@ class TLockedWorld {
   TWorld& operator*() const noexcept { return FWorld; }
 
   // Waits on the world's condition until ready() holds, as one of the world's waiting
-  // threads (TQuiet). ready() may ask FWorld.Quiet whether anything can still happen.
+  // threads (TQuiet). ready() may ask FWorld.Quiet whether anything can still happen. A
+  // thread of an ended process waits for its turn instead and then meets TProcessEnd;
+  // only while it unwinds already (a destructor's call) does it return false at its turn.
   template <typename TReady>
-  void Wait(TReady ready) {
+  bool Wait(TReady ready) {
     std::unique_lock<std::mutex> lock(FWorld.Mutex, std::adopt_lock);
     TQuiet& quiet = FWorld.Quiet;
+    const bool own = IsThreadOf(FWorld);
+    const auto go = [&] { return own && FWorld.Process.Ended ? TurnAfterEnd(FWorld) : ready(); };
     if (!CountsInQuiet(FWorld)) {
-      FWorld.Changed.wait(lock, ready);
+      FWorld.Changed.wait(lock, go);
       lock.release();
-      return;
+      return true;
     }
     const void* self = &lock;
     // A thread that starts to wait may be what another one waits for: each looks again.
@@ -110,7 +136,7 @@ class TLockedWorld {
     FWorld.Changed.notify_all();
     for (;;) {
       quiet.Waiting[self] = quiet.Epoch;
-      if (ready()) break;
+      if (go()) break;
       // The last thread to settle wakes the others once, for a wait whose limit is due.
       if (quiet.Settled() && quiet.SettledNotified != quiet.Epoch) {
         quiet.SettledNotified = quiet.Epoch;
@@ -122,6 +148,8 @@ class TLockedWorld {
     --quiet.Blocked;
     ++quiet.Epoch;
     lock.release();
+    if (own && FWorld.Process.Ended) return EndedAtTurn();
+    return true;
   }
   // The same until nothing can happen any more: whether ready() held.
   template <typename TReady>
@@ -143,6 +171,12 @@ class TLockedWorld {
   }
 
  private:
+  // A call into an ended process's world (SimProcessEnd.cpp): a thread of the world waits
+  // for its turn and then throws, unless it is unwinding already.
+  void AfterEnd();
+  // At the turn: throws TProcessEnd, or gives false to a thread that is unwinding already.
+  bool EndedAtTurn();
+
   TWorld& FWorld;
 };
 
@@ -157,11 +191,12 @@ void SetLastError(std::uint32_t code);
 
 std::string Upper(const std::string& text);
 
-// Blocks on the world's condition until ready() holds; a thread of a world whose process
-// has ended stays here for good, as a thread of an ended process would be gone.
-void WaitUntil(TLockedWorld& w, const std::function<bool()>& ready);
+// Blocks on the world's condition until ready() holds; false only for a thread of an ended
+// process that is unwinding already (TLockedWorld::Wait).
+bool WaitUntil(TLockedWorld& w, const std::function<bool()>& ready);
 
-// Where a thread of an ended process stays (SimProcessEnd.cpp).
-[[noreturn]] void ParkForGood(TLockedWorld& w);
+// Ends the process of w, if it has not ended, once what would end on its own has, and joins
+// every thread of w (SimProcessEnd.cpp): for Reset, before w goes.
+void EndWorld(TWorld& w);
 
 }  // namespace Sim
