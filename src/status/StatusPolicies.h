@@ -60,8 +60,9 @@ std::span<const TRuleRow> PolicyRules();
 std::span<const TRangeRow> PolicyRanges();
 
 // The values the rows name for a store, each once, in the order of the rows: what the probe
-// reads from that store, and nothing else.
-std::vector<std::string> PolicyValueNames(TPolicyStore store);
+// reads from that store, and nothing else. Made from the rows once: the service's hourly
+// check reads them every time.
+const std::vector<std::string>& PolicyValueNames(TPolicyStore store);
 
 // The findings of the policy and deadline rules alone, from the policy stores as read
 // (ReadPolicyStores in StatusProbe.h): one finding per setting found, with its weight; none

@@ -352,7 +352,9 @@ std::vector<TFinding> FindingsOf(const TKeyRead& gp, const TKeyRead& au, const T
 std::span<const TRuleRow> PolicyRules() { return Rules; }
 std::span<const TRangeRow> PolicyRanges() { return Ranges; }
 
-std::vector<std::string> PolicyValueNames(TPolicyStore store) {
+namespace {
+
+std::vector<std::string> ValueNamesOfRows(TPolicyStore store) {
   std::vector<std::string> names;
   const auto add = [&](const char* name) {
     // The MDM store has none of Group Policy's switches: nothing to read there.
@@ -366,6 +368,15 @@ std::vector<std::string> PolicyValueNames(TPolicyStore store) {
   for (const TRangeRow& range : Ranges)
     if (range.Store == store) add(range.Name);
   return names;
+}
+
+}  // namespace
+
+const std::vector<std::string>& PolicyValueNames(TPolicyStore store) {
+  static const std::vector<std::string> names[] = {ValueNamesOfRows(TPolicyStore::Gp),
+                                                   ValueNamesOfRows(TPolicyStore::Au),
+                                                   ValueNamesOfRows(TPolicyStore::Mdm)};
+  return names[static_cast<std::size_t>(store)];
 }
 
 std::vector<TFinding> PolicyAndDeadlineFindings(const TPolicyStores& stores) {
