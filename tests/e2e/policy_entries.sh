@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 
 make_prefix
 start_session
-wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent failed"
+install_service
 
 POLICY_KEY='HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate'
 for value in SetActiveHours:1 ActiveHoursStart:8 ActiveHoursEnd:17; do

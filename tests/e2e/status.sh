@@ -90,7 +90,7 @@ expect_eq "unregistered: nothing on standard error" "$(cat "$QUIV_E2E_WORK/unreg
 expect_finding unregistered service-not-registered fixable
 
 log "installed and started: running, the hours right"
-wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || die "/install /silent failed"
+install_service
 w sc start "$SERVICE" >/dev/null || die "sc start failed"
 answer=$(qctl wait "$SERVICE" RUNNING 30) || die "not RUNNING within 30 s: $answer"
 hour=$(local_hour)
