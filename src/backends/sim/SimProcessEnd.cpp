@@ -37,11 +37,11 @@ bool AllFinished(const TWorld& w) {
 
 }  // namespace
 
-bool TurnAfterEnd(const TWorld& w) {
+bool TurnAfterEnd(TWorld& w) {
   std::uint32_t youngest = 0;
   for (const auto& [handle, entry] : w.Threads.Entries)
     if (!entry->Finished) youngest = std::max(youngest, entry->Id);
-  return youngest == ThreadIdOfCaller(const_cast<TWorld&>(w));
+  return youngest == ThreadIdOfCaller(w);
 }
 
 void TLockedWorld::AfterEnd() {

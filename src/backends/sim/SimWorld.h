@@ -74,7 +74,7 @@ bool IsThreadOf(const TWorld& w);
 // Whether, of an ended process, the calling thread is the youngest that has not finished:
 // the threads unwind in the reverse order of their start, so that none of them frees what
 // a thread it started may still use (SimProcessEnd.cpp).
-bool TurnAfterEnd(const TWorld& w);
+bool TurnAfterEnd(TWorld& w);
 
 // The world of the calling thread: the one it was started in, else the present one.
 TWorld& World();
