@@ -47,11 +47,12 @@ struct TServiceManager {
 };
 
 struct TWorld;
+enum class TCall;
 
-// The service a handle names, empty for none or the manager's.
-std::string NameOf(TWorld& w, const Os::TServiceHandle& service);
-// The record behind a service handle that holds right, with the last error set when there
-// is none to use.
-TServiceRecord* RecordOf(TWorld& w, const Os::TServiceHandle& service, std::uint32_t right);
+// Records the call (the service's name as its detail, with access) and gives the record
+// behind the service handle, once no injected failure is due and the handle holds right;
+// null with the last error set otherwise.
+TServiceRecord* RecordFor(TWorld& w, TCall call, const Os::TServiceHandle& service,
+                          std::uint32_t right, std::uint32_t access = 0);
 
 }  // namespace Sim
