@@ -21,8 +21,7 @@ using namespace Number;
 // What a standard user may have below HKEY_LOCAL_MACHINE\SOFTWARE is the key's default
 // security descriptor, which no page of Microsoft's states: the simulation gives reading
 // and nothing more, the narrowest reading, so that a call that would need more fails here.
-const TObjectRights KeyRights = {
-    {KeyRead, KeyWrite, KeyExecute, KeyAllAccess}, KeyAllAccess, KeyRead};
+const TObjectRights KeyRights = {{KeyRead, KeyWrite, KeyExecute, KeyAllAccess}, KeyRead};
 
 // "Service Security and Access Rights", the generic access rights for the SCM:
 //   GENERIC_READ     STANDARD_RIGHTS_READ, SC_MANAGER_ENUMERATE_SERVICE,
@@ -40,7 +39,6 @@ const TObjectRights ManagerRights = {
     {StandardRightsRead | ScManagerEnumerateService | ScManagerQueryLockStatus,
      StandardRightsWrite | ScManagerCreateService | ScManagerModifyBootConfig,
      StandardRightsExecute | ScManagerConnect | ScManagerLock, ScManagerAllAccess},
-    ScManagerAllAccess,
     ScManagerConnect | ScManagerEnumerateService | ScManagerQueryLockStatus | StandardRightsRead};
 
 // The same page, the generic access rights for a service:
@@ -61,7 +59,6 @@ const TObjectRights ServiceRights = {{StandardRightsRead | ServiceQueryConfig | 
                                       StandardRightsExecute | ServiceStart | ServiceStop |
                                           ServicePauseContinue | ServiceUserDefinedControl,
                                       ServiceAllAccess},
-                                     ServiceAllAccess,
                                      ServiceQueryConfig | ServiceQueryStatus |
                                          ServiceEnumerateDependents | ServiceInterrogate |
                                          ServiceUserDefinedControl | ReadControl};
@@ -78,7 +75,7 @@ std::uint32_t MappedAccess(std::uint32_t access, const TObjectRights& object, bo
   if ((access & GenericExecute) != 0) mapped |= object.Generic.Execute;
   if ((access & GenericAll) != 0) mapped |= object.Generic.All;
   if ((access & MaximumAllowed) != 0)
-    mapped |= elevated ? object.OfAdministrator : object.OfStandardUser;
+    mapped |= elevated ? object.Generic.All : object.OfStandardUser;
   return mapped;
 }
 

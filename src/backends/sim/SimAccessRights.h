@@ -15,11 +15,10 @@ struct TGenericMapping {
   std::uint32_t All;
 };
 
-// One kind of object: its generic mapping and what an elevated process and a standard
-// user's process may have of it.
+// One kind of object: its generic mapping and what a standard user's process may have of it.
+// An elevated process may have all of it (Generic.All).
 struct TObjectRights {
   TGenericMapping Generic;
-  std::uint32_t OfAdministrator;
   std::uint32_t OfStandardUser;
 };
 
