@@ -60,17 +60,14 @@ void PlantService(const Os::TServiceConfig& config) {
   TLockedWorld()->ServiceManager.Services[Upper(config.Name)] = {config};
 }
 
-void SetServiceState(const std::string& name, std::uint32_t state) {
-  TLockedWorld w;
-  w->ServiceManager.Services.at(Upper(name)).State = state;
-  RemoveIfUnused(*w, name);
-}
-
-void SetServiceExitCodes(const std::string& name, std::uint32_t win32, std::uint32_t specific) {
+void SetServiceState(const std::string& name, std::uint32_t state, std::uint32_t win32,
+                     std::uint32_t specific) {
   TLockedWorld w;
   TServiceRecord& record = w->ServiceManager.Services.at(Upper(name));
+  record.State = state;
   record.Win32ExitCode = win32;
   record.ServiceSpecificExitCode = specific;
+  RemoveIfUnused(*w, name);
 }
 
 TServiceRecord* RecordFor(TWorld& w, TCall call, const Os::TServiceHandle& service,

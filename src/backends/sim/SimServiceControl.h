@@ -30,9 +30,10 @@ std::map<std::string, TServiceRecord> Services();
 // Puts a service into the database, as if it had been installed before: nothing is
 // recorded and no right is asked for.
 void PlantService(const Os::TServiceConfig& config);
-void SetServiceState(const std::string& name, std::uint32_t state);
-// The exit codes the service's last stopped report left, as QueryServiceStatus gives them.
-void SetServiceExitCodes(const std::string& name, std::uint32_t win32, std::uint32_t specific);
+// The state and exit codes the service's last status report left, as QueryServiceStatus
+// gives them.
+void SetServiceState(const std::string& name, std::uint32_t state, std::uint32_t win32 = 0,
+                     std::uint32_t specific = 0);
 
 // ---- State -------------------------------------------------------------------------
 
