@@ -70,7 +70,7 @@ enum class TCall;
 std::string KeyPath(const std::string& path);
 // The key, made with every key above it that is missing.
 TKey& CreatePath(TWorld& w, TView view, const std::string& path);
-TKey* FindKey(TWorld& w, TView view, const std::string& path);
+TKey* FindKey(TWorld& w, TView view, const std::string& path);  // path as KeyPath gives it
 // A read of the named value through the handle: records the call and gives the injected
 // fault, the handle's refusal or a missing value's ErrorFileNotFound; 0 with value set.
 std::uint32_t ValueToRead(TWorld& w, TCall call, const Os::TRegKey& key, const std::string& name,

@@ -21,7 +21,7 @@ TKey& CreatePath(TWorld& w, TView view, const std::string& path) {
 
 TKey* FindKey(TWorld& w, TView view, const std::string& path) {
   auto& keys = w.Registry.Keys[view];
-  const auto it = keys.find(KeyPath(path));
+  const auto it = keys.find(path);
   return it == keys.end() ? nullptr : &it->second;
 }
 
@@ -39,7 +39,7 @@ void PlantValue(TView view, const std::string& key, const std::string& name, con
 
 std::optional<TValue> GetValue(TView view, const std::string& key, const std::string& name) {
   TLockedWorld w;
-  const TKey* found = FindKey(*w, view, key);
+  const TKey* found = FindKey(*w, view, KeyPath(key));
   if (found == nullptr) return std::nullopt;
   const auto it = found->find(Upper(name));
   if (it == found->end()) return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<TValue> GetValue(TView view, const std::string& key, const std::st
 }
 
 bool KeyExists(TView view, const std::string& key) {
-  return FindKey(*TLockedWorld(), view, key) != nullptr;
+  return FindKey(*TLockedWorld(), view, KeyPath(key)) != nullptr;
 }
 
 std::optional<std::uint32_t> DwordValue(TView view, const std::string& key,
@@ -62,7 +62,7 @@ std::optional<std::uint32_t> DwordValue(TView view, const std::string& key,
 std::map<std::string, TValue> Values(TView view, const std::string& key) {
   TLockedWorld w;
   std::map<std::string, TValue> result;
-  if (const TKey* found = FindKey(*w, view, key))
+  if (const TKey* found = FindKey(*w, view, KeyPath(key)))
     for (const auto& [upper, entry] : *found) result[entry.first] = entry.second;
   return result;
 }
