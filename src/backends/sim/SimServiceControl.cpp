@@ -111,13 +111,13 @@ Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServi
   // CreateService, hSCManager: "This handle is returned by the OpenSCManager function and
   // must have the SC_MANAGER_CREATE_SERVICE access right."
   if ((entry->Granted & ScManagerCreateService) == 0) return Sim::NoHandle(ErrorAccessDenied);
-  auto& services = w->ServiceManager.Services;
+  const auto [found, added] =
+      w->ServiceManager.Services.try_emplace(Sim::Upper(config.Name), Sim::TServiceRecord{config});
   // CreateService, ERROR_SERVICE_MARKED_FOR_DELETE: "The specified service already exists in
   // this database and has been marked for deletion."
-  if (const auto found = services.find(Sim::Upper(config.Name)); found != services.end())
+  if (!added)
     return Sim::NoHandle(found->second.MarkedForDelete ? ErrorServiceMarkedForDelete
                                                        : ErrorServiceExists);
-  services[Sim::Upper(config.Name)] = {config};
   const std::uint32_t granted =
       Sim::MappedAccess(config.DesiredAccess, Sim::ServiceRights, w->Process.Elevated);
   return Sim::NewServiceHandle(*w, config.Name, granted);
