@@ -35,8 +35,8 @@ std::vector<std::uint8_t> AsAnsi(const TValue& value) {
 
 // RegCreateKeyEx (TCall::CreateKey) and RegOpenKeyEx (TCall::OpenKey) alike: the root, the
 // view and the rights asked for; only the first makes a missing key.
-std::uint32_t OpenKey(TWorld& w, TCall call, std::uint32_t rootKey, const std::string& subKey,
-                      std::uint32_t access, Os::TRegKey& key) {
+std::uint32_t OpenOrCreate(TWorld& w, TCall call, std::uint32_t rootKey, const std::string& subKey,
+                           std::uint32_t access, Os::TRegKey& key) {
   Record(w, call, subKey, access);
   if (rootKey != HkeyLocalMachine) return ErrorInvalidHandle;
   if (const auto fault = TakeInjectedCode(w, call, subKey)) return fault;
@@ -94,7 +94,7 @@ std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& su
   std::uint32_t result = 0;
   {
     Sim::TLockedWorld w;
-    result = Sim::OpenKey(*w, Sim::TCall::CreateKey, rootKey, subKey, access, key);
+    result = Sim::OpenOrCreate(*w, Sim::TCall::CreateKey, rootKey, subKey, access, key);
     hook = w->Registry.KeyOpenedHook;
   }
   if (result == Sim::Number::ErrorSuccess && hook) hook();
@@ -104,7 +104,7 @@ std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& su
 std::uint32_t Os::OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                   std::uint32_t access, TRegKey& key) {
   key.Reset();  // before the lock, which closing takes itself
-  return Sim::OpenKey(*Sim::TLockedWorld(), Sim::TCall::OpenKey, rootKey, subKey, access, key);
+  return Sim::OpenOrCreate(*Sim::TLockedWorld(), Sim::TCall::OpenKey, rootKey, subKey, access, key);
 }
 
 std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name,
