@@ -53,7 +53,7 @@ std::uint32_t OpenOrCreate(TWorld& w, TCall call, std::uint32_t rootKey, const s
   // registry key, not the access mask specified when the handle was obtained." A standard
   // user, who may only read below HKLM, creates nothing there, whatever the mask asks.
   if (!exists && !elevated) return ErrorAccessDenied;
-  CreatePath(w, view, path);
+  if (!exists) CreatePath(w, view, path);
   const Os::Handle handle = NewHandle(w);
   w.Registry.OpenKeys[handle] = {view, path, granted};
   key.Reset(handle);
