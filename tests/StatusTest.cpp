@@ -788,8 +788,8 @@ TEST_F(Status, FindsTheStoredValuesTheServiceStopsOnByTheServicesOwnRule) {
                          last.Win32ExitCode == Win::ErrorServiceSpecificError;
     EXPECT_EQ(stopped, c.Stops);
     if (!stopped) continue;  // the service mended it, and keeps running
-    Sim::SetServiceState(ServiceName, Win::ServiceStopped);
-    Sim::SetServiceExitCodes(ServiceName, last.Win32ExitCode, last.ServiceSpecificExitCode);
+    Sim::SetServiceState(ServiceName, Win::ServiceStopped, last.Win32ExitCode,
+                         last.ServiceSpecificExitCode);
 
     EXPECT_EQ(Run({"/status", "/json"}), 2);
     const auto json = nlohmann::json::parse(Sim::StandardOutput());
@@ -866,7 +866,7 @@ TEST_F(Status, SaysHowTheServiceLastStopped) {
     Sim::SetModuleFileName(ThisExe);
     Sim::SetStandardOutput(Sim::TOutput::File);
     Protected(c.State);
-    Sim::SetServiceExitCodes(ServiceName, c.Win32, c.Specific);
+    Sim::SetServiceState(ServiceName, c.State, c.Win32, c.Specific);
     EXPECT_EQ(Run({"/status"}), 2);
     const auto lines = OutputLines();
     EXPECT_EQ(lines.front(), std::string("Service QuiventhalmorService: ") + c.Line +
@@ -882,7 +882,7 @@ TEST_F(Status, SaysHowTheServiceLastStopped) {
     Sim::SetModuleFileName(ThisExe);
     Sim::SetStandardOutput(Sim::TOutput::File);
     Protected(state);
-    Sim::SetServiceExitCodes(ServiceName, 1066, 1);
+    Sim::SetServiceState(ServiceName, state, 1066, 1);
     (void)Run({"/status", "/json"});
     const auto service = nlohmann::json::parse(Sim::StandardOutput()).at("service");
     const bool stopped = state == Win::ServiceStopped;

@@ -21,8 +21,7 @@ using namespace Number;
 // What a standard user may have below HKEY_LOCAL_MACHINE\SOFTWARE is the key's default
 // security descriptor, which no page of Microsoft's states: the simulation gives reading
 // and nothing more, the narrowest reading, so that a call that would need more fails here.
-const TObjectRights KeyRights = {
-    {KeyRead, KeyWrite, KeyExecute, KeyAllAccess}, KeyAllAccess, KeyRead};
+const TObjectRights KeyRights = {KeyRead, KeyWrite, KeyExecute, KeyAllAccess, KeyRead};
 
 // "Service Security and Access Rights", the generic access rights for the SCM:
 //   GENERIC_READ     STANDARD_RIGHTS_READ, SC_MANAGER_ENUMERATE_SERVICE,
@@ -37,10 +36,9 @@ const TObjectRights KeyRights = {
 // privileges are able to open handles to the SCM that can be used by the CreateService and
 // LockServiceDatabase functions."
 const TObjectRights ManagerRights = {
-    {StandardRightsRead | ScManagerEnumerateService | ScManagerQueryLockStatus,
-     StandardRightsWrite | ScManagerCreateService | ScManagerModifyBootConfig,
-     StandardRightsExecute | ScManagerConnect | ScManagerLock, ScManagerAllAccess},
-    ScManagerAllAccess,
+    StandardRightsRead | ScManagerEnumerateService | ScManagerQueryLockStatus,
+    StandardRightsWrite | ScManagerCreateService | ScManagerModifyBootConfig,
+    StandardRightsExecute | ScManagerConnect | ScManagerLock, ScManagerAllAccess,
     ScManagerConnect | ScManagerEnumerateService | ScManagerQueryLockStatus | StandardRightsRead};
 
 // The same page, the generic access rights for a service:
@@ -55,12 +53,11 @@ const TObjectRights ManagerRights = {
 // says "All users have SERVICE_QUERY_CONFIG, SERVICE_QUERY_STATUS,
 // SERVICE_ENUMERATE_DEPENDENTS, SERVICE_INTERROGATE, and SERVICE_USER_DEFINED_CONTROL
 // access", to which the simulation adds reading the descriptor itself (READ_CONTROL).
-const TObjectRights ServiceRights = {{StandardRightsRead | ServiceQueryConfig | ServiceQueryStatus |
-                                          ServiceInterrogate | ServiceEnumerateDependents,
-                                      StandardRightsWrite | ServiceChangeConfig,
-                                      StandardRightsExecute | ServiceStart | ServiceStop |
-                                          ServicePauseContinue | ServiceUserDefinedControl,
-                                      ServiceAllAccess},
+const TObjectRights ServiceRights = {StandardRightsRead | ServiceQueryConfig | ServiceQueryStatus |
+                                         ServiceInterrogate | ServiceEnumerateDependents,
+                                     StandardRightsWrite | ServiceChangeConfig,
+                                     StandardRightsExecute | ServiceStart | ServiceStop |
+                                         ServicePauseContinue | ServiceUserDefinedControl,
                                      ServiceAllAccess,
                                      ServiceQueryConfig | ServiceQueryStatus |
                                          ServiceEnumerateDependents | ServiceInterrogate |
@@ -73,12 +70,11 @@ std::uint32_t MappedAccess(std::uint32_t access, const TObjectRights& object, bo
   // (Requesting Access Rights to an Object)
   std::uint32_t mapped =
       access & ~(GenericRead | GenericWrite | GenericExecute | GenericAll | MaximumAllowed);
-  if ((access & GenericRead) != 0) mapped |= object.Generic.Read;
-  if ((access & GenericWrite) != 0) mapped |= object.Generic.Write;
-  if ((access & GenericExecute) != 0) mapped |= object.Generic.Execute;
-  if ((access & GenericAll) != 0) mapped |= object.Generic.All;
-  if ((access & MaximumAllowed) != 0)
-    mapped |= elevated ? object.OfAdministrator : object.OfStandardUser;
+  if ((access & GenericRead) != 0) mapped |= object.Read;
+  if ((access & GenericWrite) != 0) mapped |= object.Write;
+  if ((access & GenericExecute) != 0) mapped |= object.Execute;
+  if ((access & GenericAll) != 0) mapped |= object.All;
+  if ((access & MaximumAllowed) != 0) mapped |= elevated ? object.All : object.OfStandardUser;
   return mapped;
 }
 

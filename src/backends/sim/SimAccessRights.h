@@ -7,19 +7,13 @@
 
 namespace Sim {
 
-// What each generic right stands for with one kind of object.
-struct TGenericMapping {
-  std::uint32_t Read;
-  std::uint32_t Write;
-  std::uint32_t Execute;
-  std::uint32_t All;
-};
-
-// One kind of object: its generic mapping and what an elevated process and a standard
-// user's process may have of it.
+// One kind of object: what each generic right stands for with it (its generic mapping), and
+// what a standard user's process may have of it. An elevated process may have all of it.
 struct TObjectRights {
-  TGenericMapping Generic;
-  std::uint32_t OfAdministrator;
+  std::uint32_t Read;     // GENERIC_READ
+  std::uint32_t Write;    // GENERIC_WRITE
+  std::uint32_t Execute;  // GENERIC_EXECUTE
+  std::uint32_t All;      // GENERIC_ALL
   std::uint32_t OfStandardUser;
 };
 

@@ -38,12 +38,6 @@ struct TCivilTime {
 TCivilTime CivilOfMs(std::int64_t ms);
 std::int64_t MsOfCivil(const TCivilTime& time);
 
-// Floor division for the negative side of the epoch too.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b);
-
-// Gregorian, for years from 1 on: days since 1899-12-30.
-std::int64_t DayNumber(int year, int month, int day);
-
 // The local time of a UTC instant under the zone's rule.
 std::int64_t LocalOf(const TTimeZone& zone, std::int64_t utcMs);
 

@@ -1,4 +1,6 @@
 // Dialogs, standard output and error, and the system's texts.
+#include <map>
+
 #include "backends/sim/SimWorld.h"
 
 namespace Sim {
@@ -20,28 +22,21 @@ std::string StandardOutput() { return TLockedWorld()->Display.StandardOutput; }
 std::string Os::SystemErrorText(std::uint32_t code) {
   using namespace Sim::Number;
   // The texts as a German system gives them, line break and all.
-  switch (code) {
-    case ErrorSuccess:
-      return "Der Vorgang wurde erfolgreich beendet.\r\n";
-    case ErrorFileNotFound:
-      return "Das System kann die angegebene Datei nicht finden.\r\n";
-    case ErrorAccessDenied:
-      return "Zugriff verweigert\r\n";
-    case ErrorInvalidHandle:
-      return "Das Handle ist ungültig.\r\n";
-    case ErrorNotEnoughMemory:
-      return "Nicht genügend Speicher verfügbar, um diesen Befehl auszuführen.\r\n";
-    case ErrorServiceDoesNotExist:
-      return "Der angegebene Dienst ist kein installierter Dienst.\r\n";
-    case ErrorFailedServiceControllerConnect:
-      return "Der Dienstprozess konnte keine Verbindung zum Dienstcontroller herstellen.\r\n";
-    case ErrorServiceExists:
-      return "Der angegebene Dienst ist bereits vorhanden.\r\n";
-    case ErrorServiceMarkedForDelete:
-      return "Der angegebene Dienst wurde zum Löschen markiert.\r\n";
-    default:
-      return {};
-  }
+  static const std::map<std::uint32_t, std::string> Texts = {
+      {ErrorSuccess, "Der Vorgang wurde erfolgreich beendet.\r\n"},
+      {ErrorFileNotFound, "Das System kann die angegebene Datei nicht finden.\r\n"},
+      {ErrorAccessDenied, "Zugriff verweigert\r\n"},
+      {ErrorInvalidHandle, "Das Handle ist ungültig.\r\n"},
+      {ErrorNotEnoughMemory,
+       "Nicht genügend Speicher verfügbar, um diesen Befehl auszuführen.\r\n"},
+      {ErrorServiceDoesNotExist, "Der angegebene Dienst ist kein installierter Dienst.\r\n"},
+      {ErrorFailedServiceControllerConnect,
+       "Der Dienstprozess konnte keine Verbindung zum Dienstcontroller herstellen.\r\n"},
+      {ErrorServiceExists, "Der angegebene Dienst ist bereits vorhanden.\r\n"},
+      {ErrorServiceMarkedForDelete, "Der angegebene Dienst wurde zum Löschen markiert.\r\n"},
+  };
+  const auto it = Texts.find(code);
+  return it == Texts.end() ? std::string() : it->second;
 }
 
 namespace {

@@ -34,7 +34,6 @@ inline constexpr std::uint32_t ReadControl = 0x00020000;
 inline constexpr std::uint32_t StandardRightsRead = ReadControl;
 inline constexpr std::uint32_t StandardRightsWrite = ReadControl;
 inline constexpr std::uint32_t StandardRightsExecute = ReadControl;
-inline constexpr std::uint32_t StandardRightsRequired = 0x000F0000;
 inline constexpr std::uint32_t MaximumAllowed = 0x02000000;
 inline constexpr std::uint32_t GenericAll = 0x10000000;
 inline constexpr std::uint32_t GenericExecute = 0x20000000;
@@ -45,20 +44,16 @@ inline constexpr std::uint32_t GenericRead = 0x80000000;
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
 inline constexpr std::uint32_t KeyQueryValue = 0x0001;
 inline constexpr std::uint32_t KeySetValue = 0x0002;
-inline constexpr std::uint32_t KeyCreateSubKey = 0x0004;
-inline constexpr std::uint32_t KeyEnumerateSubKeys = 0x0008;
-inline constexpr std::uint32_t KeyNotify = 0x0010;
-inline constexpr std::uint32_t KeyCreateLink = 0x0020;
 inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;
 inline constexpr std::uint32_t KeyWow64_32Key = 0x0200;
-inline constexpr std::uint32_t KeyRead =
-    StandardRightsRead | KeyQueryValue | KeyEnumerateSubKeys | KeyNotify;  // 0x20019
-inline constexpr std::uint32_t KeyWrite =
-    StandardRightsWrite | KeySetValue | KeyCreateSubKey;  // 0x20006
+// The composites as the page gives them: KEY_READ combines STANDARD_RIGHTS_READ,
+// KEY_QUERY_VALUE, KEY_ENUMERATE_SUB_KEYS and KEY_NOTIFY; KEY_WRITE STANDARD_RIGHTS_WRITE,
+// KEY_SET_VALUE and KEY_CREATE_SUB_KEY; KEY_EXECUTE is "Equivalent to KEY_READ"; KEY_ALL_ACCESS
+// combines STANDARD_RIGHTS_REQUIRED with every right of a key.
+inline constexpr std::uint32_t KeyRead = 0x20019;
+inline constexpr std::uint32_t KeyWrite = 0x20006;
 inline constexpr std::uint32_t KeyExecute = KeyRead;
-inline constexpr std::uint32_t KeyAllAccess = StandardRightsRequired | KeyQueryValue | KeySetValue |
-                                              KeyCreateSubKey | KeyEnumerateSubKeys | KeyNotify |
-                                              KeyCreateLink;  // 0xF003F
+inline constexpr std::uint32_t KeyAllAccess = 0xF003F;
 
 // "Registry Value Types".
 inline constexpr std::uint32_t RegSz = 1;
@@ -73,9 +68,9 @@ inline constexpr std::uint32_t ScManagerEnumerateService = 0x0004;
 inline constexpr std::uint32_t ScManagerLock = 0x0008;
 inline constexpr std::uint32_t ScManagerQueryLockStatus = 0x0010;
 inline constexpr std::uint32_t ScManagerModifyBootConfig = 0x0020;
-inline constexpr std::uint32_t ScManagerAllAccess =
-    StandardRightsRequired | ScManagerConnect | ScManagerCreateService | ScManagerEnumerateService |
-    ScManagerLock | ScManagerQueryLockStatus | ScManagerModifyBootConfig;  // 0xF003F
+// SC_MANAGER_ALL_ACCESS "Includes STANDARD_RIGHTS_REQUIRED, in addition to all access rights
+// in this table", and so does SERVICE_ALL_ACCESS below.
+inline constexpr std::uint32_t ScManagerAllAccess = 0xF003F;
 
 // The same page: a service.
 inline constexpr std::uint32_t ServiceQueryConfig = 0x0001;
@@ -87,10 +82,7 @@ inline constexpr std::uint32_t ServiceStop = 0x0020;
 inline constexpr std::uint32_t ServicePauseContinue = 0x0040;
 inline constexpr std::uint32_t ServiceInterrogate = 0x0080;
 inline constexpr std::uint32_t ServiceUserDefinedControl = 0x0100;
-inline constexpr std::uint32_t ServiceAllAccess =
-    StandardRightsRequired | ServiceQueryConfig | ServiceChangeConfig | ServiceQueryStatus |
-    ServiceEnumerateDependents | ServiceStart | ServiceStop | ServicePauseContinue |
-    ServiceInterrogate | ServiceUserDefinedControl;  // 0xF01FF
+inline constexpr std::uint32_t ServiceAllAccess = 0xF01FF;
 
 // SC_ACTION: Type.
 inline constexpr std::uint32_t ScActionRestart = 1;

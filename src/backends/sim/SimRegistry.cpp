@@ -19,15 +19,6 @@ TView ViewOfAccess(std::uint32_t access) {
   return (access & KeyWow64_32Key) != 0 ? TView::Bits32 : TView::Bits64;
 }
 
-// The rights a handle asked with access would hold (view flags are no right).
-std::uint32_t GrantedOf(const TWorld& w, std::uint32_t access) {
-  return MappedAccess(access & ~ViewFlags, KeyRights, w.Process.Elevated);
-}
-
-bool MayHave(const TWorld& w, std::uint32_t granted) {
-  return Grants(KeyRights, granted, w.Process.Elevated);
-}
-
 // The texts as the single-byte read gives them. The simulated system's code page is 1252,
 // one byte per character: UTF-16 units up to 0xFF stand for themselves (ASCII and the
 // Latin-1 letters), any other becomes '?', as a character the code page lacks does.
@@ -42,31 +33,32 @@ std::vector<std::uint8_t> AsAnsi(const TValue& value) {
   return ansi;
 }
 
-Os::Handle NewKeyHandle(TWorld& w, TView view, const std::string& subKey, std::uint32_t granted) {
-  const Os::Handle handle = NewHandle(w);
-  w.Registry.OpenKeys[handle] = {view, Upper(TrimmedPath(subKey)), granted};
-  return handle;
-}
-
-std::uint32_t CreateOrOpenKey(TWorld& w, std::uint32_t rootKey, const std::string& subKey,
-                              std::uint32_t access, Os::TRegKey& key) {
-  Record(w, TCall::CreateKey, subKey, access);
+// RegCreateKeyEx (TCall::CreateKey) and RegOpenKeyEx (TCall::OpenKey) alike: the root, the
+// view and the rights asked for; only the first makes a missing key.
+std::uint32_t OpenOrCreate(TWorld& w, TCall call, std::uint32_t rootKey, const std::string& subKey,
+                           std::uint32_t access, Os::TRegKey& key) {
+  Record(w, call, subKey, access);
   if (rootKey != HkeyLocalMachine) return ErrorInvalidHandle;
-  if (const auto fault = TakeInjectedCode(w, TCall::CreateKey, subKey)) return fault;
-  const std::uint32_t granted = GrantedOf(w, access);
-  if (!MayHave(w, granted)) return ErrorAccessDenied;
+  if (const auto fault = TakeInjectedCode(w, call, subKey)) return fault;
   const TView view = ViewOfAccess(access);
+  const std::string path = KeyPath(subKey);
+  const bool exists = FindKey(w, view, path) != nullptr;
+  if (!exists && call == TCall::OpenKey) return ErrorFileNotFound;
+  const bool elevated = w.Process.Elevated;
+  // The view flags are no right.
+  const std::uint32_t granted = MappedAccess(access & ~ViewFlags, KeyRights, elevated);
+  if (!Grants(KeyRights, granted, elevated)) return ErrorAccessDenied;
   // RegCreateKeyEx, hKey: "The calling process must have KEY_CREATE_SUB_KEY access to the
   // key. ... Access for key creation is checked against the security descriptor of the
   // registry key, not the access mask specified when the handle was obtained." A standard
   // user, who may only read below HKLM, creates nothing there, whatever the mask asks.
-  if (!w.Process.Elevated && FindKey(w, view, subKey) == nullptr) return ErrorAccessDenied;
-  CreatePath(w, view, subKey);
-  key.Reset(NewKeyHandle(w, view, subKey, granted));
+  if (!exists && !elevated) return ErrorAccessDenied;
+  if (!exists) CreatePath(w, view, path);
+  const Os::Handle handle = NewHandle(w);
+  w.Registry.OpenKeys[handle] = {view, path, granted};
+  key.Reset(handle);
   return ErrorSuccess;
 }
-
-}  // namespace
 
 // The key behind a handle that holds right, or the error Windows gives.
 std::uint32_t KeyOfHandle(TWorld& w, const Os::TRegKey& handle, std::uint32_t right, TKey*& key) {
@@ -77,19 +69,33 @@ std::uint32_t KeyOfHandle(TWorld& w, const Os::TRegKey& handle, std::uint32_t ri
   return ErrorSuccess;
 }
 
+}  // namespace
+
+std::uint32_t ValueToRead(TWorld& w, TCall call, const Os::TRegKey& key, const std::string& name,
+                          const TValue*& value) {
+  Record(w, call, name);
+  if (const auto fault = TakeInjectedCode(w, call, name)) return fault;
+  TKey* found = nullptr;
+  if (const auto refused = KeyOfHandle(w, key, KeyQueryValue, found)) return refused;
+  const auto it = found->find(Upper(name));
+  if (it == found->end()) return ErrorFileNotFound;
+  value = &it->second.second;
+  return ErrorSuccess;
+}
+
 }  // namespace Sim
 
 std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                     std::uint32_t access, TRegKey& key) {
-  std::function<void()> hook;
-  std::uint32_t result = 0;
   // Whatever comes of the call, the owner no longer holds the key it held before. Closed
   // before the world's lock is taken, which closing takes itself.
   key.Reset();
+  std::function<void()> hook;
+  std::uint32_t result = 0;
   {
     Sim::TLockedWorld w;
+    result = Sim::OpenOrCreate(*w, Sim::TCall::CreateKey, rootKey, subKey, access, key);
     hook = w->Registry.KeyOpenedHook;
-    result = Sim::CreateOrOpenKey(*w, rootKey, subKey, access, key);
   }
   if (result == Sim::Number::ErrorSuccess && hook) hook();
   return result;
@@ -97,18 +103,8 @@ std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& su
 
 std::uint32_t Os::OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                   std::uint32_t access, TRegKey& key) {
-  using namespace Sim::Number;
   key.Reset();  // before the lock, which closing takes itself
-  Sim::TLockedWorld w;
-  Sim::Record(*w, Sim::TCall::OpenKey, subKey, access);
-  if (rootKey != HkeyLocalMachine) return ErrorInvalidHandle;
-  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::OpenKey, subKey)) return fault;
-  const Sim::TView view = Sim::ViewOfAccess(access);
-  if (Sim::FindKey(*w, view, subKey) == nullptr) return ErrorFileNotFound;
-  const std::uint32_t granted = Sim::GrantedOf(*w, access);
-  if (!Sim::MayHave(*w, granted)) return ErrorAccessDenied;
-  key.Reset(Sim::NewKeyHandle(*w, view, subKey, granted));
-  return ErrorSuccess;
+  return Sim::OpenOrCreate(*Sim::TLockedWorld(), Sim::TCall::OpenKey, rootKey, subKey, access, key);
 }
 
 std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name,
@@ -116,24 +112,16 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
   using namespace Sim::Number;
   Sim::TLockedWorld w;
   const auto call = data == nullptr ? Sim::TCall::QueryValueExists : Sim::TCall::QueryValueRead;
-  Sim::Record(*w, call, name);
-  if (const auto fault = Sim::TakeInjectedCode(*w, call, name)) return fault;
-  Sim::TKey* found = nullptr;
-  if (const auto refused = Sim::KeyOfHandle(*w, key, KeyQueryValue, found)) return refused;
-  const auto it = found->Values.find(Sim::Upper(name));
-  if (it == found->Values.end()) return ErrorFileNotFound;
-  const Sim::TValue& value = it->second.second;
-  const std::vector<std::uint8_t> given = data != nullptr ? Sim::AsAnsi(value) : value.Data;
+  const Sim::TValue* value = nullptr;
+  if (const auto refused = Sim::ValueToRead(*w, call, key, name, value)) return refused;
+  const std::vector<std::uint8_t> given = data != nullptr ? Sim::AsAnsi(*value) : value->Data;
   const auto stored = static_cast<std::uint32_t>(given.size());
-  type = value.Type;
-  if (data != nullptr) {
-    if (size < stored) {
-      size = stored;
-      return ErrorMoreData;
-    }
-    if (stored > 0) std::memcpy(data, given.data(), stored);
-  }
+  const bool fits = size >= stored;
+  type = value->Type;
   size = stored;
+  if (data == nullptr) return ErrorSuccess;
+  if (!fits) return ErrorMoreData;
+  if (stored > 0) std::memcpy(data, given.data(), stored);
   return ErrorSuccess;
 }
 
@@ -146,18 +134,8 @@ std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, 
   Sim::TKey* found = nullptr;
   if (const auto refused = Sim::KeyOfHandle(*w, key, KeySetValue, found)) return refused;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  found->Values[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
+  (*found)[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
   return ErrorSuccess;
-}
-
-std::uint32_t Os::SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
-                                  const std::string& text) {
-  using namespace Sim::Number;
-  // Only the two text types go this way; any other is the caller's mistake.
-  if (type != RegSz && type != RegExpandSz) return ErrorInvalidParameter;
-  const Sim::TValue value = Sim::Text(text, type);
-  return Os::SetRegistryValue(key, name, type, value.Data.data(),
-                              static_cast<std::uint32_t>(value.Data.size()));
 }
 
 std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
@@ -169,8 +147,8 @@ std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& su
   if ((view & ~Sim::ViewFlags) != 0) return ErrorInvalidParameter;
   if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::DeleteKey, subKey)) return fault;
   if (!w->Process.Elevated) return ErrorAccessDenied;  // HKLM lets a standard user only read
-  auto& keys = w->Registry.Keys[Sim::ViewIndex(Sim::ViewOfAccess(view))];
-  const std::string path = Sim::Upper(Sim::TrimmedPath(subKey));
+  auto& keys = w->Registry.Keys[Sim::ViewOfAccess(view)];
+  const std::string path = Sim::KeyPath(subKey);
   const auto it = keys.find(path);
   if (path.empty() || it == keys.end()) return ErrorFileNotFound;
   // Windows deletes no key that still has subkeys, and says so as a refusal.

@@ -42,35 +42,38 @@ std::optional<std::uint32_t> DwordValue(TView view, const std::string& key,
 // Every value of the key, by name.
 std::map<std::string, TValue> Values(TView view, const std::string& key);
 
-// Called after every successful open of a registry key: in the middle of an update.
+// Called after every successful CreateRegistryKey, outside the world's lock: in the middle
+// of an update.
 void OnKeyOpened(std::function<void()> hook);
 
 // ---- State -------------------------------------------------------------------------
 
-struct TKey {
-  std::string Name;                                              // as first created
-  std::map<std::string, std::pair<std::string, TValue>> Values;  // upper name -> (name, value)
-};
+// A key's values: upper-case name -> (name as first set, value).
+using TKey = std::map<std::string, std::pair<std::string, TValue>>;
 
 struct TOpenKey {
   TView View;
-  std::string Path;           // upper case
+  std::string Path;           // as KeyPath gives it
   std::uint32_t Granted = 0;  // the rights the handle holds, generic ones mapped
 };
 
 struct TRegistry {
-  std::map<std::string, TKey> Keys[2];  // by view, upper-case path
+  std::map<TView, std::map<std::string, TKey>> Keys;  // by view and KeyPath
   std::map<Os::Handle, TOpenKey> OpenKeys;
   std::function<void()> KeyOpenedHook;
 };
 
 struct TWorld;
+enum class TCall;
 
-int ViewIndex(TView view);
-std::string TrimmedPath(const std::string& path);
+// The path as the registry compares it: upper case, without a backslash at either end.
+std::string KeyPath(const std::string& path);
+// The key, made with every key above it that is missing.
 TKey& CreatePath(TWorld& w, TView view, const std::string& path);
-TKey* FindKey(TWorld& w, TView view, const std::string& path);
-// The key behind a handle that holds right, or the error Windows gives: 0 when there is one.
-std::uint32_t KeyOfHandle(TWorld& w, const Os::TRegKey& handle, std::uint32_t right, TKey*& key);
+TKey* FindKey(TWorld& w, TView view, const std::string& path);  // path as KeyPath gives it
+// A read of the named value through the handle: records the call and gives the injected
+// fault, the handle's refusal or a missing value's ErrorFileNotFound; 0 with value set.
+std::uint32_t ValueToRead(TWorld& w, TCall call, const Os::TRegKey& key, const std::string& name,
+                          const TValue*& value);
 
 }  // namespace Sim

@@ -1,5 +1,6 @@
 // The simulated file security: descriptors as a test describes them, read the way
 // GetNamedSecurityInfoW gives them.
+#include <algorithm>
 #include <cctype>
 
 #include "backends/sim/SimWorld.h"
@@ -19,6 +20,23 @@ Os::TFileSecurity WellKept() {
            {AccessAllowedAceType, Inherit, FileGenericReadExecute, SidUsers}}};
 }
 
+// The path with the longest link it lies on replaced by that link's target, until no link
+// is left on it; a loop of links ends after as many rounds as there are links. The links a
+// path lies on are each other's prefixes, so the last of them in the map's order is the
+// longest.
+std::string Followed(const TFileSecurityTable& table, std::string path) {
+  for (std::size_t round = 0; round <= table.Links.size(); ++round) {
+    const std::string upper = Upper(path);
+    const auto on = std::find_if(table.Links.rbegin(), table.Links.rend(), [&](const auto& link) {
+      const std::size_t n = link.first.size();
+      return upper.rfind(link.first, 0) == 0 && (upper.size() == n || upper[n] == '\\');
+    });
+    if (on == table.Links.rend()) return path;
+    path = on->second + path.substr(on->first.size());
+  }
+  return path;
+}
+
 }  // namespace
 
 void SetFileSecurity(const std::string& path, const Os::TFileSecurity& security) {
@@ -34,31 +52,6 @@ void SetLink(const std::string& path, const std::string& target) {
 void SetDriveType(const std::string& rootPath, std::uint32_t type) {
   TLockedWorld()->FileSecurity.DriveTypes[Upper(rootPath)] = type;
 }
-
-namespace {
-
-// The path with the longest link it lies on replaced by that link's target, until no link
-// is left on it; a loop of links ends after as many rounds as there are links.
-std::string Followed(const TFileSecurityTable& table, std::string path) {
-  for (std::size_t round = 0; round <= table.Links.size(); ++round) {
-    const std::string upper = Upper(path);
-    std::size_t best = 0;
-    const std::string* target = nullptr;
-    for (const auto& [link, to] : table.Links) {
-      const bool onIt =
-          upper.rfind(link, 0) == 0 && (upper.size() == link.size() || upper[link.size()] == '\\');
-      if (onIt && link.size() > best) {
-        best = link.size();
-        target = &to;
-      }
-    }
-    if (target == nullptr) return path;
-    path = *target + path.substr(best);
-  }
-  return path;
-}
-
-}  // namespace
 
 }  // namespace Sim
 

@@ -5,6 +5,49 @@
 
 namespace Sim {
 
+namespace {
+
+using namespace Number;
+
+// Fails the call with code as its last error, giving what it returns then: false, a null
+// handle or pointer.
+template <class TResult = bool>
+TResult Fail(std::uint32_t code) {
+  SetLastError(code);
+  return TResult{};
+}
+constexpr auto NoHandle = &Fail<Os::TServiceHandle>;
+
+// The entry of a handle to the manager (service false) or to a service, or null with the
+// last error set.
+const TServiceHandleEntry* EntryOf(TWorld& w, const Os::TServiceHandle& handle, bool service) {
+  const auto it = w.ServiceManager.Handles.find(handle.Get());
+  if (it != w.ServiceManager.Handles.end() && it->second.Service.empty() != service)
+    return &it->second;
+  return Fail<const TServiceHandleEntry*>(ErrorInvalidHandle);
+}
+
+Os::TServiceHandle NewServiceHandle(TWorld& w, const std::string& service, std::uint32_t granted) {
+  const Os::Handle handle = NewHandle(w);
+  w.ServiceManager.Handles[handle] = {service, granted};
+  return Os::TServiceHandle(handle);
+}
+
+// DeleteService, Remarks: "The database entry is not removed until all open handles to the
+// service have been closed by calls to the CloseServiceHandle function, and the service is
+// not running."
+void RemoveIfUnused(TWorld& w, const std::string& name) {
+  const auto found = w.ServiceManager.Services.find(Upper(name));
+  if (found == w.ServiceManager.Services.end() || !found->second.MarkedForDelete ||
+      found->second.State != ServiceStopped)
+    return;
+  for (const auto& [handle, entry] : w.ServiceManager.Handles)
+    if (Upper(entry.Service) == found->first) return;
+  w.ServiceManager.Services.erase(found);
+}
+
+}  // namespace
+
 std::map<std::string, TServiceRecord> Services() {
   TLockedWorld w;
   std::map<std::string, TServiceRecord> result;
@@ -17,102 +60,30 @@ void PlantService(const Os::TServiceConfig& config) {
   TLockedWorld()->ServiceManager.Services[Upper(config.Name)] = {config};
 }
 
-namespace {
-
-// DeleteService, Remarks: "The database entry is not removed until all open handles to the
-// service have been closed by calls to the CloseServiceHandle function, and the service is
-// not running."
-void RemoveIfUnused(TWorld& w, const std::string& name) {
-  const auto found = w.ServiceManager.Services.find(Upper(name));
-  if (found == w.ServiceManager.Services.end() || !found->second.MarkedForDelete ||
-      found->second.State != Number::ServiceStopped)
-    return;
-  for (const auto& [handle, entry] : w.ServiceManager.Handles)
-    if (Upper(entry.Service) == found->first) return;
-  w.ServiceManager.Services.erase(found);
-}
-
-}  // namespace
-
-void SetServiceState(const std::string& name, std::uint32_t state) {
+void SetServiceState(const std::string& name, std::uint32_t state, std::uint32_t win32,
+                     std::uint32_t specific) {
   TLockedWorld w;
-  w->ServiceManager.Services.at(Upper(name)).State = state;
+  TServiceRecord& record = w->ServiceManager.Services.at(Upper(name));
+  record.State = state;
+  record.Win32ExitCode = win32;
+  record.ServiceSpecificExitCode = specific;
   RemoveIfUnused(*w, name);
 }
 
-void SetServiceExitCodes(const std::string& name, std::uint32_t win32, std::uint32_t specific) {
-  TLockedWorld w;
-  TServiceRecord& record = w->ServiceManager.Services.at(Upper(name));
-  record.Win32ExitCode = win32;
-  record.ServiceSpecificExitCode = specific;
-}
-
-namespace {
-
-using namespace Number;
-
-// Fails the call with code as its last error: the false it returns.
-bool Fail(std::uint32_t code) {
-  SetLastError(code);
-  return false;
-}
-
-// Fails the call with code as its last error: the null handle it returns.
-Os::TServiceHandle NoHandle(std::uint32_t code) {
-  SetLastError(code);
-  return {};
-}
-
-// The entry of a handle to the manager, or null with the last error set.
-const TServiceHandleEntry* ManagerOf(TWorld& w, const Os::TServiceHandle& manager) {
-  const auto it = w.ServiceManager.Handles.find(manager.Get());
-  if (it == w.ServiceManager.Handles.end() || !it->second.Service.empty()) {
-    Fail(ErrorInvalidHandle);
-    return nullptr;
-  }
-  return &it->second;
-}
-
-// The entry of a handle to a service, or null with the last error set.
-const TServiceHandleEntry* ServiceOf(TWorld& w, const Os::TServiceHandle& service) {
-  const auto it = w.ServiceManager.Handles.find(service.Get());
-  if (it == w.ServiceManager.Handles.end() || it->second.Service.empty()) {
-    Fail(ErrorInvalidHandle);
-    return nullptr;
-  }
-  return &it->second;
-}
-
-Os::TServiceHandle NewServiceHandle(TWorld& w, const std::string& service, std::uint32_t granted) {
-  const Os::Handle handle = NewHandle(w);
-  w.ServiceManager.Handles[handle] = {service, granted};
-  return Os::TServiceHandle(handle);
-}
-
-}  // namespace
-
-std::string NameOf(TWorld& w, const Os::TServiceHandle& service) {
-  const auto it = w.ServiceManager.Handles.find(service.Get());
-  return it == w.ServiceManager.Handles.end() ? std::string() : it->second.Service;
-}
-
-// The record behind a service handle that holds right, with the last error set when there
-// is none to use.
-TServiceRecord* RecordOf(TWorld& w, const Os::TServiceHandle& service, std::uint32_t right) {
-  const TServiceHandleEntry* entry = ServiceOf(w, service);
+TServiceRecord* RecordFor(TWorld& w, TCall call, const Os::TServiceHandle& service,
+                          std::uint32_t right, std::uint32_t access) {
+  const auto named = w.ServiceManager.Handles.find(service.Get());
+  const std::string name = named == w.ServiceManager.Handles.end() ? "" : named->second.Service;
+  if (RecordAndTakeFailure(w, call, name, access)) return nullptr;
+  const TServiceHandleEntry* entry = EntryOf(w, service, true);
   if (entry == nullptr) return nullptr;
-  if ((entry->Granted & right) != right) {
-    Fail(ErrorAccessDenied);
-    return nullptr;
-  }
+  if ((entry->Granted & right) != right) return Fail<TServiceRecord*>(ErrorAccessDenied);
   const auto found = w.ServiceManager.Services.find(Upper(entry->Service));
   // ChangeServiceConfig2, ERROR_SERVICE_MARKED_FOR_DELETE: "The service has been marked for
   // deletion." Reading it goes on until it is gone.
   if (found == w.ServiceManager.Services.end() ||
-      (found->second.MarkedForDelete && (right & ServiceChangeConfig) != 0)) {
-    Fail(ErrorServiceMarkedForDelete);
-    return nullptr;
-  }
+      (found->second.MarkedForDelete && (right & ServiceChangeConfig) != 0))
+    return Fail<TServiceRecord*>(ErrorServiceMarkedForDelete);
   return &found->second;
 }
 
@@ -135,18 +106,18 @@ Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServi
   using namespace Sim::Number;
   Sim::TLockedWorld w;
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::CreateService, config.Name)) return {};
-  const Sim::TServiceHandleEntry* entry = Sim::ManagerOf(*w, manager);
+  const Sim::TServiceHandleEntry* entry = Sim::EntryOf(*w, manager, false);
   if (entry == nullptr) return {};
   // CreateService, hSCManager: "This handle is returned by the OpenSCManager function and
   // must have the SC_MANAGER_CREATE_SERVICE access right."
   if ((entry->Granted & ScManagerCreateService) == 0) return Sim::NoHandle(ErrorAccessDenied);
-  auto& services = w->ServiceManager.Services;
+  const auto [found, added] =
+      w->ServiceManager.Services.try_emplace(Sim::Upper(config.Name), Sim::TServiceRecord{config});
   // CreateService, ERROR_SERVICE_MARKED_FOR_DELETE: "The specified service already exists in
   // this database and has been marked for deletion."
-  if (const auto found = services.find(Sim::Upper(config.Name)); found != services.end())
+  if (!added)
     return Sim::NoHandle(found->second.MarkedForDelete ? ErrorServiceMarkedForDelete
                                                        : ErrorServiceExists);
-  services[Sim::Upper(config.Name)] = {config};
   const std::uint32_t granted =
       Sim::MappedAccess(config.DesiredAccess, Sim::ServiceRights, w->Process.Elevated);
   return Sim::NewServiceHandle(*w, config.Name, granted);
@@ -158,7 +129,7 @@ Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::str
   Sim::TLockedWorld w;
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::OpenService, name, access)) return {};
   // Any handle to the manager will do: each holds SC_MANAGER_CONNECT (OpenSCManager above).
-  if (Sim::ManagerOf(*w, manager) == nullptr) return {};
+  if (Sim::EntryOf(*w, manager, false) == nullptr) return {};
   if (w->ServiceManager.Services.count(Sim::Upper(name)) == 0)
     return Sim::NoHandle(ErrorServiceDoesNotExist);
   const bool elevated = w->Process.Elevated;
@@ -170,39 +141,33 @@ Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::str
 bool Os::DeleteService(const TServiceHandle& service) {
   using namespace Sim::Number;
   Sim::TLockedWorld w;
-  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::DeleteService, Sim::NameOf(*w, service)))
-    return false;
-  const Sim::TServiceHandleEntry* entry = Sim::ServiceOf(*w, service);
-  if (entry == nullptr) return false;
   // DeleteService, hService: "This handle is returned by the OpenService or CreateService
   // function, and it must have the DELETE access right." ERROR_ACCESS_DENIED: "The handle
   // does not have the DELETE access right."
-  if ((entry->Granted & Delete) == 0) return Sim::Fail(ErrorAccessDenied);
+  Sim::TServiceRecord* record = Sim::RecordFor(*w, Sim::TCall::DeleteService, service, Delete);
+  if (record == nullptr) return false;
   // Only marked: the service stays, and can be opened, until its last handle is closed.
-  const auto found = w->ServiceManager.Services.find(Sim::Upper(entry->Service));
-  if (found == w->ServiceManager.Services.end() || found->second.MarkedForDelete)
-    return Sim::Fail(ErrorServiceMarkedForDelete);
-  found->second.MarkedForDelete = true;
+  if (record->MarkedForDelete) return Sim::Fail(ErrorServiceMarkedForDelete);
+  record->MarkedForDelete = true;
   return true;
 }
 
 bool Os::QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status) {
   Sim::TLockedWorld w;
-  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::QueryServiceStatus, {})) return false;
-  const Sim::TServiceRecord* record = Sim::RecordOf(*w, service, Sim::Number::ServiceQueryStatus);
+  const Sim::TServiceRecord* record =
+      Sim::RecordFor(*w, Sim::TCall::QueryServiceStatus, service, Sim::Number::ServiceQueryStatus);
   if (record == nullptr) return false;
-  status = {};
-  status.ServiceType = record->Config.ServiceType;
-  status.CurrentState = record->State;
-  status.Win32ExitCode = record->Win32ExitCode;
-  status.ServiceSpecificExitCode = record->ServiceSpecificExitCode;
+  status = {.ServiceType = record->Config.ServiceType,
+            .CurrentState = record->State,
+            .Win32ExitCode = record->Win32ExitCode,
+            .ServiceSpecificExitCode = record->ServiceSpecificExitCode};
   return true;
 }
 
 bool Os::QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
   Sim::TLockedWorld w;
-  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::QueryServiceConfig, {})) return false;
-  const Sim::TServiceRecord* record = Sim::RecordOf(*w, service, Sim::Number::ServiceQueryConfig);
+  const Sim::TServiceRecord* record =
+      Sim::RecordFor(*w, Sim::TCall::QueryServiceConfig, service, Sim::Number::ServiceQueryConfig);
   if (record == nullptr) return false;
   // Everything but what the call does not give back: the access asked for and the password.
   config = record->Config;
@@ -213,9 +178,8 @@ bool Os::QueryServiceConfig(const TServiceHandle& service, TServiceConfig& confi
 
 bool Os::SetServiceDescription(const TServiceHandle& service, const std::string& description) {
   Sim::TLockedWorld w;
-  if (Sim::RecordAndTakeFailure(*w, Sim::TCall::ChangeServiceConfig2, Sim::NameOf(*w, service)))
-    return false;
-  Sim::TServiceRecord* record = Sim::RecordOf(*w, service, Sim::Number::ServiceChangeConfig);
+  Sim::TServiceRecord* record = Sim::RecordFor(*w, Sim::TCall::ChangeServiceConfig2, service,
+                                               Sim::Number::ServiceChangeConfig);
   if (record == nullptr) return false;
   record->Description = description;
   return true;

@@ -30,9 +30,10 @@ std::map<std::string, TServiceRecord> Services();
 // Puts a service into the database, as if it had been installed before: nothing is
 // recorded and no right is asked for.
 void PlantService(const Os::TServiceConfig& config);
-void SetServiceState(const std::string& name, std::uint32_t state);
-// The exit codes the service's last stopped report left, as QueryServiceStatus gives them.
-void SetServiceExitCodes(const std::string& name, std::uint32_t win32, std::uint32_t specific);
+// The state and exit codes the service's last status report left, as QueryServiceStatus
+// gives them.
+void SetServiceState(const std::string& name, std::uint32_t state, std::uint32_t win32 = 0,
+                     std::uint32_t specific = 0);
 
 // ---- State -------------------------------------------------------------------------
 
@@ -47,11 +48,12 @@ struct TServiceManager {
 };
 
 struct TWorld;
+enum class TCall;
 
-// The service a handle names, empty for none or the manager's.
-std::string NameOf(TWorld& w, const Os::TServiceHandle& service);
-// The record behind a service handle that holds right, with the last error set when there
-// is none to use.
-TServiceRecord* RecordOf(TWorld& w, const Os::TServiceHandle& service, std::uint32_t right);
+// Records the call (the service's name as its detail, with access) and gives the record
+// behind the service handle, once no injected failure is due and the handle holds right;
+// null with the last error set otherwise.
+TServiceRecord* RecordFor(TWorld& w, TCall call, const Os::TServiceHandle& service,
+                          std::uint32_t right, std::uint32_t access = 0);
 
 }  // namespace Sim
