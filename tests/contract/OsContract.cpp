@@ -49,6 +49,10 @@ void RegistryKeys(TCheck& c) {
   c.ExpectCode(Os::CreateRegistryKey(Hklm, ScratchChild, ReadWrite, key), Win::ErrorSuccess,
                "CreateRegistryKey makes the key and its missing parent");
   c.Expect(static_cast<bool>(key), "CreateRegistryKey gives the key");
+  Os::TRegKey parent;
+  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, ReadWrite, parent), Win::ErrorSuccess,
+               "the missing parent was made with it");
+  parent.Reset();
   Os::TRegKey again;
   c.ExpectCode(Os::OpenRegistryKey(Hklm, ScratchChild, ReadWrite, again), Win::ErrorSuccess,
                "OpenRegistryKey of the key just made");
@@ -265,6 +269,17 @@ void DeletionWaitsForTheLastHandle(TCheck& c) {
   c.ExpectCode(Os::LastError(), Win::ErrorServiceDoesNotExist, "its last error");
 }
 
+// "... and so is a change of its configuration."
+void ConfigurationOfAMarkedService(TCheck& c) {
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerAllAccess);
+  Os::TServiceHandle service = Os::CreateService(manager, ProbeConfig());
+  c.Expect(static_cast<bool>(service), "CreateService");
+  c.Expect(Os::DeleteService(service), "DeleteService marks it");
+  c.Expect(!Os::SetServiceDescription(service, "probe"),
+           "SetServiceDescription of a marked service: false");
+  c.ExpectCode(Os::LastError(), Win::ErrorServiceMarkedForDelete, "its last error");
+}
+
 void DispatcherOutsideTheServiceManager(TCheck& c) {
   c.Expect(!Os::StartServiceCtrlDispatcher(ScratchService, [](const std::vector<std::string>&) {}),
            "StartServiceCtrlDispatcher in a process the service manager did not start: false");
@@ -311,6 +326,11 @@ const std::vector<TRow>& Rows() {
       {"RequestQueue", RequestQueue},
       {"Services", Services},
       {"DeletionWaitsForTheLastHandle", DeletionWaitsForTheLastHandle},
+      {"ConfigurationOfAMarkedService", ConfigurationOfAMarkedService,
+       "Wine 8 changes the description of a service marked for deletion. Microsoft's page of "
+       "the service manager's side of ChangeServiceConfig2 (MS-SCMR, RChangeServiceConfig2W) "
+       "gives 1072 ERROR_SERVICE_MARKED_FOR_DELETE: \"The RDeleteService has been called for "
+       "the service record identified by the hService parameter.\""},
       {"DispatcherOutsideTheServiceManager", DispatcherOutsideTheServiceManager},
       {"ProcessAndTexts", ProcessAndTexts},
   };

@@ -189,7 +189,8 @@ struct TServiceStatus {
                                          std::uint32_t access);
 // Marks the service for deletion, which happens once every handle to it is closed and it
 // is not running; until then it can still be opened. The handle needs DELETE. A service
-// already marked is Win::ErrorServiceMarkedForDelete.
+// already marked is Win::ErrorServiceMarkedForDelete, and so is a change of its
+// configuration (SetServiceDescription and the other ChangeServiceConfig2 calls).
 [[nodiscard]] bool DeleteService(const TServiceHandle& service);
 
 // The text the Services console shows for the service (ChangeServiceConfig2 with
