@@ -80,7 +80,6 @@ bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) 
         d.StartArgs.empty() ? std::vector<std::string>{name} : d.StartArgs;
     d.Running = true;
     d.StopReported = false;
-    d.Returned = false;
     std::uint32_t mainThreadId = 0;
     const Handle mainThread = Sim::StartThread(
         *w, [main, args] { main(args); }, mainThreadId, true);
@@ -88,7 +87,6 @@ bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) 
     Sim::DispatchControls(w, *mainEntry);
     d.Handler = nullptr;
     d.Running = false;
-    d.Returned = true;
     w->Changed.notify_all();
     // A main routine still running keeps its entry and ends on its own; Reset joins it.
     if (mainEntry->Finished) {

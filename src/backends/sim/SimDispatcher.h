@@ -42,7 +42,6 @@ struct TDispatcher {
   // One dispatcher call: it returns once the stopped report is in, as Windows' does.
   bool Running = false;
   bool StopReported = false;
-  bool Returned = false;
 };
 
 }  // namespace Sim
