@@ -5,7 +5,7 @@
 #include "FreshWorld.h"
 #include "WorkerLoopHarness.h"
 #include "activehours/uServiceImpl.h"
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace {
 

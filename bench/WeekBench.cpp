@@ -16,7 +16,7 @@
 #include "FreshWorld.h"
 #include "StoredWindow.h"
 #include "WorkerLoopHarness.h"
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace {
 

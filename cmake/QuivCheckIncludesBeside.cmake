@@ -3,8 +3,7 @@
 #   cmake -D SOURCE_DIR=<src> -D FOLDERS=<folder>,... -D ROOTS=<root>;... -P <this file>
 #
 # The compiler looks for a quoted include beside the including file before it looks in any
-# include root: beside a file of the framework stands the boundary ("os/Os.h" from
-# src/platform/), beside src/Quiventhalmor.cpp the whole of src/. So whatever a file of these
+# include root: beside src/Quiventhalmor.cpp stands the whole of src/. So whatever a file of these
 # folders (each without its subfolders) includes and finds beside itself must be there in one
 # of its library's roots too: then the roots decide, and nothing goes past them.
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")

@@ -1,32 +1,20 @@
 # Include roots that reach only part of src/, so that a layering slip fails to compile:
 # a root is a folder in the build tree holding symbolic links to the parts of src/ that
-# the library may see, under the names the sources use ("platform/os/Os.h"). A library
+# the library may see, under the names the sources use ("os/Os.h"). A library
 # sees its own root and the roots of what it links, nothing else of src/.
 #
 #   quiv_include_root(<variable> <name> <part of src/>...)
 #
-# A part is a file or a folder of src/, linked as a whole; "<folder>/*.h" links that
-# folder's headers one by one and none of its subfolders. The framework needs that form:
-# its headers share src/platform/ with the boundary (os/), whose folder it links on its own.
-# Sets <variable> to the root's path.
+# A part is a file or a folder of src/, linked as a whole. Sets <variable> to the root's path.
 function(quiv_include_root variable name)
   set(root ${PROJECT_BINARY_DIR}/include-roots/${name})
   # Made anew at each configure, so that no link an earlier tree granted outlives the list
   # below. REMOVE_RECURSE removes a link, never what it points to.
   file(REMOVE_RECURSE ${root})
   foreach(part ${ARGN})
-    if(part MATCHES "^(.+)/\\*\\.h$")
-      # A header added later joins the root at the next build, not only at a fresh configure.
-      file(GLOB links CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/src
-           ${PROJECT_SOURCE_DIR}/src/${CMAKE_MATCH_1}/*.h)
-    else()
-      set(links ${part})
-    endif()
-    foreach(link ${links})
-      get_filename_component(parent ${root}/${link} DIRECTORY)
-      file(MAKE_DIRECTORY ${parent})
-      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${link} ${root}/${link} SYMBOLIC)
-    endforeach()
+    get_filename_component(parent ${root}/${part} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${part} ${root}/${part} SYMBOLIC)
   endforeach()
   set(${variable} ${root} PARENT_SCOPE)
 endfunction()

@@ -3,7 +3,7 @@
 #include <array>
 #include <sstream>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace QuivFuzz {
 

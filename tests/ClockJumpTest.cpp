@@ -6,7 +6,7 @@
 #include "SimFixture.h"
 #include "StoredWindow.h"
 #include "WorkerLoopHarness.h"
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "SimFixture.h"
+#include "os/WinValues.h"
 #include "platform/DwordBytes.h"
 #include "platform/Registry.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

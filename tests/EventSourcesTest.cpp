@@ -5,7 +5,7 @@
 
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "status/StatusPolicies.h"
+#include "policies/PolicyRules.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/os/Handle.h"
+#include "os/Handle.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <atomic>
 
 #include "SimFixture.h"
+#include "os/WinValues.h"
 #include "platform/ServiceApplication.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

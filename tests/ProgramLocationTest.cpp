@@ -28,7 +28,7 @@
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
 #include "backends/sim/SimSecurity.h"
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // still gets the service, with a warning entry saying what it lacks.
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "ProgramProcess.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
+#include "os/WinValues.h"
 #include "platform/CmdLineSwitch.h"
 #include "platform/ServiceApplication.h"
-#include "platform/os/WinValues.h"
 #include "service/MainFM.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "SimFixture.h"
 #include "UpdateCase.h"
 #include "activehours/uServiceImpl.h"
+#include "os/WinValues.h"
 #include "platform/Exceptions.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

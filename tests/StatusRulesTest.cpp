@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "names/ServiceName.h"
-#include "names/WindowsUpdateNames.h"
-#include "platform/os/WinValues.h"
-#include "status/StatusPolicies.h"
+#include "constants/ServiceName.h"
+#include "constants/WindowsUpdateNames.h"
+#include "os/WinValues.h"
+#include "policies/PolicyRules.h"
 #include "status/StatusVerdict.h"
 
 namespace {
@@ -36,22 +36,22 @@ TValueRead Binary() {  // a zero-length REG_BINARY
 
 // What a protected PC reads: the service running from this exe, the window 09:00-21:00
 // stored, 09:30 now, no policy.
-TStatusFindings Protected() {
-  TStatusFindings f;
+TStatusReadings Protected() {
+  TStatusReadings f;
   f.ServiceName = QuivServiceName;
   f.ThisExe = ThisExe;
-  f.Service.Presence = TServiceFinding::TPresence::Registered;
+  f.Service.Presence = TServiceReading::TPresence::Registered;
   f.Service.State = Win::ServiceRunning;
   f.Service.StartType = Win::ServiceAutoStart;
   f.Service.BinaryPath = std::string("\"") + ThisExe + "\"";
   f.Settings.Path = SettingsKey;
   f.Settings.Values = {{ActiveHoursStart, Dword(9)}, {ActiveHoursEnd, Dword(21)}};
-  f.Policy.Path = PolicyKey;
-  f.Policy.Error = Win::ErrorFileNotFound;
-  f.PolicyAu.Path = PolicyAuKey;
-  f.PolicyAu.Error = Win::ErrorFileNotFound;
-  f.Mdm.Path = MdmKey;
-  f.Mdm.Error = Win::ErrorFileNotFound;
+  f.Policies.Gp.Path = PolicyKey;
+  f.Policies.Gp.Error = Win::ErrorFileNotFound;
+  f.Policies.Au.Path = PolicyAuKey;
+  f.Policies.Au.Error = Win::ErrorFileNotFound;
+  f.Policies.Mdm.Path = MdmKey;
+  f.Policies.Mdm.Error = Win::ErrorFileNotFound;
   f.RebootRequired = Win::ErrorFileNotFound;
   f.Hour = 9;
   f.Minute = 30;
@@ -66,12 +66,12 @@ struct TSet {
 };
 
 // The protected PC with the values set.
-TStatusFindings With(std::initializer_list<TSet> sets) {
-  TStatusFindings f = Protected();
+TStatusReadings With(std::initializer_list<TSet> sets) {
+  TStatusReadings f = Protected();
   for (const TSet& set : sets) {
-    TKeyRead& key = set.Store == Gp    ? f.Policy
-                    : set.Store == Au  ? f.PolicyAu
-                    : set.Store == Mdm ? f.Mdm
+    TKeyRead& key = set.Store == Gp    ? f.Policies.Gp
+                    : set.Store == Au  ? f.Policies.Au
+                    : set.Store == Mdm ? f.Policies.Mdm
                                        : f.Settings;
     key.Error = Win::ErrorSuccess;
     key.Values[set.Name] = set.Value;
@@ -225,47 +225,47 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
       {"MDM hours", {{Mdm, ActiveHoursEnd, Dword(19)}}, 4, "mdm-active-hours", V::PolicyOverride},
       // No auto-restart with logged on users: only with AUOptions 4.
       {"no auto-restart with AUOptions 4",
-       {{Au, NoAutoRebootWithUsers, Dword(1)}, {Au, AuOptions, Dword(4)}},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)}, {Au, AUOptions, Dword(4)}},
        4,
        "policy-no-auto-reboot-with-users",
        V::PolicyOverride},
       {"no auto-restart with AUOptions 3",
-       {{Au, NoAutoRebootWithUsers, Dword(1)}, {Au, AuOptions, Dword(3)}},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)}, {Au, AUOptions, Dword(3)}},
        0,
        "policy-no-auto-reboot-with-users",
        V::InEffect},
       {"no auto-restart with AUOptions 5",
-       {{Au, NoAutoRebootWithUsers, Dword(1)}, {Au, AuOptions, Dword(5)}},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)}, {Au, AUOptions, Dword(5)}},
        0,
        "policy-no-auto-reboot-with-users",
        V::InEffect},
       {"no auto-restart without AUOptions",
-       {{Au, NoAutoRebootWithUsers, Dword(1)}},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)}},
        0,
        "policy-no-auto-reboot-with-users",
        V::InEffect},
       {"no auto-restart off",
-       {{Au, NoAutoRebootWithUsers, Dword(0)}, {Au, AuOptions, Dword(4)}},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Dword(0)}, {Au, AUOptions, Dword(4)}},
        0,
        "policy-automatic-updates",
        V::InEffect},
       {"no auto-restart of the wrong type",
-       {{Au, NoAutoRebootWithUsers, Binary()}, {Au, AuOptions, Dword(4)}},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Binary()}, {Au, AUOptions, Dword(4)}},
        4,
        "policy-no-auto-reboot-with-users",
        V::PolicyOverride},
       {"no auto-restart, automatic updates disabled",
-       {{Au, NoAutoRebootWithUsers, Dword(1)},
-        {Au, AuOptions, Dword(4)},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)},
+        {Au, AUOptions, Dword(4)},
         {Au, NoAutoUpdate, Dword(1)}},
        0,
        "policy-no-auto-reboot-with-users",
        V::InEffect},
-      {"AUOptions 6", {{Au, AuOptions, Dword(6)}}, 4, "value-out-of-range", V::PolicyOverride},
-      {"AUOptions 7", {{Au, AuOptions, Dword(7)}}, 0, "policy-automatic-updates", V::InEffect},
-      {"AUOptions 8", {{Au, AuOptions, Dword(8)}}, 4, "value-out-of-range", V::PolicyOverride},
+      {"AUOptions 6", {{Au, AUOptions, Dword(6)}}, 4, "value-out-of-range", V::PolicyOverride},
+      {"AUOptions 7", {{Au, AUOptions, Dword(7)}}, 0, "policy-automatic-updates", V::InEffect},
+      {"AUOptions 8", {{Au, AUOptions, Dword(8)}}, 4, "value-out-of-range", V::PolicyOverride},
       {"no auto-restart with AUOptions 7",
-       {{Au, NoAutoRebootWithUsers, Dword(1)}, {Au, AuOptions, Dword(7)}},
+       {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)}, {Au, AUOptions, Dword(7)}},
        0,
        "policy-no-auto-reboot-with-users",
        V::InEffect},
@@ -280,28 +280,28 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
        "value-out-of-range",
        V::PolicyOverride},
       {"a restart deadline whose switch is missing",
-       {{Gp, AutoRestartDeadline, Dword(7)}},
+       {{Gp, AutoRestartDeadlinePeriodInDays, Dword(7)}},
        3,
        "restart-deadline-quality",
        V::Deadline},
       {"a restart deadline of 30 days, the CSP's widest",
-       {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadline, Dword(30)}},
+       {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadlinePeriodInDays, Dword(30)}},
        3,
        "restart-deadline-quality",
        V::Deadline},
       {"a restart deadline of 31 days",
-       {{Mdm, AutoRestartDeadlineForFeatureUpdates, Dword(31)}},
+       {{Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(31)}},
        4,
        "value-out-of-range",
        V::PolicyOverride},
       {"cart restart by MDM",
-       {{Mdm, SetEduRestart, Dword(1)}},
+       {{Mdm, SetEDURestart, Dword(1)}},
        4,
        "mdm-edu-restart",
        V::PolicyOverride},
-      {"cart restart by MDM off", {{Mdm, SetEduRestart, Dword(0)}}, 0, "hours-inside", V::InEffect},
-      {"AUOptions 0", {{Au, AuOptions, Dword(0)}}, 4, "value-out-of-range", V::PolicyOverride},
-      {"AUOptions 1", {{Au, AuOptions, Dword(1)}}, 0, "policy-automatic-updates", V::InEffect},
+      {"cart restart by MDM off", {{Mdm, SetEDURestart, Dword(0)}}, 0, "hours-inside", V::InEffect},
+      {"AUOptions 0", {{Au, AUOptions, Dword(0)}}, 4, "value-out-of-range", V::PolicyOverride},
+      {"AUOptions 1", {{Au, AUOptions, Dword(1)}}, 0, "policy-automatic-updates", V::InEffect},
       {"automatic updates disabled",
        {{Au, NoAutoUpdate, Dword(1)}},
        0,
@@ -309,144 +309,154 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
        V::InEffect},
       // Always automatically restart at the scheduled time.
       {"scheduled restart on",
-       {{Au, AlwaysAutoReboot, Dword(1)}, {Au, AuOptions, Dword(4)}},
+       {{Au, AlwaysAutoRebootAtScheduledTime, Dword(1)}, {Au, AUOptions, Dword(4)}},
        4,
        "policy-scheduled-restart",
        V::PolicyOverride},
       {"scheduled restart without AUOptions 4",
-       {{Au, AlwaysAutoReboot, Dword(1)}},
+       {{Au, AlwaysAutoRebootAtScheduledTime, Dword(1)}},
        4,
        "policy-scheduled-restart",
        V::PolicyOverride},
-      {"scheduled restart off", {{Au, AlwaysAutoReboot, Dword(0)}}, 0, "hours-inside", V::InEffect},
+      {"scheduled restart off",
+       {{Au, AlwaysAutoRebootAtScheduledTime, Dword(0)}},
+       0,
+       "hours-inside",
+       V::InEffect},
       {"scheduled restart of the wrong type",
-       {{Au, AlwaysAutoReboot, Binary()}},
+       {{Au, AlwaysAutoRebootAtScheduledTime, Binary()}},
        4,
        "policy-scheduled-restart",
        V::PolicyOverride},
       {"scheduled restart beside no auto-restart",
-       {{Au, AlwaysAutoReboot, Dword(1)},
-        {Au, NoAutoRebootWithUsers, Dword(1)},
-        {Au, AuOptions, Dword(4)}},
+       {{Au, AlwaysAutoRebootAtScheduledTime, Dword(1)},
+        {Au, NoAutoRebootWithLoggedOnUsers, Dword(1)},
+        {Au, AUOptions, Dword(4)}},
        4,
        "policy-scheduled-restart",
        V::InEffect},
       {"scheduled restart minutes 14",
-       {{Au, AlwaysAutoReboot, Dword(1)}, {Au, AlwaysAutoRebootMinutes, Dword(14)}},
+       {{Au, AlwaysAutoRebootAtScheduledTime, Dword(1)},
+        {Au, AlwaysAutoRebootAtScheduledTimeMinutes, Dword(14)}},
        4,
        "value-out-of-range",
        V::PolicyOverride},
       // The compliance deadline: a deadline, and it overrides the scheduled restart.
       {"deadline on",
-       {{Gp, SetComplianceDeadline, Dword(1)}, {Gp, DeadlineForQualityUpdates, Dword(7)}},
+       {{Gp, SetComplianceDeadline, Dword(1)}, {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)}},
        3,
        "deadline-quality",
        V::Deadline},
       {"deadline off",
-       {{Gp, SetComplianceDeadline, Dword(0)}, {Gp, DeadlineForQualityUpdates, Dword(7)}},
+       {{Gp, SetComplianceDeadline, Dword(0)}, {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)}},
        0,
        "hours-inside",
        V::InEffect},
       {"deadline switch missing",
-       {{Gp, DeadlineForFeatureUpdates, Dword(7)}},
+       {{Gp, ConfigureDeadlineForFeatureUpdates, Dword(7)}},
        3,
        "deadline-feature",
        V::Deadline},
       {"deadline switch of the wrong type",
-       {{Gp, SetComplianceDeadline, Binary()}, {Gp, DeadlineForQualityUpdates, Dword(7)}},
+       {{Gp, SetComplianceDeadline, Binary()}, {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)}},
        4,
        "value-wrong-type",
        V::PolicyOverride},
       {"deadline 30 days",
-       {{Mdm, DeadlineForQualityUpdates, Dword(30)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(30)}},
        3,
        "deadline-quality",
        V::Deadline},
       {"deadline 31 days",
-       {{Mdm, DeadlineForQualityUpdates, Dword(31)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(31)}},
        4,
        "value-out-of-range",
        V::PolicyOverride},
       {"deadline 0 days",
-       {{Mdm, DeadlineForQualityUpdates, Dword(0)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(0)}},
        3,
        "deadline-quality",
        V::Deadline},
       {"grace period 7",
-       {{Mdm, DeadlineForQualityUpdates, Dword(2)}, {Mdm, DeadlineGracePeriod, Dword(7)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(2)},
+        {Mdm, ConfigureDeadlineGracePeriod, Dword(7)}},
        3,
        "deadline-quality",
        V::Deadline},
       {"grace period 8",
-       {{Mdm, DeadlineForQualityUpdates, Dword(2)}, {Mdm, DeadlineGracePeriod, Dword(8)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(2)},
+        {Mdm, ConfigureDeadlineGracePeriod, Dword(8)}},
        4,
        "value-out-of-range",
        V::PolicyOverride},
       {"deadline over the scheduled restart",
        {{Gp, SetComplianceDeadline, Dword(1)},
-        {Gp, DeadlineForQualityUpdates, Dword(7)},
-        {Au, AlwaysAutoReboot, Dword(1)},
-        {Au, AuOptions, Dword(4)}},
+        {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)},
+        {Au, AlwaysAutoRebootAtScheduledTime, Dword(1)},
+        {Au, AUOptions, Dword(4)}},
        3,
        "policy-scheduled-restart",
        V::InEffect},
       {"deadline over no auto-restart",
        {{Gp, SetComplianceDeadline, Dword(1)},
-        {Gp, DeadlineForQualityUpdates, Dword(7)},
-        {Au, NoAutoRebootWithUsers, Dword(1)},
-        {Au, AuOptions, Dword(4)}},
+        {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)},
+        {Au, NoAutoRebootWithLoggedOnUsers, Dword(1)},
+        {Au, AUOptions, Dword(4)}},
        3,
        "policy-no-auto-reboot-with-users",
        V::InEffect},
       {"an MDM deadline leaves the Group Policy scheduled restart",
-       {{Mdm, DeadlineForQualityUpdates, Dword(7)}, {Au, AlwaysAutoReboot, Dword(1)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(7)},
+        {Au, AlwaysAutoRebootAtScheduledTime, Dword(1)}},
        4,
        "policy-scheduled-restart",
        V::PolicyOverride},
       // No automatic restart until the deadline, then one whatever the active hours: a
       // deadline, in either store.
       {"deadline without automatic restarts before it",
-       {{Mdm, DeadlineForQualityUpdates, Dword(7)}, {Mdm, DeadlineNoAutoReboot, Dword(1)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(7)},
+        {Mdm, ConfigureDeadlineNoAutoReboot, Dword(1)}},
        3,
        "deadline-no-auto-reboot",
        V::Deadline},
       {"Group Policy deadline without automatic restarts before it",
        {{Gp, SetComplianceDeadline, Dword(1)},
-        {Gp, DeadlineForFeatureUpdates, Dword(7)},
-        {Gp, DeadlineNoAutoReboot, Dword(1)}},
+        {Gp, ConfigureDeadlineForFeatureUpdates, Dword(7)},
+        {Gp, ConfigureDeadlineNoAutoReboot, Dword(1)}},
        3,
        "deadline-no-auto-reboot",
        V::Deadline},
       {"a Group Policy deadline of 0 days",
-       {{Gp, SetComplianceDeadline, Dword(1)}, {Gp, DeadlineForQualityUpdates, Dword(0)}},
+       {{Gp, SetComplianceDeadline, Dword(1)}, {Gp, ConfigureDeadlineForQualityUpdates, Dword(0)}},
        3,
        "deadline-quality",
        V::Deadline},
       {"deadline with automatic restarts before it",
-       {{Mdm, DeadlineForQualityUpdates, Dword(7)}, {Mdm, DeadlineNoAutoReboot, Dword(0)}},
+       {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(7)},
+        {Mdm, ConfigureDeadlineNoAutoReboot, Dword(0)}},
        3,
        "deadline-quality",
        V::Deadline},
       // The older restart deadline: 2 to 30 days; no effect beside the scheduled restart.
       {"restart deadline 2",
-       {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadline, Dword(2)}},
+       {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadlinePeriodInDays, Dword(2)}},
        3,
        "restart-deadline-quality",
        V::Deadline},
       {"restart deadline 1",
-       {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadline, Dword(1)}},
+       {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadlinePeriodInDays, Dword(1)}},
        4,
        "value-out-of-range",
        V::PolicyOverride},
       {"restart deadline off",
-       {{Gp, SetAutoRestartDeadline, Dword(0)}, {Gp, AutoRestartDeadline, Dword(7)}},
+       {{Gp, SetAutoRestartDeadline, Dword(0)}, {Gp, AutoRestartDeadlinePeriodInDays, Dword(7)}},
        0,
        "hours-inside",
        V::InEffect},
       {"restart deadline beside no auto-restart",
-       {{Mdm, AutoRestartDeadlineForFeatureUpdates, Dword(7)},
-        {Au, NoAutoRebootWithUsers, Dword(1)},
-        {Au, AuOptions, Dword(4)}},
+       {{Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(7)},
+        {Au, NoAutoRebootWithLoggedOnUsers, Dword(1)},
+        {Au, AUOptions, Dword(4)}},
        4,
        "restart-deadline-feature",
        V::InEffect},
@@ -473,19 +483,19 @@ TEST(StatusRules, EachRuleAtBelowAndAboveItsThresholdsAndEachSwitchInEveryState)
        "value-out-of-range",
        V::PolicyOverride},
       {"AllowAutoUpdate 3 under an MDM deadline",
-       {{Mdm, AllowAutoUpdate, Dword(3)}, {Mdm, DeadlineForFeatureUpdates, Dword(5)}},
+       {{Mdm, AllowAutoUpdate, Dword(3)}, {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(5)}},
        3,
        "mdm-auto-update",
        V::InEffect},
       // The cart restart.
       {"cart restart on",
-       {{Mdm, SetEduRestart, Dword(1)}},
+       {{Mdm, SetEDURestart, Dword(1)}},
        4,
        "mdm-edu-restart",
        V::PolicyOverride},
-      {"cart restart off", {{Mdm, SetEduRestart, Dword(0)}}, 0, "hours-inside", V::InEffect},
+      {"cart restart off", {{Mdm, SetEDURestart, Dword(0)}}, 0, "hours-inside", V::InEffect},
       {"cart restart by Group Policy",
-       {{Gp, SetEduRestart, Dword(1)}},
+       {{Gp, SetEDURestart, Dword(1)}},
        4,
        "policy-edu-restart",
        V::PolicyOverride},
@@ -536,8 +546,8 @@ TEST(StatusRules, TheFewerHoursOfTheTwoStoresMaximumRangesCount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TStatusFindings f = With(c.Sets);
-    EXPECT_EQ(MaxActiveHoursRange(f), c.Longest);
+    const TStatusReadings f = With(c.Sets);
+    EXPECT_EQ(MaxActiveHoursRange(f.Policies), c.Longest);
     const TStatusReport report = JudgeStatus(f);
     const auto hours =
         std::find_if(report.Findings.begin(), report.Findings.end(),
@@ -586,8 +596,8 @@ TEST(StatusRules, TheLinesSayWhatWasFoundInWords) {
     const char* Line;
   } cases[] = {
       {{{Gp, SetComplianceDeadline, Dword(1)},
-        {Gp, DeadlineForQualityUpdates, Dword(1)},
-        {Gp, DeadlineGracePeriod, Dword(1)}},
+        {Gp, ConfigureDeadlineForQualityUpdates, Dword(1)},
+        {Gp, ConfigureDeadlineGracePeriod, Dword(1)}},
        "Group Policy sets a deadline for quality updates: 1 day "
        "(ConfigureDeadlineForQualityUpdates), grace "
        "period 1 day (ConfigureDeadlineGracePeriod): after them Windows restarts regardless of "
@@ -596,13 +606,13 @@ TEST(StatusRules, TheLinesSayWhatWasFoundInWords) {
        "Group Policy sets the active hours (SetActiveHours 1, ActiveHoursStart missing, "
        "ActiveHoursEnd "
        "missing): Windows goes by those, not by the service's."},
-      {{{Au, AlwaysAutoReboot, Dword(1)}, {Au, AuOptions, Dword(3)}},
+      {{{Au, AlwaysAutoRebootAtScheduledTime, Dword(1)}, {Au, AUOptions, Dword(3)}},
        "Group Policy restarts the computer a few minutes after Windows Update installs updates "
        "(AlwaysAutoRebootAtScheduledTime 1, AUOptions 3), whatever the active hours."},
-      {{{Au, AlwaysAutoReboot, Dword(1)},
-        {Au, AuOptions, Dword(4)},
+      {{{Au, AlwaysAutoRebootAtScheduledTime, Dword(1)},
+        {Au, AUOptions, Dword(4)},
         {Au, ScheduledInstallTime, Dword(3)},
-        {Au, AlwaysAutoRebootMinutes, Dword(15)}},
+        {Au, AlwaysAutoRebootAtScheduledTimeMinutes, Dword(15)}},
        "Group Policy restarts the computer 15 minutes after Windows Update installs updates at the "
        "scheduled "
        "time (AlwaysAutoRebootAtScheduledTime 1, AUOptions 4, ScheduledInstallTime 3, "
@@ -636,10 +646,10 @@ namespace {
 // The dialog: the verdict and what to do first, then each finding after a blank line; a
 // registry path broken only after a backslash, into pieces a narrow box still holds.
 TEST(StatusRules, TheDialogBreaksRegistryPathsOnlyBetweenNames) {
-  TStatusFindings f = Protected();
-  f.PolicyAu.Error = Win::ErrorAccessDenied;
-  f.Policy.Error = Win::ErrorSuccess;
-  f.Policy.Values[SetActiveHoursMaxRange] = Binary();
+  TStatusReadings f = Protected();
+  f.Policies.Au.Error = Win::ErrorAccessDenied;
+  f.Policies.Gp.Error = Win::ErrorSuccess;
+  f.Policies.Gp.Values[SetActiveHoursMaxRange] = Binary();
   const TStatusReport report = JudgeStatus(f);
   const std::string text = report.DialogText();
   EXPECT_EQ(text.rfind("Not in effect because of a policy: SetActiveHoursMaxRange holds a value "

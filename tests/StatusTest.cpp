@@ -7,10 +7,10 @@
 
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
-#include "names/StopCodes.h"
-#include "platform/os/WinValues.h"
+#include "constants/StopCodes.h"
+#include "os/WinValues.h"
+#include "policies/PolicyRules.h"
 #include "service/MainFM.h"
-#include "status/StatusPolicies.h"
 
 namespace {
 

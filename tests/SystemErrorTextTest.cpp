@@ -2,8 +2,8 @@
 // and leave the last error at 0, and the German system has its own text for that too.
 #include "ProgramProcess.h"
 #include "SimFixture.h"
+#include "os/WinValues.h"
 #include "platform/SysUtils.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

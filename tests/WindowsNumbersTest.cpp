@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "backends/sim/SimNumbers.h"
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "SimFixture.h"
 #include "WorkerLoopHarness.h"
-#include "names/StopCodes.h"
+#include "constants/StopCodes.h"
+#include "os/WinValues.h"
 #include "platform/Exceptions.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "TestNames.h"
 #include "WorkerLoopHarness.h"
 #include "activehours/uServiceImpl.h"
-#include "platform/os/WinValues.h"
-#include "service/PolicyEntries.h"
+#include "os/WinValues.h"
+#include "service/PolicyEvents.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void Checks(int count) {
        {std::pair{"SetActiveHours", 1u}, {"ActiveHoursStart", 8u}, {"ActiveHoursEnd", 17u}})
     Sim::PlantValue(Sim::TView::Bits64, TestNames::PolicyKey, name, Sim::Dword(value));
   TWorkerLoopHarness loop;
-  TPolicyEntries entries;
+  TPolicyEvents entries;
   for (int i = 0; i < count; ++i) {
     entries.AfterUpdate(loop.Service, i % 24);
     if ((i + 1) % ClearEvery == 0) Sim::ClearCalls();

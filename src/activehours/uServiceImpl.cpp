@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "names/WindowNumbers.h"
-#include "names/WindowsUpdateNames.h"
+#include "constants/WindowNumbers.h"
+#include "constants/WindowsUpdateNames.h"
+#include "os/Os.h"
+#include "os/WinValues.h"
 #include "platform/Assert.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

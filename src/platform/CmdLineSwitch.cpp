@@ -1,6 +1,6 @@
 #include "platform/CmdLineSwitch.h"
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 bool FindCmdLineSwitch(const std::vector<std::string>& args, const std::string& word) {
   for (std::size_t i = 1; i < args.size(); ++i) {

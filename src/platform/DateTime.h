@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 using TDateTime = double;
 

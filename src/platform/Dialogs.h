@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 // A dialog with OK, captioned "Fehler" or "Informationen" by its kind.
 void MessageDlg(const std::string& text, Os::TDialogKind kind);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
+#include "os/Os.h"
+#include "os/WinValues.h"
 
 class TEventLogger {
  public:

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "os/Os.h"
+#include "os/WinValues.h"
 #include "platform/DwordBytes.h"
 #include "platform/SysUtils.h"
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

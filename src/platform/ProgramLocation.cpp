@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "os/Os.h"
+#include "os/WinValues.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
 
 namespace {
 

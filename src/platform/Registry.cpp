@@ -1,8 +1,8 @@
 #include "platform/Registry.h"
 
+#include "os/WinValues.h"
 #include "platform/DwordBytes.h"
 #include "platform/Exceptions.h"
-#include "platform/os/WinValues.h"
 
 TRegistry::TRegistry(std::uint32_t access) : FAccess(access) {}
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 class TRegistry {
  public:

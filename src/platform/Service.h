@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "os/Os.h"
+#include "os/WinValues.h"
 #include "platform/EventLogger.h"
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
 
 class TServiceThread;
 

@@ -1,8 +1,8 @@
 #include "platform/ServiceThread.h"
 
+#include "os/WinValues.h"
 #include "platform/Service.h"
 #include "platform/SysUtils.h"
-#include "platform/os/WinValues.h"
 
 void TServiceThread::CreateHeldBack() {
   FHandle = Os::CreateSuspendedThread(&TServiceThread::ThreadProc, this, FThreadId);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 class TService;
 

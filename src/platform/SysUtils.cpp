@@ -1,7 +1,7 @@
 #include "platform/SysUtils.h"
 
+#include "os/Os.h"
 #include "platform/Exceptions.h"
-#include "platform/os/Os.h"
 
 std::string SysErrorMessage(std::uint32_t code) {
   std::string text = Os::SystemErrorText(code);

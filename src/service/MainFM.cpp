@@ -4,19 +4,19 @@
 #include <string>
 
 #include "activehours/uServiceImpl.h"
-#include "names/ServiceName.h"
-#include "names/StopCodes.h"
+#include "constants/ServiceName.h"
+#include "constants/StopCodes.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/ServiceThread.h"
-#include "service/PolicyEntries.h"
+#include "service/PolicyEvents.h"
 
 TQuiventhalmorService* ServiceInstance = nullptr;
 
 namespace {
 
 // The stop after an error tells its cause to the service control manager, and through it
-// to Event Viewer (event 7024), monitoring tools and /status; names/StopCodes.h.
+// to Event Viewer (event 7024), monitoring tools and /status; constants/StopCodes.h.
 std::uint32_t StopCodeOf(const std::exception& e) {
   if (dynamic_cast<const ERegistryException*>(&e) != nullptr) return StopCodes::StoredValue;
   if (dynamic_cast<const EAssertionFailed*>(&e) != nullptr) return StopCodes::WindowCheck;
@@ -63,7 +63,7 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
   try {
     TDateTime lastUpdate = 0.0;
     // A run starts with no verdict on record: a restart under a policy warns again.
-    TPolicyEntries policies;
+    TPolicyEvents policies;
     while (!StopRequested()) {
       // Either direction: a clock set back by hours must not leave the present hour
       // outside the stored window until it catches up again.

@@ -1,13 +1,13 @@
 #include "status/StatusCommand.h"
 
+#include "os/Os.h"
 #include "platform/CmdLineSwitch.h"
-#include "platform/os/Os.h"
 #include "status/StatusJson.h"
 #include "status/StatusProbe.h"
 #include "status/StatusVerdict.h"
 
 int RunStatus(const std::string& serviceName, const std::vector<std::string>& args) {
-  const TStatusFindings findings = ProbeStatus(serviceName);
+  const TStatusReadings findings = ProbeStatus(serviceName);
   const TStatusReport report = JudgeStatus(findings);
   // A report the reader's pipe refuses has nowhere else to go; the exit code still tells.
   // Whoever asks for JSON reads standard output: never a dialog then.

@@ -1,7 +1,7 @@
 #include "status/StatusJson.h"
 
-#include "names/WindowsUpdateNames.h"
-#include "platform/os/WinValues.h"
+#include "constants/WindowsUpdateNames.h"
+#include "os/WinValues.h"
 #include "status/JsonWriter.h"
 #include "status/StatusVerdict.h"
 
@@ -41,11 +41,11 @@ void OptionalNumber(TJsonWriter& json, const char* key, std::optional<std::uint3
     json.Null();
 }
 
-void Service(TJsonWriter& json, const TStatusFindings& f) {
-  const TServiceFinding& s = f.Service;
-  const bool registered = s.Presence == TServiceFinding::TPresence::Registered;
+void Service(TJsonWriter& json, const TStatusReadings& f) {
+  const TServiceReading& s = f.Service;
+  const bool registered = s.Presence == TServiceReading::TPresence::Registered;
   json.Key("service").BeginObject().Key("name").String(f.ServiceName).Key("registered");
-  if (s.Presence == TServiceFinding::TPresence::Unknown)
+  if (s.Presence == TServiceReading::TPresence::Unknown)
     json.Null();
   else
     json.Bool(registered);
@@ -83,7 +83,7 @@ void Findings(TJsonWriter& json, const TStatusReport& report) {
 
 }  // namespace
 
-std::string ReportJson(const TStatusFindings& findings, const TStatusReport& report) {
+std::string ReportJson(const TStatusReadings& findings, const TStatusReport& report) {
   using namespace WuNames;
   const TVerdictRow& row = RowOf(report.Verdict);
   TJsonWriter json;

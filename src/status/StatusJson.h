@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "status/StatusFindings.h"
+#include "status/StatusReadings.h"
 #include "status/StatusReport.h"
 
-std::string ReportJson(const TStatusFindings& findings, const TStatusReport& report);
+std::string ReportJson(const TStatusReadings& findings, const TStatusReport& report);

@@ -5,11 +5,6 @@
 
 #include <string>
 
-#include "status/StatusFindings.h"
-#include "status/StatusPolicies.h"
+#include "status/StatusReadings.h"
 
-TStatusFindings ProbeStatus(const std::string& serviceName);
-
-// The three policy stores only, with the values the decision table names, for a caller that
-// judges the policies alone (PolicyAndDeadlineFindings).
-TPolicyStores ReadPolicyStores();
+TStatusReadings ProbeStatus(const std::string& serviceName);

@@ -1,29 +1,6 @@
 #include "status/StatusReport.h"
 
-#include <iterator>
-
 namespace {
-
-// In the order of TVerdict, lightest first.
-constexpr TVerdictRow Rows[] = {
-    {TVerdict::InEffect, 0, "in-effect", "none", "in effect",
-     "Windows Update keeps its automatic restarts out of the service's active hours."},
-    {TVerdict::Deadline, 3, "deadline", "deadline", "in effect, but a deadline can force a restart",
-     "The active hours hold, but once a deadline set by policy has passed Windows restarts "
-     "whatever they say. Ask the administrator about the deadline named below if that matters."},
-    {TVerdict::Unchecked, 1, "unchecked", "unchecked", "could not be checked",
-     "Something the verdict depends on could not be read. Run the check again as an "
-     "administrator."},
-    {TVerdict::NotInEffect, 2, "not-in-effect", "fixable", "not in effect",
-     "Start the service: as an administrator, set it to start automatically and start it (in "
-     "Services, or with sc config QuiventhalmorService start= auto and sc start "
-     "QuiventhalmorService); if it is not registered, run Quiventhalmor.exe /install first. It "
-     "sets the active hours within a minute."},
-    {TVerdict::PolicyOverride, 4, "policy-override", "policy", "not in effect because of a policy",
-     "Starting the service does not change this: ask the administrator about the policy named "
-     "below."},
-};
-static_assert(std::size(Rows) == static_cast<std::size_t>(TVerdict::PolicyOverride) + 1);
 
 // A message box breaks a word too long for its width wherever the width ends, inside a
 // key's name too. A registry path is broken here instead, after a backslash, into pieces
@@ -62,15 +39,7 @@ std::string PathsBroken(const std::string& text) {
 
 }  // namespace
 
-const TVerdictRow& RowOf(TVerdict verdict) { return Rows[static_cast<std::size_t>(verdict)]; }
-
-bool Heavier(TVerdict a, TVerdict b) { return static_cast<int>(a) > static_cast<int>(b); }
-
-std::string TStatusReport::VerdictLine() const {
-  const TVerdictRow& row = RowOf(Verdict);
-  return "Verdict: " + Head + (Cause.empty() ? "" : ": " + Cause) + " (exit code " +
-         std::to_string(row.ExitCode) + ").";
-}
+std::string TStatusReport::VerdictLine() const { return ::VerdictLine(Verdict, Head, Cause); }
 
 std::string TStatusReport::Text() const {
   std::string text;
@@ -89,17 +58,12 @@ std::string TStatusReport::DialogText() const {
 }
 
 TStatusReport ReportOf(std::vector<TFinding> findings) {
+  const TWeighing weighing = Weigh(findings);
   TStatusReport report;
+  report.Verdict = weighing.Verdict;
+  report.Cause = weighing.Cause;
+  report.Head = weighing.Head;
+  report.Advice = weighing.Advice;
   report.Findings = std::move(findings);
-  const TFinding* leading = nullptr;
-  for (const auto& finding : report.Findings)
-    if (Heavier(finding.Weight, report.Verdict)) {
-      report.Verdict = finding.Weight;
-      leading = &finding;
-    }
-  const TVerdictRow& row = RowOf(report.Verdict);
-  report.Head = leading && !leading->Head.empty() ? leading->Head : row.Head;
-  report.Advice = leading && !leading->Advice.empty() ? leading->Advice : row.Advice;
-  if (leading) report.Cause = leading->Cause;
   return report;
 }

@@ -1,46 +1,11 @@
-// What /status concludes, apart from how it gets there: the verdicts in their one order
-// of weight, each with its exit code and its words; the findings that weigh on them; and
-// the report they add up to. The rules that make findings include this, never the reverse.
+// The report /status gives: its findings weighed (policies/Verdicts.h) into one verdict, as
+// text for a console or a script and as a dialog's text.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "status/StatusFindings.h"
-
-// Lightest first: the verdict is the heaviest weight among the findings. A policy that
-// overrides the active hours outweighs a cause the service fixes (starting the service
-// would not help); a known "not in effect" outweighs what could not be read; and that
-// outweighs a deadline.
-enum class TVerdict { InEffect, Deadline, Unchecked, NotInEffect, PolicyOverride };
-
-// One row a verdict: the only place that maps verdicts to exit codes and words.
-struct TVerdictRow {
-  TVerdict Verdict;
-  int ExitCode;
-  const char* Word;        // "verdict" in the JSON report
-  const char* WeightWord;  // "weight" of a finding in the JSON report
-  const char* Head;        // the verdict line: "Verdict: <Head>: <cause> (exit code N)."
-  const char* Advice;      // what the person at the dialog can do
-};
-
-const TVerdictRow& RowOf(TVerdict verdict);
-bool Heavier(TVerdict a, TVerdict b);
-
-// One thing /status found, the source of one line. A finding with the weight InEffect
-// informs and never moves the verdict.
-struct TFinding {
-  const char* Code = "";  // stable, for scripts: the administrators' guide lists each
-  TVerdict Weight = TVerdict::InEffect;
-  std::string Key;  // below HKLM; empty where the finding comes from the service manager
-  std::vector<std::pair<std::string, TValueRead>> Values;  // what it comes from, as read
-  std::string Text;                                        // the line, in English
-  std::string Cause;  // the verdict line's words when this finding leads it
-  // When this finding leads: the verdict's own words in place of its row's Head and Advice,
-  // for a cause whose row would say the wrong thing (empty: the row's).
-  std::string Head = {};
-  std::string Advice = {};
-};
+#include "policies/Verdicts.h"
 
 struct TStatusReport {
   std::vector<TFinding> Findings;

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstdio>
 
-#include "names/StopCodes.h"
-#include "names/WindowNumbers.h"
-#include "names/WindowsUpdateNames.h"
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
-#include "status/StatusPolicies.h"
+#include "constants/StopCodes.h"
+#include "constants/WindowNumbers.h"
+#include "constants/WindowsUpdateNames.h"
+#include "os/Os.h"
+#include "os/WinValues.h"
+#include "policies/PolicyRules.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ const char* StateCode(std::uint32_t state) {
 // Microsoft, SERVICE_STATUS, dwServiceSpecificExitCode: "A service-specific error code that
 // the service returns when an error occurs while the service is starting or stopping. This
 // value is ignored unless the dwWin32ExitCode member is set to ERROR_SERVICE_SPECIFIC_ERROR."
-std::string StopError(const TServiceFinding& s) {
+std::string StopError(const TServiceReading& s) {
   if (!s.Win32ExitCode || *s.Win32ExitCode == Win::ErrorSuccess) return "";
   if (*s.Win32ExitCode != Win::ErrorServiceSpecificError)
     return "Win32 error " + std::to_string(*s.Win32ExitCode);
@@ -44,13 +44,13 @@ std::string StopError(const TServiceFinding& s) {
   return "code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : "");
 }
 
-TFinding ServiceFinding(const TStatusFindings& f) {
+TFinding ServiceFinding(const TStatusReadings& f) {
   const std::string head = "Service " + f.ServiceName + ": ";
-  const TServiceFinding& s = f.Service;
-  if (s.Presence == TServiceFinding::TPresence::NotRegistered)
+  const TServiceReading& s = f.Service;
+  if (s.Presence == TServiceReading::TPresence::NotRegistered)
     return {"service-not-registered", TVerdict::NotInEffect,          "", {},
             head + "not registered.", "the service is not registered"};
-  if (s.Presence == TServiceFinding::TPresence::Unknown)
+  if (s.Presence == TServiceReading::TPresence::Unknown)
     return {"service-unchecked",
             TVerdict::Unchecked,
             "",
@@ -88,8 +88,8 @@ TFinding ServiceFinding(const TStatusFindings& f) {
 // Running now, but the service control manager starts it again after the next restart of
 // Windows only with automatic start (boot and system start are for drivers, and /install
 // writes automatic).
-void StartTypeFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
-  const TServiceFinding& s = f.Service;
+void StartTypeFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
+  const TServiceReading& s = f.Service;
   if (!s.State || *s.State != Win::ServiceRunning || !s.StartType) return;
   if (*s.StartType != Win::ServiceDemandStart && *s.StartType != Win::ServiceDisabled) return;
   TFinding finding{"service-not-automatic",
@@ -111,7 +111,7 @@ void StartTypeFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
 // A stored value the service's own read fails on (TValueRead::StopsService): the service
 // stops at its first update and leaves the value as it is, so starting it again cannot
 // help; deleting the value does, for the service writes a missing value.
-void UnusableHoursFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
+void UnusableHoursFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   using namespace WuNames;
   TFinding finding{"hours-unusable", TVerdict::NotInEffect, SettingsKey, {}, "", ""};
   std::string listed;
@@ -152,7 +152,7 @@ std::string ShownHour(const char* name, const TValueRead& value) {
 // no hours, or longer than the longest Windows accepts, is no window Microsoft describes
 // ([CSP] Update/ActiveHoursMaxRange: "This value sets max number of active hours from start
 // time"): the service writes 12 hours, so it mends either.
-TFinding HoursFinding(const TStatusFindings& f) {
+TFinding HoursFinding(const TStatusReadings& f) {
   using namespace WuNames;
   const std::string head =
       std::string("Stored active hours (HKLM\\") + SettingsKey + ", 64-bit view): ";
@@ -185,7 +185,7 @@ TFinding HoursFinding(const TStatusFindings& f) {
     return finding;
   }
   const std::uint32_t span = (end.Number + 24 - start.Number) % 24;
-  const std::uint32_t longest = MaxActiveHoursRange(f);
+  const std::uint32_t longest = MaxActiveHoursRange(f.Policies);
   const std::string window = " the window " + Clock(static_cast<int>(start.Number), 0) + "-" +
                              Clock(static_cast<int>(end.Number), 0);
   if (span == 0 || span > longest) {
@@ -217,7 +217,7 @@ TFinding HoursFinding(const TStatusFindings& f) {
 }
 
 // Whether a restart is pending does not say whether the protection holds: no weight.
-TFinding RebootFinding(const TStatusFindings& f) {
+TFinding RebootFinding(const TStatusReadings& f) {
   const char* key = WuNames::RebootRequiredKey;
   if (f.RebootRequired == Win::ErrorSuccess)
     return {"reboot-pending",
@@ -245,7 +245,7 @@ TFinding RebootFinding(const TStatusFindings& f) {
 // Whether others can change what the service control manager runs as LocalSystem: not
 // whether Windows restarts, so it informs and weighs nothing. Said only when it is so, or
 // cannot be told.
-void LocationFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
+void LocationFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   if (!f.LocationChecked || !f.LocationProblem) return;
   const TLocationProblem& problem = *f.LocationProblem;
   if (problem.Kind == TLocationProblem::TKind::Unreadable ||
@@ -277,7 +277,7 @@ void LocationFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
 // be quoted". It weighs nothing: whether a program can be put at one of those places is
 // the permissions' matter, and Windows' defaults let no standard user write to C:\ or
 // C:\Program Files. /install always quotes; Wine's msi does not.
-void ImagePathFinding(const TStatusFindings& f, std::vector<TFinding>& out) {
+void ImagePathFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   if (!f.Service.BinaryPath) return;
   const std::string& path = *f.Service.BinaryPath;
   if (path.empty() || path.front() == '"') return;
@@ -347,14 +347,14 @@ std::string ProgramOf(const std::string& commandLine) {
   return commandLine;
 }
 
-bool ProgramIsThisExe(const TStatusFindings& f) {
+bool ProgramIsThisExe(const TStatusReadings& f) {
   return f.Service.BinaryPath &&
          Os::TextEqualsIgnoreCase(ProgramOf(*f.Service.BinaryPath), f.ThisExe);
 }
 
 namespace {
 
-using TSource = void (*)(const TStatusFindings&, std::vector<TFinding>&);
+using TSource = void (*)(const TStatusReadings&, std::vector<TFinding>&);
 
 // Where the findings come from, in the order the report shows them. A finding that only
 // informs (weight InEffect) is one more row here; the text, the dialog and the JSON show it
@@ -362,20 +362,20 @@ using TSource = void (*)(const TStatusFindings&, std::vector<TFinding>&);
 constexpr TSource Sources[] = {
     // First: the cause that explains why the service is stopped leads the verdict.
     UnusableHoursFinding,
-    [](const TStatusFindings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
+    [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
     StartTypeFinding,
     LocationFinding,
     ImagePathFinding,
-    [](const TStatusFindings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
-    [](const TStatusFindings& f, std::vector<TFinding>& out) {
-      for (auto& finding : PolicyFindings(f)) out.push_back(std::move(finding));
+    [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
+    [](const TStatusReadings& f, std::vector<TFinding>& out) {
+      for (auto& finding : PolicyAndDeadlineFindings(f.Policies)) out.push_back(std::move(finding));
     },
-    [](const TStatusFindings& f, std::vector<TFinding>& out) { out.push_back(RebootFinding(f)); },
+    [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(RebootFinding(f)); },
 };
 
 }  // namespace
 
-TStatusReport JudgeStatus(const TStatusFindings& findings) {
+TStatusReport JudgeStatus(const TStatusReadings& findings) {
   std::vector<TFinding> all;
   for (const TSource source : Sources) source(findings, all);
   return ReportOf(std::move(all));

@@ -1,4 +1,4 @@
-// The rows of the boundary's contract: one a promise of platform/os/Os.h, in the words of
+// The rows of the boundary's contract: one a promise of os/Os.h, in the words of
 // its line there, tried through the boundary alone. Each row leaves the system as it found
 // it: its keys below one scratch key, its service under a scratch name, both removed again.
 #include "OsContract.h"
@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
+#include "os/Os.h"
+#include "os/WinValues.h"
 
 namespace Contract {
 

@@ -1,4 +1,4 @@
-// The promises of platform/os/Os.h as one table: each row is a call, its inputs and what
+// The promises of os/Os.h as one table: each row is a call, its inputs and what
 // the boundary says of it (results, errors, who owns the out-parameters, what a handle may
 // do afterwards). The same rows run against every backend: natively against the simulated
 // Windows (tests/ContractTest.cpp, label unit) and as a Win32 client under Wine against the

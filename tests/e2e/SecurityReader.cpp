@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "os/Os.h"
 #include "platform/ProgramLocation.h"
-#include "platform/os/Os.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 # (event ID 2) that names the verdict /status gives, the policy's line as /status writes it
 # and its key; it goes on setting the hours and stays running; started again, it warns once
 # more. The hourly check and the entry when the policy goes are for the simulated Windows
-# (tests/PolicyEntriesTest.cpp): Wine's clock cannot be moved on by an hour here.
+# (tests/PolicyEventsTest.cpp): Wine's clock cannot be moved on by an hour here.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Sim {
 

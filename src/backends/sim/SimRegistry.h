@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Sim {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Sim {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backends/sim/SimNumbers.h"
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Sim {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Sim {
 

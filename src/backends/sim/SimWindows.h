@@ -4,7 +4,7 @@
 // It is an oracle, so it shares no code and no constants with what it checks. Every
 // Windows number it checks, gives back or reads (rights, root keys, value types, error
 // codes, service states) it spells itself, in SimNumbers.h, from Microsoft's pages; it
-// never includes platform/os/WinValues.h, the program's spelling, so that a wrong number
+// never includes os/WinValues.h, the program's spelling, so that a wrong number
 // there fails a test instead of agreeing with itself. What it shares with the program is
 // the boundary alone: os/Os.h's declarations and types, and the numbers it carries without
 // reading them (an event's type and id, the fields of a status report or of a service's

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "backends/sim/SimWindows.h"
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Sim {
 

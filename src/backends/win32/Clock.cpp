@@ -1,6 +1,6 @@
 // Local time and sleeping. No logic here, only the Windows form of the boundary.
 #include "backends/win32/Win32Include.h"
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Os {
 

@@ -2,7 +2,7 @@
 // the Windows form of the boundary.
 #include "backends/win32/Text.h"
 #include "backends/win32/Win32Include.h"
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Os {
 

@@ -1,8 +1,8 @@
 // The service thread's request queue is that thread's message queue. No logic here,
 // only the Windows form of the boundary.
 #include "backends/win32/Win32Include.h"
-#include "platform/os/Os.h"
-#include "platform/os/WinValues.h"
+#include "os/Os.h"
+#include "os/WinValues.h"
 
 namespace Os {
 namespace {

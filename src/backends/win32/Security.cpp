@@ -5,7 +5,7 @@
 #include "backends/win32/LocalMemory.h"
 #include "backends/win32/Text.h"
 #include "backends/win32/Win32Include.h"
-#include "platform/os/Os.h"
+#include "os/Os.h"
 // After <windows.h>, which these need.
 #include <aclapi.h>
 #include <sddl.h>
@@ -14,7 +14,7 @@ namespace Os {
 namespace {
 
 // The process's token and a file opened for its name, owned as every handle of the boundary
-// is (platform/os/Handle.h); CloseHandle closes either.
+// is (os/Handle.h); CloseHandle closes either.
 struct TKernelHandleTraits {
   static void Close(Handle h) noexcept { CloseHandle(h); }
 };

@@ -6,7 +6,7 @@
 
 #include "backends/win32/Text.h"
 #include "backends/win32/Win32Include.h"
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Os {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "backends/win32/Win32Include.h"
-#include "platform/os/Os.h"
+#include "os/Os.h"
 
 namespace Os {
 namespace {

@@ -1,5 +1,5 @@
 // What the predicates of the decision table share with the table itself
-// (StatusPolicyTable.cpp): the stores as the rules see them, the conclusions rules draw
+// (PolicyTable.cpp): the stores as the rules see them, the conclusions rules draw
 // from one another, and the predicates, each the body of one or more rows.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "status/StatusPolicies.h"
+#include "policies/PolicyRules.h"
 
 // One store as the rules see it.
 struct TStoreRead {
@@ -20,10 +20,10 @@ struct TStoreRead {
 // What a rule needs: the stores, and the conclusions other rules draw first.
 struct TPolicyContext {
   TStoreRead Gp, Au, Mdm;
-  bool GpDeadline = false;        // a compliance deadline set by Group Policy
-  bool MdmDeadline = false;       // a compliance deadline set by MDM
-  bool NoAutoReboot = false;      // NoAutoRebootWithLoggedOnUsers applies
-  bool AlwaysAutoReboot = false;  // AlwaysAutoRebootAtScheduledTime applies
+  bool GpDeadline = false;                       // a compliance deadline set by Group Policy
+  bool MdmDeadline = false;                      // a compliance deadline set by MDM
+  bool NoAutoReboot = false;                     // NoAutoRebootWithLoggedOnUsers applies
+  bool AlwaysAutoRebootAtScheduledTime = false;  // AlwaysAutoRebootAtScheduledTime applies
 
   const TStoreRead& Of(TPolicyStore store) const {
     return store == TPolicyStore::Mdm ? Mdm : store == TPolicyStore::Au ? Au : Gp;
@@ -54,8 +54,8 @@ void ActiveHoursSetByPolicy(const TPolicyContext&, const TStore&, const TRuleRow
 void MaxRange(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);
 void AutomaticUpdates(const TPolicyContext&, const TStore&, const TRuleRow&,
                       std::vector<TFinding>&);
-void NoAutoRebootWithLoggedOnUsers(const TPolicyContext&, const TStore&, const TRuleRow&,
-                                   std::vector<TFinding>&);
+void NoAutoRebootWhileSignedIn(const TPolicyContext&, const TStore&, const TRuleRow&,
+                               std::vector<TFinding>&);
 void ScheduledRestart(const TPolicyContext&, const TStore&, const TRuleRow&,
                       std::vector<TFinding>&);
 void CartRestart(const TPolicyContext&, const TStore&, const TRuleRow&, std::vector<TFinding>&);

@@ -11,7 +11,7 @@
 //
 // Out-parameters are non-const references, after the inputs; what one holds after a
 // failure is said at its call. A buffer the caller owns is a pointer with its size, as
-// the API takes it. Owned handles come back as their owners (platform/os/Handle.h) and
+// the API takes it. Owned handles come back as their owners (os/Handle.h) and
 // are the caller's from then on; a plain Handle is never the caller's to close.
 //
 // Every call may be made from any thread, unless its line ties it to one: each Win32 call
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/Handle.h"
+#include "os/Handle.h"
 
 namespace Os {
 

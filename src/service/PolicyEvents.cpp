@@ -1,8 +1,8 @@
-#include "service/PolicyEntries.h"
+#include "service/PolicyEvents.h"
 
+#include "os/WinValues.h"
 #include "platform/Service.h"
-#include "platform/os/WinValues.h"
-#include "status/StatusProbe.h"
+#include "policies/PolicyStoreReader.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string BackInEffect(const TPolicyVerdict& v, const TPolicyVerdict& before) 
 
 }  // namespace
 
-std::optional<TPolicyEntries::TEntry> TPolicyEntries::Next(const TPolicyVerdict& now) {
+std::optional<TPolicyEvents::TEntry> TPolicyEvents::Next(const TPolicyVerdict& now) {
   const std::optional<TPolicyVerdict> before = std::move(FLast);
   FLast = now;
   const bool holds = now.Verdict == TVerdict::InEffect;
@@ -37,7 +37,7 @@ std::optional<TPolicyEntries::TEntry> TPolicyEntries::Next(const TPolicyVerdict&
   return TEntry{Win::EventlogWarningType, WarningId, Warning(now)};
 }
 
-void TPolicyEntries::AfterUpdate(TService& service, int hour) {
+void TPolicyEvents::AfterUpdate(TService& service, int hour) {
   if (hour == FCheckedHour) return;
   FCheckedHour = hour;
   // Only allocation can fail in here: the reads record what they could not read. Such a

@@ -1,13 +1,13 @@
-// The decision table of /status as rows of data (StatusPolicies.h), with the Microsoft text
+// The decision table of /status as rows of data (PolicyRules.h), with the Microsoft text
 // each follows, the documented values of every setting it weighs, and the one loop that
-// applies the rows; the predicates are in StatusPolicies.cpp, whose head lists the pages.
+// applies the rows; the predicates are in PolicyPredicates.cpp, whose head lists the pages.
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "names/WindowNumbers.h"
-#include "names/WindowsUpdateNames.h"
-#include "status/StatusPolicyRules.h"
+#include "constants/WindowNumbers.h"
+#include "constants/WindowsUpdateNames.h"
+#include "policies/PolicyPredicates.h"
 
 using namespace WuNames;
 using namespace PolicyRule;
@@ -143,35 +143,36 @@ constexpr TRuleRow Rules[] = {
      MaxRange},
     {"policy-automatic-updates",
      S::Au,
-     {NoAutoUpdate, AuOptions, ScheduledInstallDay, ScheduledInstallTime},
+     {NoAutoUpdate, AUOptions, ScheduledInstallDay, ScheduledInstallTime},
      V::InEffect,
      AutomaticUpdatesSource,
      AutomaticUpdatesQuote,
      AutomaticUpdates},
     {"policy-no-auto-reboot-with-users",
      S::Au,
-     {NoAutoRebootWithUsers, AuOptions, NoAutoUpdate},
+     {WuNames::NoAutoRebootWithLoggedOnUsers, AUOptions, NoAutoUpdate},
      V::PolicyOverride,
      NoAutoRebootSource,
      NoAutoRebootQuote,
-     NoAutoRebootWithLoggedOnUsers},
+     NoAutoRebootWhileSignedIn},
     {"policy-scheduled-restart",
      S::Au,
-     {AlwaysAutoReboot, AuOptions, ScheduledInstallTime, AlwaysAutoRebootMinutes},
+     {AlwaysAutoRebootAtScheduledTime, AUOptions, ScheduledInstallTime,
+      AlwaysAutoRebootAtScheduledTimeMinutes},
      V::PolicyOverride,
      ScheduledRestartSource,
      ScheduledRestartQuote,
      ScheduledRestart},
     {"policy-edu-restart",
      S::Gp,
-     {SetEduRestart},
+     {SetEDURestart},
      V::PolicyOverride,
      CartRestartSource,
      CartRestartQuote,
      CartRestart},
     {"mdm-edu-restart",
      S::Mdm,
-     {SetEduRestart, ScheduledInstallTime},
+     {SetEDURestart, ScheduledInstallTime},
      V::PolicyOverride,
      CartRestartSource,
      CartRestartQuote,
@@ -192,71 +193,72 @@ constexpr TRuleRow Rules[] = {
      MdmAutoUpdate},
     {"deadline-quality",
      S::Gp,
-     {SetComplianceDeadline, DeadlineForQualityUpdates, DeadlineGracePeriod},
+     {SetComplianceDeadline, ConfigureDeadlineForQualityUpdates, ConfigureDeadlineGracePeriod},
      V::Deadline,
      DeadlineSource,
      DeadlineQuote,
      QualityDeadline},
     {"deadline-feature",
      S::Gp,
-     {SetComplianceDeadline, DeadlineForFeatureUpdates, DeadlineGracePeriodForFeatureUpdates,
-      DeadlineGracePeriod},
+     {SetComplianceDeadline, ConfigureDeadlineForFeatureUpdates,
+      ConfigureDeadlineGracePeriodForFeatureUpdates, ConfigureDeadlineGracePeriod},
      V::Deadline,
      DeadlineSource,
      DeadlineQuote,
      FeatureDeadline},
     {"deadline-quality",
      S::Mdm,
-     {DeadlineForQualityUpdates, DeadlineGracePeriod},
+     {ConfigureDeadlineForQualityUpdates, ConfigureDeadlineGracePeriod},
      V::Deadline,
      DeadlineSource,
      DeadlineQuote,
      QualityDeadline},
     {"deadline-feature",
      S::Mdm,
-     {DeadlineForFeatureUpdates, DeadlineGracePeriodForFeatureUpdates, DeadlineGracePeriod},
+     {ConfigureDeadlineForFeatureUpdates, ConfigureDeadlineGracePeriodForFeatureUpdates,
+      ConfigureDeadlineGracePeriod},
      V::Deadline,
      DeadlineSource,
      DeadlineQuote,
      FeatureDeadline},
     {"deadline-no-auto-reboot",
      S::Gp,
-     {DeadlineNoAutoReboot},
+     {ConfigureDeadlineNoAutoReboot},
      V::Deadline,
      NoAutoRebootDeadlineSource,
      NoAutoRebootDeadlineQuote,
      DeadlineNoAutoRestart},
     {"deadline-no-auto-reboot",
      S::Mdm,
-     {DeadlineNoAutoReboot},
+     {ConfigureDeadlineNoAutoReboot},
      V::Deadline,
      NoAutoRebootDeadlineSource,
      NoAutoRebootDeadlineQuote,
      DeadlineNoAutoRestart},
     {"restart-deadline-quality",
      S::Gp,
-     {SetAutoRestartDeadline, AutoRestartDeadline},
+     {SetAutoRestartDeadline, AutoRestartDeadlinePeriodInDays},
      V::Deadline,
      RestartDeadlineSource,
      RestartDeadlineQuote,
      QualityRestartDeadline},
     {"restart-deadline-feature",
      S::Gp,
-     {SetAutoRestartDeadline, AutoRestartDeadlineForFeatureUpdates},
+     {SetAutoRestartDeadline, AutoRestartDeadlinePeriodInDaysForFeatureUpdates},
      V::Deadline,
      RestartDeadlineSource,
      RestartDeadlineQuote,
      FeatureRestartDeadline},
     {"restart-deadline-quality",
      S::Mdm,
-     {AutoRestartDeadline},
+     {AutoRestartDeadlinePeriodInDays},
      V::Deadline,
      RestartDeadlineSource,
      RestartDeadlineQuote,
      QualityRestartDeadline},
     {"restart-deadline-feature",
      S::Mdm,
-     {AutoRestartDeadlineForFeatureUpdates},
+     {AutoRestartDeadlinePeriodInDaysForFeatureUpdates},
      V::Deadline,
      RestartDeadlineSource,
      RestartDeadlineQuote,
@@ -283,30 +285,31 @@ constexpr TRangeRow Ranges[] = {
     // "Supports a numeric value from 0 - 7". ConfigureDeadlineNoAutoReboot: "1 - Enabled,
     // 0 (default) - Disabled".
     {S::Gp, SetComplianceDeadline, 0, 1, No, nullptr, "on"},
-    {S::Gp, DeadlineForQualityUpdates, 0, 30, No, SetComplianceDeadline, "a deadline"},
-    {S::Gp, DeadlineForFeatureUpdates, 0, 30, No, SetComplianceDeadline, "a deadline"},
-    {S::Gp, DeadlineGracePeriod, 0, 7, No, SetComplianceDeadline, "a deadline"},
-    {S::Gp, DeadlineNoAutoReboot, 0, 1, No, SetComplianceDeadline, "on"},
+    {S::Gp, ConfigureDeadlineForQualityUpdates, 0, 30, No, SetComplianceDeadline, "a deadline"},
+    {S::Gp, ConfigureDeadlineForFeatureUpdates, 0, 30, No, SetComplianceDeadline, "a deadline"},
+    {S::Gp, ConfigureDeadlineGracePeriod, 0, 7, No, SetComplianceDeadline, "a deadline"},
+    {S::Gp, ConfigureDeadlineNoAutoReboot, 0, 1, No, SetComplianceDeadline, "on"},
     // [CSP], AutoRestartDeadlinePeriodInDays and ...ForFeatureUpdates: "Supported values
     // range: 2-30." [Restarts], "Delay automatic reboot" gives the Group Policy 2-14 days;
     // the wider range is taken, for a value the CSP documents is no undocumented value: a
     // deadline of 15 to 30 days is reported as the deadline it is, not as a policy of
     // unknown effect.
     {S::Gp, SetAutoRestartDeadline, 0, 1, No, nullptr, "on"},
-    {S::Gp, AutoRestartDeadline, 2, 30, No, SetAutoRestartDeadline, "a deadline"},
-    {S::Gp, AutoRestartDeadlineForFeatureUpdates, 2, 30, No, SetAutoRestartDeadline, "a deadline"},
+    {S::Gp, AutoRestartDeadlinePeriodInDays, 2, 30, No, SetAutoRestartDeadline, "a deadline"},
+    {S::Gp, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, 2, 30, No, SetAutoRestartDeadline,
+     "a deadline"},
     // [CSP], Update/SetEDURestart: "0 - not configured, 1 - configured".
-    {S::Gp, SetEduRestart, 0, 1, No, nullptr, "on"},
+    {S::Gp, SetEDURestart, 0, 1, No, nullptr, "on"},
     // [Settings], "Configure Automatic Updates": NoAutoUpdate 0 or 1; AUOptions "2: Notify
     // of download and installation" to "5: Allow local admin to select the configuration
     // mode", and "7: Notify for install and notify for restart. (Windows Server 2016 and
     // later only)"; ScheduledInstallDay "0: Every day. 1 through 7".
     {S::Au, NoAutoUpdate, 0, 1, No, nullptr, "on"},
-    {S::Au, AuOptions, 1, 5, 7, nullptr, "4, scheduled installation"},
-    {S::Au, AlwaysAutoReboot, 0, 1, No, nullptr, "on"},
-    {S::Au, AlwaysAutoRebootMinutes, 15, 180, No, AlwaysAutoReboot,
+    {S::Au, AUOptions, 1, 5, 7, nullptr, "4, scheduled installation"},
+    {S::Au, AlwaysAutoRebootAtScheduledTime, 0, 1, No, nullptr, "on"},
+    {S::Au, AlwaysAutoRebootAtScheduledTimeMinutes, 15, 180, No, AlwaysAutoRebootAtScheduledTime,
      "a restart at the scheduled time"},
-    {S::Au, NoAutoRebootWithUsers, 0, 1, No, nullptr, "on"},
+    {S::Au, WuNames::NoAutoRebootWithLoggedOnUsers, 0, 1, No, nullptr, "on"},
     {S::Au, ScheduledInstallDay, 0, 7, No, nullptr, "a scheduled installation"},
     {S::Au, ScheduledInstallTime, 0, 23, No, nullptr, "a scheduled installation"},
     // The MDM store: [CSP] for each: ActiveHoursStart, ActiveHoursEnd "Supported values are
@@ -321,13 +324,13 @@ constexpr TRangeRow Ranges[] = {
     // "Sunday." to 7 "Saturday."
     {S::Mdm, ScheduledInstallDay, 0, 7, No, nullptr, "a scheduled installation"},
     {S::Mdm, ScheduledInstallTime, 0, 23, No, nullptr, "a scheduled installation"},
-    {S::Mdm, DeadlineForQualityUpdates, 0, 30, No, nullptr, "a deadline"},
-    {S::Mdm, DeadlineForFeatureUpdates, 0, 30, No, nullptr, "a deadline"},
-    {S::Mdm, DeadlineGracePeriod, 0, 7, No, nullptr, "a deadline"},
-    {S::Mdm, DeadlineNoAutoReboot, 0, 1, No, nullptr, "on"},
-    {S::Mdm, AutoRestartDeadline, 2, 30, No, nullptr, "a deadline"},
-    {S::Mdm, AutoRestartDeadlineForFeatureUpdates, 2, 30, No, nullptr, "a deadline"},
-    {S::Mdm, SetEduRestart, 0, 1, No, nullptr, "on"},
+    {S::Mdm, ConfigureDeadlineForQualityUpdates, 0, 30, No, nullptr, "a deadline"},
+    {S::Mdm, ConfigureDeadlineForFeatureUpdates, 0, 30, No, nullptr, "a deadline"},
+    {S::Mdm, ConfigureDeadlineGracePeriod, 0, 7, No, nullptr, "a deadline"},
+    {S::Mdm, ConfigureDeadlineNoAutoReboot, 0, 1, No, nullptr, "on"},
+    {S::Mdm, AutoRestartDeadlinePeriodInDays, 2, 30, No, nullptr, "a deadline"},
+    {S::Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, 2, 30, No, nullptr, "a deadline"},
+    {S::Mdm, SetEDURestart, 0, 1, No, nullptr, "on"},
 };
 
 TPolicyContext ContextOf(const TKeyRead& gp, const TKeyRead& au, const TKeyRead& mdm) {
@@ -336,7 +339,7 @@ TPolicyContext ContextOf(const TKeyRead& gp, const TKeyRead& au, const TKeyRead&
   c.GpDeadline = ComplianceDeadline(c.Gp);
   c.MdmDeadline = ComplianceDeadline(c.Mdm);
   c.NoAutoReboot = NoAutoRebootApplies(c);
-  c.AlwaysAutoReboot = AlwaysAutoRebootApplies(c);
+  c.AlwaysAutoRebootAtScheduledTime = AlwaysAutoRebootApplies(c);
   return c;
 }
 
@@ -383,12 +386,8 @@ std::vector<TFinding> PolicyAndDeadlineFindings(const TPolicyStores& stores) {
   return FindingsOf(stores.Gp, stores.Au, stores.Mdm);
 }
 
-std::vector<TFinding> PolicyFindings(const TStatusFindings& f) {
-  return FindingsOf(f.Policy, f.PolicyAu, f.Mdm);
-}
-
-std::uint32_t MaxActiveHoursRange(const TStatusFindings& f) {
-  const TPolicyContext c = ContextOf(f.Policy, f.PolicyAu, f.Mdm);
+std::uint32_t MaxActiveHoursRange(const TPolicyStores& stores) {
+  const TPolicyContext c = ContextOf(stores.Gp, stores.Au, stores.Mdm);
   std::uint32_t hours = DefaultMaxRangeHours;
   for (const TStore* store : {&c.Gp, &c.Mdm})
     if (const TValueRead* range = MaxRangeSet(*store)) hours = std::min(hours, RangeHours(*range));

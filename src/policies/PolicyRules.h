@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "status/StatusFindings.h"
-#include "status/StatusReport.h"
+#include "policies/RegistryReadings.h"
+#include "policies/Verdicts.h"
 
 // The three policy stores: Group Policy's key, its Automatic Updates subkey, and the MDM
-// policy store (names/WindowsUpdateNames.h has their paths).
+// policy store (constants/WindowsUpdateNames.h has their paths).
 enum class TPolicyStore { Gp, Au, Mdm };
 
 // The three as read, each a TKeyRead of its path.
@@ -31,7 +31,7 @@ using TPredicate = void (*)(const TPolicyContext&, const TStoreRead&, const TRul
 // One rule: the finding it makes, in which store, from which values, how heavy it weighs
 // where it applies (it may weigh nothing where another rule overrides it), and the Microsoft
 // text it follows ("[CSP], Update/ActiveHoursMaxRange" names the page and the section; the
-// pages are listed in StatusPolicies.cpp).
+// pages are listed in PolicyPredicates.cpp).
 struct TRuleRow {
   const char* Code;
   TPolicyStore Store;
@@ -65,15 +65,12 @@ std::span<const TRangeRow> PolicyRanges();
 const std::vector<std::string>& PolicyValueNames(TPolicyStore store);
 
 // The findings of the policy and deadline rules alone, from the policy stores as read
-// (ReadPolicyStores in StatusProbe.h): one finding per setting found, with its weight; none
-// for a store that sets nothing. The entry point for anyone who needs the policies' verdict
-// without the service's or the stored hours' findings.
+// (ReadPolicyStores in policies/PolicyStoreReader.h): one finding per setting found, with its
+// weight; none for a store that sets nothing. The entry point for anyone who needs the policies'
+// verdict without the service's or the stored hours' findings.
 std::vector<TFinding> PolicyAndDeadlineFindings(const TPolicyStores& stores);
-
-// The same, from everything /status read.
-std::vector<TFinding> PolicyFindings(const TStatusFindings& findings);
 
 // The longest window of active hours Windows accepts here, in hours: the fewest that a store
 // sets (Group Policy's with its switch on, the MDM store's whenever set), else Windows'
 // default of DefaultMaxRangeHours.
-std::uint32_t MaxActiveHoursRange(const TStatusFindings& findings);
+std::uint32_t MaxActiveHoursRange(const TPolicyStores& stores);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "status/PolicyWatch.h"
+#include "policies/PolicyJudgement.h"
 
 class TService;
 
@@ -15,7 +15,7 @@ class TService;
 // Logging): Warning is "An event that is not necessarily significant, but may indicate a
 // possible future problem. ... If an application can recover from an event without loss of
 // functionality or data, it can generally classify the event as a Warning event."
-class TPolicyEntries {
+class TPolicyEvents {
  public:
   static constexpr std::uint32_t WarningId = 2;
   static constexpr std::uint32_t BackInEffectId = 3;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "status/StatusPolicies.h"
-#include "status/StatusReport.h"
+#include "policies/PolicyRules.h"
+#include "policies/Verdicts.h"
 
 struct TPolicyVerdict {
   TVerdict Verdict = TVerdict::InEffect;

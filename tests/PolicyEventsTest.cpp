@@ -8,8 +8,8 @@
 #include "SimFixture.h"
 #include "StoredWindow.h"
 #include "WorkerLoopHarness.h"
-#include "platform/os/WinValues.h"
-#include "service/PolicyEntries.h"
+#include "os/WinValues.h"
+#include "service/PolicyEvents.h"
 #include "status/StatusProbe.h"
 #include "status/StatusVerdict.h"
 
@@ -66,7 +66,7 @@ TEST(PolicyEntriesNext, OneEntryPerChangeAndNoneWhileNothingChanges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TPolicyEntries entries;
+    TPolicyEvents entries;
     std::vector<std::uint32_t> ids;
     for (const auto& check : c.Checks) {
       const auto entry = entries.Next(check);

@@ -1,12 +1,12 @@
 // Where Windows Update keeps what Quiventhalmor writes and what /status reads: the keys
 // (below HKLM, without a leading backslash) and the value names, as Windows spells them.
 // Microsoft's pages that name each are quoted where /status judges them
-// (src/status/StatusPolicies.cpp).
+// (src/policies/PolicyPredicates.cpp).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/os/WinValues.h"
+#include "os/WinValues.h"
 
 namespace WuNames {
 
@@ -37,17 +37,19 @@ inline constexpr const char* SetActiveHours = "SetActiveHours";
 inline constexpr const char* SetActiveHoursMaxRange = "SetActiveHoursMaxRange";
 inline constexpr const char* ActiveHoursMaxRange = "ActiveHoursMaxRange";
 inline constexpr const char* SetComplianceDeadline = "SetComplianceDeadline";
-inline constexpr const char* DeadlineForQualityUpdates = "ConfigureDeadlineForQualityUpdates";
-inline constexpr const char* DeadlineForFeatureUpdates = "ConfigureDeadlineForFeatureUpdates";
-inline constexpr const char* DeadlineGracePeriod = "ConfigureDeadlineGracePeriod";
-inline constexpr const char* DeadlineGracePeriodForFeatureUpdates =
+inline constexpr const char* ConfigureDeadlineForQualityUpdates =
+    "ConfigureDeadlineForQualityUpdates";
+inline constexpr const char* ConfigureDeadlineForFeatureUpdates =
+    "ConfigureDeadlineForFeatureUpdates";
+inline constexpr const char* ConfigureDeadlineGracePeriod = "ConfigureDeadlineGracePeriod";
+inline constexpr const char* ConfigureDeadlineGracePeriodForFeatureUpdates =
     "ConfigureDeadlineGracePeriodForFeatureUpdates";
-inline constexpr const char* DeadlineNoAutoReboot = "ConfigureDeadlineNoAutoReboot";
+inline constexpr const char* ConfigureDeadlineNoAutoReboot = "ConfigureDeadlineNoAutoReboot";
 inline constexpr const char* SetAutoRestartDeadline = "SetAutoRestartDeadline";
-inline constexpr const char* AutoRestartDeadline = "AutoRestartDeadlinePeriodInDays";
-inline constexpr const char* AutoRestartDeadlineForFeatureUpdates =
+inline constexpr const char* AutoRestartDeadlinePeriodInDays = "AutoRestartDeadlinePeriodInDays";
+inline constexpr const char* AutoRestartDeadlinePeriodInDaysForFeatureUpdates =
     "AutoRestartDeadlinePeriodInDaysForFeatureUpdates";
-inline constexpr const char* SetEduRestart = "SetEDURestart";
+inline constexpr const char* SetEDURestart = "SetEDURestart";
 inline constexpr const char* AllowAutoUpdate = "AllowAutoUpdate";
 inline constexpr const char* ScheduledInstallDay = "ScheduledInstallDay";
 inline constexpr const char* ScheduledInstallTime = "ScheduledInstallTime";
@@ -55,9 +57,10 @@ inline constexpr const char* ScheduledInstallTime = "ScheduledInstallTime";
 // Values of the Automatic Updates subkey (ScheduledInstallDay and ScheduledInstallTime
 // above are spelt the same there).
 inline constexpr const char* NoAutoUpdate = "NoAutoUpdate";
-inline constexpr const char* AuOptions = "AUOptions";
-inline constexpr const char* AlwaysAutoReboot = "AlwaysAutoRebootAtScheduledTime";
-inline constexpr const char* AlwaysAutoRebootMinutes = "AlwaysAutoRebootAtScheduledTimeMinutes";
-inline constexpr const char* NoAutoRebootWithUsers = "NoAutoRebootWithLoggedOnUsers";
+inline constexpr const char* AUOptions = "AUOptions";
+inline constexpr const char* AlwaysAutoRebootAtScheduledTime = "AlwaysAutoRebootAtScheduledTime";
+inline constexpr const char* AlwaysAutoRebootAtScheduledTimeMinutes =
+    "AlwaysAutoRebootAtScheduledTimeMinutes";
+inline constexpr const char* NoAutoRebootWithLoggedOnUsers = "NoAutoRebootWithLoggedOnUsers";
 
 }  // namespace WuNames

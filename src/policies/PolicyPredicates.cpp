@@ -1,4 +1,4 @@
-// The predicates of the decision table of /status (its rows: StatusPolicyTable.cpp). Each
+// The predicates of the decision table of /status (its rows: PolicyTable.cpp). Each
 // row quotes the Microsoft text it follows (page, section); where the pages are silent the
 // predicate says so and takes the reading that does not claim protection. The pages:
 //   [Restarts]   "Manage device restarts after updates" (learn.microsoft.com, Windows
@@ -9,12 +9,13 @@
 //   [ADMX]       WindowsUpdate.admx, the explanation of "Specify deadlines for automatic
 //                updates and restarts" (read as the policy editor shows it, not on a
 //                Microsoft web page)
+#include "policies/PolicyPredicates.h"
+
 #include <algorithm>
 
-#include "names/WindowNumbers.h"
-#include "names/WindowsUpdateNames.h"
-#include "platform/os/WinValues.h"
-#include "status/StatusPolicyRules.h"
+#include "constants/WindowNumbers.h"
+#include "constants/WindowsUpdateNames.h"
+#include "os/WinValues.h"
 
 using namespace WuNames;
 
@@ -72,7 +73,8 @@ bool AnyPresent(const TStore& store, std::initializer_list<const char*> names) {
 // deadline of one store overrides the other store's settings the pages do not say: each
 // store's deadline overrides only its own store's settings.
 bool ComplianceDeadline(const TStore& store) {
-  const bool days = AnyPresent(store, {DeadlineForQualityUpdates, DeadlineForFeatureUpdates});
+  const bool days =
+      AnyPresent(store, {ConfigureDeadlineForQualityUpdates, ConfigureDeadlineForFeatureUpdates});
   return store.Mdm ? days : days && On(store, SetComplianceDeadline, true);
 }
 
@@ -83,12 +85,12 @@ bool ComplianceDeadline(const TStore& store) {
 // no protection); [Settings]: NoAutoUpdate "1: Automatic Updates is disabled", so option 4 is
 // not in force then; and a Group Policy deadline overrides Configure Automatic Updates.
 bool NoAutoRebootApplies(const TPolicyContext& c) {
-  const TValueRead& options = c.Au.Key.Value(AuOptions);
+  const TValueRead& options = c.Au.Key.Value(AUOptions);
   const bool documented =
       options.IsDword() && ((options.Number >= 1 && options.Number <= 5) || options.Number == 7);
   const bool option4 = options.Is(4) || (options.Present() && !documented);
-  return On(c.Au, NoAutoRebootWithUsers) && option4 && !c.Au.Key.Value(NoAutoUpdate).Is(1) &&
-         !c.GpDeadline;
+  return On(c.Au, WuNames::NoAutoRebootWithLoggedOnUsers) && option4 &&
+         !c.Au.Key.Value(NoAutoUpdate).Is(1) && !c.GpDeadline;
 }
 
 // [Restarts], "Group Policy settings for restart": Always automatically restart at the
@@ -96,7 +98,7 @@ bool NoAutoRebootApplies(const TPolicyContext& c) {
 // automatic updates installations policy is enabled"; a Group Policy deadline overrides it
 // ([ADMX] above).
 bool AlwaysAutoRebootApplies(const TPolicyContext& c) {
-  return On(c.Au, AlwaysAutoReboot) && !c.NoAutoReboot && !c.GpDeadline;
+  return On(c.Au, AlwaysAutoRebootAtScheduledTime) && !c.NoAutoReboot && !c.GpDeadline;
 }
 
 // ---- The predicates ----------------------------------------------------------------------
@@ -189,7 +191,7 @@ void ActiveHoursSetByPolicy(const TPolicyContext& c, const TStore& store, const 
       (store.Mdm ? "" : Shown(SetActiveHours, store.Key.Value(SetActiveHours)) + ", ") +
       Shown(ActiveHoursStart, store.Key.Value(ActiveHoursStart)) + ", " +
       Shown(ActiveHoursEnd, store.Key.Value(ActiveHoursEnd)) + ")";
-  if (!store.Mdm && (c.NoAutoReboot || c.AlwaysAutoReboot))
+  if (!store.Mdm && (c.NoAutoReboot || c.AlwaysAutoRebootAtScheduledTime))
     out.push_back(MakeOf(row, TVerdict::InEffect, store,
                          head + ": no effect beside the Group Policy restart policy below.", ""));
   else
@@ -243,9 +245,9 @@ void AutomaticUpdates(const TPolicyContext& c, const TStore& store, const TRuleR
   std::string meaning = "the restart after installing goes by the active hours";
   if (c.GpDeadline)
     meaning = "ignored beside the deadline policy below";
-  else if (c.NoAutoReboot || c.AlwaysAutoReboot)
+  else if (c.NoAutoReboot || c.AlwaysAutoRebootAtScheduledTime)
     meaning = "the restart after installing is decided by the policy below";
-  else if (store.Key.Value(AuOptions).Is(7))
+  else if (store.Key.Value(AUOptions).Is(7))
     meaning = "AUOptions 7 notifies for install and notifies for restart: no automatic restart";
   else if (store.Key.Value(NoAutoUpdate).Is(1))
     meaning = "updates are installed by hand only; " + meaning;
@@ -256,9 +258,9 @@ void AutomaticUpdates(const TPolicyContext& c, const TStore& store, const TRuleR
 
 // Signed-in users are kept from automatic restarts by this policy, and without them Windows
 // restarts whatever the active hours: they are not what holds a restart back.
-void NoAutoRebootWithLoggedOnUsers(const TPolicyContext& c, const TStore& store,
-                                   const TRuleRow& row, std::vector<TFinding>& out) {
-  if (!On(store, NoAutoRebootWithUsers)) return;
+void NoAutoRebootWhileSignedIn(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
+                               std::vector<TFinding>& out) {
+  if (!On(store, WuNames::NoAutoRebootWithLoggedOnUsers)) return;
   const std::string head =
       "Group Policy keeps Windows from restarting on its own while someone is signed in (" +
       ListedOf(store, row) + ")";
@@ -280,12 +282,12 @@ void NoAutoRebootWithLoggedOnUsers(const TPolicyContext& c, const TStore& store,
 
 void ScheduledRestart(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                       std::vector<TFinding>& out) {
-  if (!On(store, AlwaysAutoReboot)) return;
+  if (!On(store, AlwaysAutoRebootAtScheduledTime)) return;
   const std::string values = ListedOf(store, row);
-  const TValueRead& minutes = store.Key.Value(AlwaysAutoRebootMinutes);
+  const TValueRead& minutes = store.Key.Value(AlwaysAutoRebootAtScheduledTimeMinutes);
   const std::string after =
       minutes.IsDword() ? std::to_string(minutes.Number) + " minutes" : "a few minutes";
-  if (!c.AlwaysAutoReboot) {
+  if (!c.AlwaysAutoRebootAtScheduledTime) {
     out.push_back(MakeOf(row, TVerdict::InEffect, store,
                          "Group Policy would restart after installing updates (" + values +
                              "): no effect, " +
@@ -294,7 +296,7 @@ void ScheduledRestart(const TPolicyContext& c, const TStore& store, const TRuleR
                          ""));
     return;
   }
-  const bool scheduled = store.Key.Value(AuOptions).Is(4);
+  const bool scheduled = store.Key.Value(AUOptions).Is(4);
   out.push_back(MakeOf(row, row.Weight, store,
                        "Group Policy restarts the computer " + after +
                            " after Windows Update installs updates" +
@@ -306,7 +308,7 @@ void ScheduledRestart(const TPolicyContext& c, const TStore& store, const TRuleR
 
 void CartRestart(const TPolicyContext&, const TStore& store, const TRuleRow& row,
                  std::vector<TFinding>& out) {
-  if (!On(store, SetEduRestart)) return;
+  if (!On(store, SetEDURestart)) return;
   out.push_back(MakeOf(
       row, row.Weight, store,
       std::string(store.Label) + " skips all restart checks to restart at the scheduled time (" +
@@ -370,7 +372,7 @@ void Deadline(const TStore& store, const TRuleRow& row, const char* days, const 
   const TValueRead& value = store.Key.Value(days);
   if (!value.Present()) return;
   const TValueRead& own = store.Key.Value(grace);
-  const char* graceName = own.IsDword() ? grace : DeadlineGracePeriod;
+  const char* graceName = own.IsDword() ? grace : ConfigureDeadlineGracePeriod;
   const TValueRead& graceDays = store.Key.Value(graceName);
   std::string text = std::string(store.Label) + " sets a deadline for " + what + ": " +
                      (value.IsDword() ? Days(value.Number) : Shown(days, value)) + " (" + days +
@@ -388,25 +390,26 @@ void Deadline(const TStore& store, const TRuleRow& row, const char* days, const 
 void QualityDeadline(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                      std::vector<TFinding>& out) {
   if (c.DeadlineOf(store))
-    Deadline(store, row, DeadlineForQualityUpdates, DeadlineGracePeriod, "quality updates", out);
+    Deadline(store, row, ConfigureDeadlineForQualityUpdates, ConfigureDeadlineGracePeriod,
+             "quality updates", out);
 }
 
 void FeatureDeadline(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                      std::vector<TFinding>& out) {
   if (c.DeadlineOf(store))
-    Deadline(store, row, DeadlineForFeatureUpdates, DeadlineGracePeriodForFeatureUpdates,
-             "feature updates", out);
+    Deadline(store, row, ConfigureDeadlineForFeatureUpdates,
+             ConfigureDeadlineGracePeriodForFeatureUpdates, "feature updates", out);
 }
 
 // No automatic restart before the deadline, and one after it whatever the active hours: a
 // deadline, as the deadline itself is.
 void DeadlineNoAutoRestart(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                            std::vector<TFinding>& out) {
-  if (!c.DeadlineOf(store) || !On(store, DeadlineNoAutoReboot)) return;
+  if (!c.DeadlineOf(store) || !On(store, ConfigureDeadlineNoAutoReboot)) return;
   out.push_back(MakeOf(
       row, row.Weight, store,
       std::string(store.Label) + " keeps Windows from restarting on its own until the deadline (" +
-          Shown(DeadlineNoAutoReboot, store.Key.Value(DeadlineNoAutoReboot)) +
+          Shown(ConfigureDeadlineNoAutoReboot, store.Key.Value(ConfigureDeadlineNoAutoReboot)) +
           "), and then it restarts regardless of active hours.",
       std::string(store.Label) +
           " restarts at the deadline regardless of active hours (ConfigureDeadlineNoAutoReboot)"));
@@ -417,7 +420,8 @@ void RestartDeadline(const TPolicyContext& c, const TStore& store, const TRuleRo
                      const char* name, const char* what, std::vector<TFinding>& out) {
   const TValueRead& days = store.Key.Value(name);
   if (!days.Present() || (!store.Mdm && !On(store, SetAutoRestartDeadline, true))) return;
-  const bool overridden = c.NoAutoReboot || c.AlwaysAutoReboot || c.DeadlineOf(store);
+  const bool overridden =
+      c.NoAutoReboot || c.AlwaysAutoRebootAtScheduledTime || c.DeadlineOf(store);
   const std::string head = std::string(store.Label) + " sets a restart deadline for " + what +
                            ": " + (days.IsDword() ? Days(days.Number) : Shown(name, days)) +
                            " after the restart is scheduled (" + name + ")";
@@ -433,12 +437,13 @@ void RestartDeadline(const TPolicyContext& c, const TStore& store, const TRuleRo
 
 void QualityRestartDeadline(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                             std::vector<TFinding>& out) {
-  RestartDeadline(c, store, row, AutoRestartDeadline, "quality updates", out);
+  RestartDeadline(c, store, row, AutoRestartDeadlinePeriodInDays, "quality updates", out);
 }
 
 void FeatureRestartDeadline(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                             std::vector<TFinding>& out) {
-  RestartDeadline(c, store, row, AutoRestartDeadlineForFeatureUpdates, "feature updates", out);
+  RestartDeadline(c, store, row, AutoRestartDeadlinePeriodInDaysForFeatureUpdates,
+                  "feature updates", out);
 }
 
 }  // namespace PolicyRule

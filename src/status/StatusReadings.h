@@ -1,0 +1,42 @@
+// What /status reads, as it was read: the service's registration and state, the stored
+// active hours, the policy stores of Windows Update and the restart Windows waits for.
+// The key and value names are Windows Update's own (constants/WindowsUpdateNames.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/ProgramLocation.h"
+#include "policies/PolicyRules.h"
+
+struct TServiceReading {
+  enum class TPresence { Registered, NotRegistered, Unknown };
+  TPresence Presence = TPresence::Unknown;
+  std::uint32_t Error = 0;             // why Unknown
+  std::optional<std::uint32_t> State;  // empty: could not be read, see StateError
+  std::uint32_t StateError = 0;
+  // What the last stopped report said (both empty unless the service is stopped): 0 and 0
+  // after an orderly stop, ERROR_SERVICE_SPECIFIC_ERROR and a code of constants/StopCodes.h
+  // after an error.
+  std::optional<std::uint32_t> Win32ExitCode;
+  std::optional<std::uint32_t> ServiceExitCode;
+  std::optional<std::uint32_t> StartType;  // empty: could not be read, see ConfigError
+  std::optional<std::string> BinaryPath;
+  std::uint32_t ConfigError = 0;
+};
+
+struct TStatusReadings {
+  std::string ServiceName;
+  std::string ThisExe;  // the running program's full file name
+  TServiceReading Service;
+  TKeyRead Settings;                 // the values the service writes
+  TPolicyStores Policies;            // Group Policy, its Automatic Updates subkey, MDM
+  std::uint32_t RebootRequired = 0;  // as the key opened: 0 present, ErrorFileNotFound absent
+  // The registered program's location, checked as /install checks it, with the account that
+  // runs /status in the installing account's place. Not checked without a registered program.
+  bool LocationChecked = false;
+  std::optional<TLocationProblem> LocationProblem;
+  int Hour = 0;  // the present local time
+  int Minute = 0;
+};
