@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "CaseName.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
 #include "constants/StopCodes.h"
@@ -70,14 +71,26 @@ class Status : public SimTest {
   }
 };
 
-TEST_F(Status, ReportsEveryFindingAndTheVerdictItGivesAsExitCode) {
-  using TSetup = std::function<void()>;
-  const struct {
-    const char* Name;
-    TSetup Setup;
-    std::vector<std::string> Lines;  // each must be among the lines, in this order
-    int ExitCode;
-  } cases[] = {
+using TSetup = std::function<void()>;
+
+struct TReportCase {
+  const char* Name;
+  TSetup Setup;
+  std::vector<std::string> Lines;  // each must be among the lines, in this order
+  int ExitCode;
+};
+
+// gtest shows a row by its words, not its bytes.
+void PrintTo(const TReportCase& c, std::ostream* out) { *out << c.Name; }
+
+// The fixture's helpers build the worlds, so its rows are made inside it.
+class ReportsEveryFinding : public Status, public ::testing::WithParamInterface<TReportCase> {
+ public:
+  static std::vector<TReportCase> Cases();
+};
+
+std::vector<TReportCase> ReportsEveryFinding::Cases() {
+  return {
       {"running with the hours right",
        [] { Protected(); },
        {RunningLine, HoursRightLine, NoRestartLine, "Verdict: in effect (exit code 0)."},
@@ -475,26 +488,30 @@ TEST_F(Status, ReportsEveryFindingAndTheVerdictItGivesAsExitCode) {
         "be read (error 5)."},
        2},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TFreshWorld world;
-    Sim::SetModuleFileName(ThisExe);
-    Sim::SetStandardOutput(Sim::TOutput::File);
-    c.Setup();
-    EXPECT_EQ(Run({"/status"}), c.ExitCode);
-    const auto lines = OutputLines();
-    auto from = lines.begin();
-    for (const auto& wanted : c.Lines) {
-      const auto found = std::find(from, lines.end(), wanted);
-      EXPECT_NE(found, lines.end()) << "missing: " << wanted << "\n" << Sim::StandardOutput();
-      if (found != lines.end()) from = found + 1;
-    }
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("Verdict: ", 0), 0u) << lines.back();
-    EXPECT_NE(lines.back().find("(exit code " + std::to_string(c.ExitCode) + ")"),
-              std::string::npos);
-  }
 }
+
+TEST_P(ReportsEveryFinding, AndTheVerdictItGivesAsExitCode) {
+  const TReportCase& c = GetParam();
+  const TFreshWorld world;
+  Sim::SetModuleFileName(ThisExe);
+  Sim::SetStandardOutput(Sim::TOutput::File);
+  c.Setup();
+  EXPECT_EQ(Run({"/status"}), c.ExitCode);
+  const auto lines = OutputLines();
+  auto from = lines.begin();
+  for (const auto& wanted : c.Lines) {
+    const auto found = std::find(from, lines.end(), wanted);
+    EXPECT_NE(found, lines.end()) << "missing: " << wanted << "\n" << Sim::StandardOutput();
+    if (found != lines.end()) from = found + 1;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("Verdict: ", 0), 0u) << lines.back();
+  EXPECT_NE(lines.back().find("(exit code " + std::to_string(c.ExitCode) + ")"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Status, ReportsEveryFinding,
+                         ::testing::ValuesIn(ReportsEveryFinding::Cases()),
+                         [](const auto& row) { return CaseName(row.param.Name); });
 
 TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
   // A standard user's process: any wider right would be refused and show in the report.
