@@ -81,22 +81,23 @@ check_url() { # option url
     die "$1: an https:// address wanted, such as https://example.org/quiventhalmor/1.0.0.0 (got '$2')"
 }
 
-# Sets release_url and source_url, from the options or the environment.
+# Sets release_url and source_url, from the options or else the environment.
 parse_args() {
   release_url=${QUIV_RELEASE_URL:-} source_url=${QUIV_SOURCE_URL:-}
+  local release_from=QUIV_RELEASE_URL source_from=QUIV_SOURCE_URL
   while [ $# -gt 0 ]; do
     case "$1" in
       --release-url | --source-url)
         [ $# -ge 2 ] || usage "$1 needs a URL"
-        if [ "$1" = --release-url ]; then release_url=$2; else source_url=$2; fi
+        if [ "$1" = --release-url ]; then release_url=$2 release_from=$1; else source_url=$2 source_from=$1; fi
         shift 2
         ;;
       *) usage "unknown argument '$1'" ;;
     esac
   done
   release_url=${release_url%/} source_url=${source_url%/}
-  check_url --release-url "$release_url"
-  check_url --source-url "$source_url"
+  check_url "$release_from" "$release_url"
+  check_url "$source_from" "$source_url"
 }
 
 # The version lives in one place, the project() line of CMakeLists.txt.
