@@ -47,8 +47,9 @@ def distro():
 
 
 def purl(package, facts):
-    quote = lambda text: urllib.parse.quote(text, safe="")  # noqa: E731 (package URLs escape "+" and ":")
-    return f"pkg:deb/debian/{quote(package)}@{quote(facts['version'])}?arch={facts['architecture']}&distro={distro()}"
+    # A package URL escapes the "+" and ":" of Debian's names and versions.
+    name, version = (urllib.parse.quote(text, safe="") for text in (package, facts["version"]))
+    return f"pkg:deb/debian/{name}@{version}?arch={facts['architecture']}&distro={distro()}"
 
 
 def release_package(spdx_id, path, purpose, summary, version, download_url):
@@ -147,15 +148,16 @@ def linked(arch):
 
 
 def document(dist, version, stage, commit, epoch, download_url=""):
-    packages, files, relations = contents(dist, version, stage, download_url)
-    packages.append(source_package(commit))
+    release, files, relations = contents(dist, version, stage, download_url)
+    described = [relation("SPDXRef-DOCUMENT", "DESCRIBES", package["SPDXID"]) for package in release]
+    # The namespace is unique to these packages' bytes (signed or not) and the same for a rebuild.
+    upgrade_code = uuid.UUID(msi_properties(pathlib.Path(dist) / msi_name(version, ARCHES[0]))["UpgradeCode"])
+    sums = " ".join(package["checksums"][0]["checksumValue"] for package in release)
+    packages = release + [source_package(commit)]
     for arch in ARCHES:
         more_packages, more_relations = linked(arch)
         packages += more_packages
         relations += more_relations
-    described = [relation("SPDXRef-DOCUMENT", "DESCRIBES", package["SPDXID"]) for package in packages[:3]]
-    upgrade_code = uuid.UUID(msi_properties(pathlib.Path(dist) / msi_name(version, ARCHES[0]))["UpgradeCode"])
-    sums = " ".join(package["checksums"][0]["checksumValue"] for package in packages[:3])
     created = datetime.fromtimestamp(int(epoch), timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     return {
         "spdxVersion": "SPDX-2.3",
