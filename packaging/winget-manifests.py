@@ -37,12 +37,14 @@ TAGS = ["active-hours", "reboot", "restart", "service", "windows-update"]
 # "elevationRequired — The installer always requires administrator privileges to complete
 # (e.g., it writes to `Program Files`, modifies system registry keys, or installs a Windows
 # service). If WinGet is running in a non-elevated context, it will launch the installer
-# elevated via a UAC prompt." The MSI does all three, and silently (/qn) it cannot ask for
-# elevation itself, so elevatesSelf would fail where winget runs unelevated.
+# elevated via a UAC prompt." The MSI does all three (per machine, ALLUSERS=1), so winget is
+# told to elevate it rather than leave that to a silent installer.
 # InstallerSuccessCodes are the "non-zero installer success exit codes" (the schema refuses
-# 0, which is success anyway): 1641 (a restart was started) and 3010 (a restart is due) are
-# Windows Installer's successes besides 0. The MSI has no switch for another folder, and a
-# folder of the user's choosing could fail the exe's location check: --location is refused.
+# 0, which is success anyway). Microsoft, "MsiExec.exe and InstMsi.exe Error Messages": "The
+# error codes ERROR_SUCCESS, ERROR_SUCCESS_REBOOT_INITIATED, and ERROR_SUCCESS_REBOOT_REQUIRED
+# are indicative of success", that is 0, 1641 and 3010. The MSI has no switch for another
+# folder, and one of the user's choosing could fail the exe's location check: --location is
+# marked unsupported.
 COMMON_INSTALLER_FIELDS = {
     "Platform": ["Windows.Desktop"],
     "MinimumOSVersion": "10.0.0.0",
