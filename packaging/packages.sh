@@ -8,6 +8,7 @@
 # Vocabulary:
 #   root, work, dist             the repository, the tests' folder, the packages' folder
 #   UNINSTALL_KEY                where Add/Remove Programs finds a product
+#   PYTHON                       the python3 that reads manifests and validates against schemas
 #   section TEXT                 a heading in the output
 #   ensure_packages              sets version, msi_x64, msi_x86 and zipfile
 #   msi_of ARCH                  the package of x64 or x86
@@ -21,6 +22,8 @@ source scripts/lib/wine.sh
 source scripts/lib/release-ids.sh
 
 readonly UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# Debian's, with python3-jsonschema and python3-yaml, as scripts/package.sh uses it.
+readonly PYTHON=/usr/bin/python3
 
 work="$root/build/packaging/test"
 dist=$(realpath -m "${QUIV_DIST_DIR:-dist}")

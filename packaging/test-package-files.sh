@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tests the files of the release packages in dist/ (scripts/package.sh makes them when they
 # are missing): their tables, the ZIP, SHA256SUMS, the codes and times that follow from the
-# commit, and signing with a throw-away certificate, whose signature is the only difference.
+# commit, the licence, the winget manifests and the SPDX document (against the published
+# schemas in packaging/schemas/ and the built packages), and signing with a throw-away
+# certificate, whose signature is the only difference.
 # Prints one line per check; exits non-zero when any check failed. Under Wine:
 # packaging/test-package-wine.sh; both: packaging/test-packages.sh.
 #
@@ -90,7 +92,7 @@ check_zip() {
   unzip -q "$zipfile" -d "$dir"
   expect_eq "zip: contents" \
     "$(cd "$dir" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')" \
-    "INSTALL.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe"
+    "INSTALL.txt LICENSE.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe"
   expect_eq "zip: x64 exe is for x86-64" "$(pe_machine "$dir/x64/Quiventhalmor.exe")" 8664
   expect_eq "zip: x86 exe is for i386" "$(pe_machine "$dir/x86/Quiventhalmor.exe")" 014c
   local arch
@@ -109,8 +111,8 @@ check_zip() {
 
 check_sums() {
   expect_eq "SHA256SUMS: lists every artifact" \
-    "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ' | sed 's/ $//')" \
-    "Quiventhalmor-$version-x64.msi Quiventhalmor-$version-x86.msi Quiventhalmor-$version.zip"
+    "$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" \
+    "Quiventhalmor-$version-x64.msi Quiventhalmor-$version-x86.msi Quiventhalmor-$version.spdx.json Quiventhalmor-$version.zip"
   check "SHA256SUMS: sha256sum -c" sums_check "$dist"
 }
 
@@ -167,6 +169,175 @@ check_signing() {
   check "signing: a package not signed with it fails verification" does_not_verify "$dir/cert.pem" "$msi_x64"
 }
 
+# --- the licence, the winget manifests, the SPDX document ----------------------------------
+
+readonly SCHEMAS="$root/packaging/schemas"
+readonly WINGET_ID=Quiventhalmor.Quiventhalmor
+inspect() { "$PYTHON" -B "$root/packaging/inspect-release.py" "$@"; }
+# A YAML manifest through jq.
+manifest_query() { # file jq-args...
+  local file=$1
+  shift
+  inspect json "$file" | jq -r "$@"
+}
+# The errors go to validate.log, named there.
+valid() { inspect validate "$1" "$2" >>"$work/validate.log" 2>&1; }
+# The repository's LICENSE as the packages ship it: with Windows line ends.
+is_shipped_license() { cmp -s <(sed 's/\r*$/\r/' "$root/LICENSE") "$1"; }
+
+check_license() {
+  local arch
+  check "zip: LICENSE.txt is LICENSE with Windows line ends" is_shipped_license "$work/zip/LICENSE.txt"
+  for arch in x64 x86; do
+    expect_eq "$arch msi: File table: LICENSE.txt in its component, installed beside the exe" \
+      "$(msiinfo export "$(msi_of "$arch")" File | tr -d '\r' | awk -F'\t' 'NR > 3 && $3 == "LICENSE.txt" { print $2 }' |
+        while read -r component; do msi_value "$(msi_of "$arch")" Component "$component" 3; done)" INSTALLDIR
+    check "$arch msi: its LICENSE.txt is LICENSE with Windows line ends" \
+      is_shipped_license "$(find "$work/extract-$arch/files" -name LICENSE.txt)"
+  done
+}
+
+# shellcheck disable=SC2016 # $arch is jq's
+check_winget() {
+  local folder="$dist/winget/$version" entry name kind arch msi
+  rm -f "$work/validate.log"
+  expect_eq "winget: the multi-file manifests in winget/$version" "$(find "$folder" -type f -printf '%f\n' | LC_ALL=C sort | paste -sd' ')" \
+    "$WINGET_ID.installer.yaml $WINGET_ID.locale.en-US.yaml $WINGET_ID.yaml"
+  for entry in "$WINGET_ID.yaml version" "$WINGET_ID.locale.en-US.yaml defaultLocale" \
+    "$WINGET_ID.installer.yaml installer"; do
+    read -r name kind <<<"$entry"
+    check "winget: $name valid against the $kind 1.28.0 schema (errors: ${work#"$root"/}/validate.log)" \
+      valid "$SCHEMAS/winget-1.28.0/manifest.$kind.1.28.0.json" "$folder/$name"
+    expect_eq "winget: $name: type, identifier, version" \
+      "$(manifest_query "$folder/$name" '[.ManifestType, .PackageIdentifier, .PackageVersion] | join(" ")')" \
+      "$kind $WINGET_ID $version"
+  done
+  local installer="$folder/$WINGET_ID.installer.yaml"
+  for arch in x64 x86; do
+    expect_eq "winget: PackageVersion is the $arch exe's version resource" \
+      "$(inspect exe-version "$work/extract-$arch/Quiventhalmor.exe")" "$version"
+    msi=$(msi_of "$arch")
+    expect_eq "winget: $arch installer: SHA-256, ProductCode (twice) and UpgradeCode of the built MSI" \
+      "$(manifest_query "$installer" --arg arch "$arch" '.Installers[] | select(.Architecture == $arch) |
+        [.InstallerSha256, .ProductCode, (.AppsAndFeaturesEntries[] | .ProductCode, .UpgradeCode)] | join(" ")')" \
+      "$(sha256sum "$msi" | cut -d' ' -f1 | tr a-f A-F) $(product_code "$msi") $(product_code "$msi") $(msi_value "$msi" Property UpgradeCode 2)"
+    expect_match "winget: $arch installer URL names its MSI" \
+      "$(manifest_query "$installer" --arg arch "$arch" '.Installers[] | select(.Architecture == $arch) | .InstallerUrl')" \
+      "^https://[^ ]+/Quiventhalmor-$version-$arch\\.msi$"
+  done
+  expect_eq "winget: wix, per machine, elevated, silent /qn /norestart, success 1641 and 3010 besides 0" \
+    "$(manifest_query "$installer" '[.InstallerType, .Scope, .ElevationRequirement, .InstallerSwitches.Silent,
+      (.InstallerSuccessCodes | map(tostring) | join(" "))] | join("|")')" \
+    "wix|machine|elevationRequired|/qn /norestart|1641 3010"
+  expect_eq "winget: licence MIT, the repository's LICENSE" \
+    "$(manifest_query "$folder/$WINGET_ID.locale.en-US.yaml" '.License + " " + (.LicenseUrl | sub(".*/"; ""))')" "MIT LICENSE"
+}
+
+# "name|purl|licence" of each package an exe links statically, by the SPDX relationships.
+spdx_linked() { # spdx arch
+  jq -r --arg exe "SPDXRef-exe-$2" '(.packages | map({(.SPDXID): .}) | add) as $by_id | .relationships[] |
+    select(.spdxElementId == $exe and .relationshipType == "STATIC_LINK") | $by_id[.relatedSpdxElement] |
+    [.name, (.externalRefs[] | select(.referenceType == "purl") | .referenceLocator), .licenseDeclared] | join("|")' "$1"
+}
+# The lines of a file in sha256sum's form, checked in a folder.
+sums_hold() { # folder sums-file
+  (cd "$1" && sha256sum --quiet -c "$2")
+}
+
+check_spdx() {
+  local spdx="$dist/Quiventhalmor-$version.spdx.json" epoch
+  rm -f "$work/validate.log"
+  check "spdx: valid against the SPDX 2.3 schema (errors: ${work#"$root"/}/validate.log)" \
+    valid "$SCHEMAS/spdx-2.3/spdx-schema.json" "$spdx"
+  expect_eq "spdx: describes both MSIs and the ZIP" \
+    "$(jq -r '(.packages | map({(.SPDXID): .packageFileName}) | add) as $names | .relationships[] |
+      select(.spdxElementId == "SPDXRef-DOCUMENT" and .relationshipType == "DESCRIBES") | $names[.relatedSpdxElement]' \
+      "$spdx" | LC_ALL=C sort | paste -sd' ')" \
+    "Quiventhalmor-$version-x64.msi Quiventhalmor-$version-x86.msi Quiventhalmor-$version.zip"
+  jq -r '.packages[] | select(.packageFileName) | "\(.checksums[] | select(.algorithm == "SHA256") | .checksumValue)  \(.packageFileName)"' \
+    "$spdx" >"$work/spdx-packages.sums"
+  check "spdx: each package has the SHA-256 it states" sums_hold "$dist" "$work/spdx-packages.sums"
+  jq -r '.files[] | "\(.checksums[] | select(.algorithm == "SHA256") | .checksumValue)  \(.fileName)"' \
+    "$spdx" >"$work/spdx-files.sums"
+  expect_eq "spdx: the files: both exes and the licence" "$(awk '{ print $2 }' "$work/spdx-files.sums" | paste -sd' ')" \
+    "./LICENSE.txt ./x64/Quiventhalmor.exe ./x86/Quiventhalmor.exe"
+  check "spdx: each file has the SHA-256 it states, in the ZIP" sums_hold "$work/zip" "$work/spdx-files.sums"
+  epoch=$(sed -n 's/^SOURCE_DATE_EPOCH: \([0-9][0-9]*\) .*/\1/p' "$dist/BUILDINFO")
+  expect_eq "spdx: source is BUILDINFO's commit, created at SOURCE_DATE_EPOCH" \
+    "$(jq -r '(.packages[] | select(.SPDXID == "SPDXRef-source") | .versionInfo) + " " + .creationInfo.created' "$spdx")" \
+    "$(sed -n 's/^commit: //p' "$dist/BUILDINFO") $(TZ=UTC date -d "@${epoch:-0}" '+%Y-%m-%dT%H:%M:%SZ')"
+  check_spdx_linked "$spdx"
+}
+
+# Each exe links the four runtime parts, each from a Debian package BUILDINFO names with the
+# same version, with the licence its copyright file gives (all four give one on Debian 12).
+check_spdx_linked() { # spdx
+  local arch line name purl licence package pversion
+  for arch in x64 x86; do
+    expect_eq "spdx: $arch exe links statically" "$(spdx_linked "$1" "$arch" | cut -d'|' -f1 | LC_ALL=C sort | paste -sd,)" \
+      "MinGW-w64 runtime,libgcc,libstdc++,winpthreads"
+    while IFS='|' read -r name purl licence; do
+      package=${purl#pkg:deb/debian/} package=${package%%@*} pversion=${purl#*@} pversion=${pversion%%\?*}
+      package=${package//%2B/+} pversion=${pversion//%2B/+} pversion=${pversion//%3A/:}
+      check "spdx: $arch $name from $package $pversion, as BUILDINFO names it" grep -qxF "  $package $pversion" "$dist/BUILDINFO"
+      check "spdx: $arch $name licence given ($licence)" test "$licence" != NOASSERTION
+    done < <(spdx_linked "$1" "$arch")
+  done
+}
+
+# package.sh's output, and where it went.
+package_into() { # dir args-and-settings...
+  local dir=$1
+  shift
+  rm -rf "$dir" && mkdir -p "$dir"
+  env QUIV_DIST_DIR="$dir/dist" QUIV_SKIP_BUILD=1 "$@" >"$dir/package.log" 2>&1
+}
+
+# The release's addresses: given, they are in the manifests and the SPDX document; not
+# given, placeholders that say so on the last line; bad, a clear error and nothing lost.
+check_release_urls() {
+  local dir="$work/urls" installer="dist/winget/$version/$WINGET_ID.installer.yaml"
+  local locale="dist/winget/$version/$WINGET_ID.locale.en-US.yaml" msi="Quiventhalmor-$version-x64.msi"
+  if package_into "$dir/none" env -u QUIV_RELEASE_URL -u QUIV_SOURCE_URL bash scripts/package.sh; then
+    expect_match "urls: none given: the last line says the manifests hold placeholders" \
+      "$(tail -n 1 "$dir/none/package.log")" "placeholder URLs.*--release-url URL and --source-url URL"
+    expect_match "urls: none given: a placeholder that never resolves" \
+      "$(manifest_query "$dir/none/$installer" '.Installers[0].InstallerUrl')" '^https://release-url-not-set\.invalid/'
+  else
+    not_ok "urls: package.sh without them (see ${dir#"$root"/}/none/package.log)"
+  fi
+  if package_into "$dir/given" env QUIV_RELEASE_URL=https://downloads.example.org/q/1/ bash scripts/package.sh \
+    --source-url https://example.org/q/tree/v1; then
+    expect_eq "urls: given: installer URL, licence, guide, SPDX download location; no placeholder line" \
+      "$(manifest_query "$dir/given/$installer" '.Installers[0].InstallerUrl') $(manifest_query "$dir/given/$locale" \
+        '.LicenseUrl + " " + .Documentations[0].DocumentUrl') $(jq -r '.packages[] | select(.SPDXID == "SPDXRef-msi-x64") |
+        .downloadLocation' "$dir/given/dist/Quiventhalmor-$version.spdx.json") $(grep -c placeholder "$dir/given/package.log")" \
+      "https://downloads.example.org/q/1/$msi https://example.org/q/tree/v1/LICENSE https://example.org/q/tree/v1/docs/administrators.md https://downloads.example.org/q/1/$msi 0"
+  else
+    not_ok "urls: package.sh with them (see ${dir#"$root"/}/given/package.log)"
+  fi
+  # The arguments, separated by ";", then the message.
+  local entry message shown
+  local -a args cases=(
+    "--release-url;http://downloads.example.org/q|--release-url: an https:// address wanted"
+    "--release-url;https://example.org/a b|--release-url: an https:// address wanted"
+    "--source-url|--source-url needs a URL"
+    "--release|unknown argument '--release'"
+  )
+  for entry in "${cases[@]}"; do
+    message=${entry#*|} shown=${entry%%|*} shown=${shown//;/ }
+    mkdir -p "$dir/kept" && echo kept >"$dir/kept/SHA256SUMS"
+    IFS=';' read -r -a args <<<"${entry%%|*}"
+    if QUIV_DIST_DIR="$dir/kept" QUIV_SKIP_BUILD=1 bash scripts/package.sh "${args[@]}" >"$dir/bad.log" 2>&1; then
+      not_ok "urls: refuses $shown"
+    elif grep -qF -- "$message" "$dir/bad.log" && [ "$(cat "$dir/kept/SHA256SUMS")" = kept ]; then
+      ok "urls: refuses $shown: \"$message\", nothing lost"
+    else
+      not_ok "urls: refusal of $shown unclear or lost files (see ${dir#"$root"/}/bad.log)"
+    fi
+  done
+}
+
 # --- reproducible packages: codes and times follow from the commit ------------------------
 
 summary_field() { # msi id
@@ -192,7 +363,7 @@ check_reproducible_ids() {
   zipwhen=$(TZ=UTC date -d "@$(((${epoch:-0} + 1) / 2 * 2))" '+%Y%m%d.%H%M%S')
   expect_eq "zip: entries in order, mode 0644, at SOURCE_DATE_EPOCH" \
     "$(unzip -Z -T "$zipfile" | awk '$1 ~ /^-/ { print $1, $(NF - 1), $NF }' | paste -sd'|')" \
-    "-rw-r--r-- $zipwhen INSTALL.txt|-rw-r--r-- $zipwhen x64/Quiventhalmor.exe|-rw-r--r-- $zipwhen x86/Quiventhalmor.exe"
+    "-rw-r--r-- $zipwhen INSTALL.txt|-rw-r--r-- $zipwhen LICENSE.txt|-rw-r--r-- $zipwhen x64/Quiventhalmor.exe|-rw-r--r-- $zipwhen x86/Quiventhalmor.exe"
 }
 
 # A signature is the only difference a signed exe has: removed, it gives back the unsigned one.
@@ -221,6 +392,11 @@ check "msi: the two architectures are two products" \
 check_zip
 check_sums
 check_reproducible_ids
+section "licence, winget manifests, SPDX document"
+check_license
+check_winget
+check_spdx
+check_release_urls
 section "signing"
 check_signing
 check_signature_only_difference

@@ -227,6 +227,8 @@ wine_suite() { # arch msi windir unixdir
   check_active_hours "$arch" "$h0"
   check "$arch msi: exe installed into $windir" \
     cmp -s "$unixdir/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"
+  check "$arch msi: LICENSE.txt installed beside the exe" \
+    cmp -s "$unixdir/LICENSE.txt" <(sed 's/\r*$/\r/' LICENSE)
   local arp="$UNINSTALL_KEY\\$code" view=64
   [ "$arch" = x86 ] && view=32
   expect_eq "$arch msi: Add/Remove Programs entry ($view-bit view)" \

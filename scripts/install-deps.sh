@@ -10,7 +10,7 @@ packages=(
   wine wine64 wine32:i386
   xvfb xdotool imagemagick
   wixl msitools osslsigncode openssl zip unzip
-  nlohmann-json3-dev jq
+  nlohmann-json3-dev jq python3-yaml python3-jsonschema
 )
 
 sudo_cmd=()

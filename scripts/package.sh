@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Builds the release packages of Quiventhalmor into dist/:
 #   Quiventhalmor-<version>-x64.msi, Quiventhalmor-<version>-x86.msi,
-#   Quiventhalmor-<version>.zip (both exes and INSTALL.txt), SHA256SUMS, BUILDINFO.
+#   Quiventhalmor-<version>.zip (both exes, LICENSE.txt and INSTALL.txt),
+#   Quiventhalmor-<version>.spdx.json (SPDX 2.3: the packages, the source, the libraries linked
+#   into the exes), SHA256SUMS, BUILDINFO, and winget/<version>/ (the winget manifests).
 # Unsigned, every one of them is a pure function of the commit: the same bytes from any
 # checkout, at any time (scripts/verify-reproducible.sh checks that). Every time stamp in
 # them is SOURCE_DATE_EPOCH, which is taken from the last commit's date when it is not set.
 # Both exes are built through the CMake presets first (only the exe target, a no-op when it is
 # up to date, so that tests in the same build trees do not hold up a release).
+#
+#   scripts/package.sh [--release-url URL] [--source-url URL]
+#     --release-url URL  the https:// folder the MSIs will be downloaded from, for the winget
+#                        manifests' installer URLs and the SPDX download locations
+#                        (default: QUIV_RELEASE_URL)
+#     --source-url URL   the https:// address of the repository's files at this version
+#                        (LICENSE and docs/ beneath it), for the manifests' licence and
+#                        guide (default: QUIV_SOURCE_URL)
+#   Without them the manifests name placeholders under .invalid, which never resolve, and the
+#   last line of the output says so: fine for winget install --manifest, not for submitting.
 #
 # Optional Authenticode signing, from the environment (the files stay outside the repository;
 # neither their paths' contents nor the passphrase are ever printed):
@@ -32,8 +44,13 @@ readonly ARCHES=(x64 x86)
 readonly TOOLCHAIN_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-  mingw-w64-common wixl wixl-data msitools libmsi0 libgcab-1.0-0 zip
+  mingw-w64-common wixl wixl-data msitools libmsi0 libgcab-1.0-0 zip python3-yaml
 )
+# Debian's own, whose python3-yaml is the one named above, rather than whichever python3
+# comes first on PATH.
+readonly PYTHON=/usr/bin/python3
+readonly PLACEHOLDER_RELEASE_URL=https://release-url-not-set.invalid/quiventhalmor
+readonly PLACEHOLDER_SOURCE_URL=https://source-url-not-set.invalid/quiventhalmor
 # zip writes local time into its entries and msitools reads and writes the summary times in
 # local time: one zone for all of them, whatever the machine's.
 export TZ=UTC
@@ -50,6 +67,37 @@ require_tools() {
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   [ ${#missing[@]} -eq 0 ] || die "missing tools: ${missing[*]} (run scripts/install-deps.sh)"
+  "$PYTHON" -c 'import yaml' 2>/dev/null ||
+    die "$PYTHON without its yaml module (python3-yaml; run scripts/install-deps.sh)"
+}
+
+usage() {
+  die "${1:+$1; }usage: scripts/package.sh [--release-url URL] [--source-url URL]"
+}
+
+# An https:// address without a closing slash, or nothing.
+check_url() { # option url
+  [ -z "$2" ] || [[ $2 =~ ^https://[^[:space:]/]+(/[^[:space:]]*)?$ ]] ||
+    die "$1: an https:// address wanted, such as https://example.org/quiventhalmor/1.0.0.0 (got '$2')"
+}
+
+# Sets release_url and source_url, from the options or else the environment.
+parse_args() {
+  release_url=${QUIV_RELEASE_URL:-} source_url=${QUIV_SOURCE_URL:-}
+  local release_from=QUIV_RELEASE_URL source_from=QUIV_SOURCE_URL
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --release-url | --source-url)
+        [ $# -ge 2 ] || usage "$1 needs a URL"
+        if [ "$1" = --release-url ]; then release_url=$2 release_from=$1; else source_url=$2 source_from=$1; fi
+        shift 2
+        ;;
+      *) usage "unknown argument '$1'" ;;
+    esac
+  done
+  release_url=${release_url%/} source_url=${source_url%/}
+  check_url "$release_from" "$release_url"
+  check_url "$source_from" "$source_url"
 }
 
 # The version lives in one place, the project() line of CMakeLists.txt.
@@ -141,9 +189,14 @@ sign() {
   note "signed $(basename "$file")"
 }
 
-stage_exes() {
+# The exes, and the licence with Windows line ends (Notepad on older Windows shows a file with
+# bare line feeds as one line) under a name Windows opens, for the ZIP and the MSIs alike.
+stage_files() {
   local arch
   rm -rf "$stage"
+  mkdir -p "$stage"
+  sed 's/\r*$/\r/' LICENSE >"$stage/LICENSE.txt"
+  normalize_files "$stage/LICENSE.txt"
   for arch in "${ARCHES[@]}"; do
     mkdir -p "$stage/$arch"
     cp "build/mingw-$arch/Quiventhalmor.exe" "$stage/$arch/Quiventhalmor.exe"
@@ -230,6 +283,7 @@ build_msi() {
     -D Arch="$arch" -D Version="$version" -D ProductCode="$product_code" \
     -D ExeSource="${exe#"$root"/}" \
     -D IconSource=assets/Quiventhalmor.ico \
+    -D LicenseSource="${stage#"$root"/}/LICENSE.txt" \
     packaging/Quiventhalmor.wxs
   make_same_version_replace "$msi"
   harden_service "$msi"
@@ -241,27 +295,31 @@ build_msi() {
 build_zip() {
   local zipfile=$1 content="$stage/zip"
   mkdir -p "$content"
-  cp -r "$stage/x64" "$stage/x86" "$content/"
+  cp -r "$stage/x64" "$stage/x86" "$stage/LICENSE.txt" "$content/"
   # Notepad on older Windows shows a file with bare line feeds as one line.
   sed 's/\r*$/\r/' packaging/INSTALL.txt >"$content/INSTALL.txt"
-  normalize_files "$content/INSTALL.txt" "$content"/x*/Quiventhalmor.exe
+  normalize_files "$content/INSTALL.txt" "$content/LICENSE.txt" "$content"/x*/Quiventhalmor.exe
   rm -f "$zipfile"
   # Entries in this order, files only (-D), without owners or extra time fields (-X): each
   # entry holds its name, the fixed time, mode 0644 and the data.
-  (cd "$content" && zip -q -X -D "$zipfile" INSTALL.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe)
+  (cd "$content" && zip -q -X -D "$zipfile" INSTALL.txt LICENSE.txt x64/Quiventhalmor.exe x86/Quiventhalmor.exe)
   note "built ${zipfile#"$root"/}"
+}
+
+# Sets commit: what BUILDINFO and the SPDX document name as the source.
+source_commit() {
+  commit=$(git rev-parse HEAD 2>/dev/null) || commit="unknown (not a git checkout)"
+  if git rev-parse HEAD >/dev/null 2>&1 && ! git diff --quiet HEAD -- 2>/dev/null; then
+    commit="$commit with uncommitted changes"
+    note "the working tree has uncommitted changes: the packages are not the commit's"
+  fi
 }
 
 # What a rebuild has to match: the commit, the time stamp and the toolchain's package
 # versions; and the exes' digests before signing, so that a signed exe can be checked
 # against a rebuild once its signature is removed.
 write_buildinfo() { # file version
-  local commit package arch
-  commit=$(git rev-parse HEAD 2>/dev/null) || commit="unknown (not a git checkout)"
-  if git rev-parse HEAD >/dev/null 2>&1 && ! git diff --quiet HEAD -- 2>/dev/null; then
-    commit="$commit with uncommitted changes"
-    note "the working tree has uncommitted changes: the packages are not the commit's"
-  fi
+  local package arch
   {
     echo "Quiventhalmor $2"
     echo "commit: $commit"
@@ -277,27 +335,42 @@ write_buildinfo() { # file version
 }
 
 main() {
+  parse_args "$@"
   require_tools
   check_signing_settings
   source_date_epoch
+  source_commit
   local version dist=${QUIV_DIST_DIR:-dist} arch
   version=$(project_version)
   stage="$root/build/packaging/stage"
   dist=$(realpath -m "$dist")
 
   build_exes
-  stage_exes
+  stage_files
   mkdir -p "$dist"
-  rm -f "$dist"/Quiventhalmor-*.msi "$dist"/Quiventhalmor-*.zip "$dist/SHA256SUMS" "$dist/BUILDINFO"
+  rm -f "$dist"/Quiventhalmor-*.msi "$dist"/Quiventhalmor-*.zip "$dist"/Quiventhalmor-*.spdx.json \
+    "$dist/SHA256SUMS" "$dist/BUILDINFO"
+  rm -rf "$dist/winget"
   for arch in "${ARCHES[@]}"; do
     build_msi "$arch" "$version" "$dist/Quiventhalmor-$version-$arch.msi"
   done
   build_zip "$dist/Quiventhalmor-$version.zip"
+  "$PYTHON" -B packaging/spdx-document.py "$dist" "$version" "$stage" "$commit" "$SOURCE_DATE_EPOCH" "$release_url" ||
+    die "writing the SPDX document failed"
+  note "wrote ${dist#"$root"/}/Quiventhalmor-$version.spdx.json"
   (cd "$dist" && sha256sum "Quiventhalmor-$version-x64.msi" "Quiventhalmor-$version-x86.msi" \
-    "Quiventhalmor-$version.zip" >SHA256SUMS)
+    "Quiventhalmor-$version.zip" "Quiventhalmor-$version.spdx.json" >SHA256SUMS)
   note "wrote ${dist#"$root"/}/SHA256SUMS"
   write_buildinfo "$dist/BUILDINFO" "$version"
   note "wrote ${dist#"$root"/}/BUILDINFO"
+  "$PYTHON" -B packaging/winget-manifests.py "$dist" "$version" \
+    "${release_url:-$PLACEHOLDER_RELEASE_URL}" "${source_url:-$PLACEHOLDER_SOURCE_URL}" ||
+    die "writing the winget manifests failed"
+  note "wrote ${dist#"$root"/}/winget/$version/"
+  # The last line, where it is seen.
+  if [ -z "$release_url" ] || [ -z "$source_url" ]; then
+    note "the winget manifests name placeholder URLs (*-url-not-set.invalid): give --release-url URL and --source-url URL (or QUIV_RELEASE_URL, QUIV_SOURCE_URL) for a manifest to submit"
+  fi
 }
 
 main "$@"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a release is a pure function of the commit: builds the committed HEAD with
 # scripts/package.sh in a fresh clone, in a folder of another name and depth, under another
-# umask, time zone and locale, and compares every file of its dist/ and both exes byte for
-# byte with what the working tree built (scripts/test-all.sh has just tested those). Two
+# umask, time zone and locale, and compares every file of its dist/ (the winget manifests and
+# the SPDX document too) and both exes byte for byte with what the working tree built (scripts/test-all.sh has just tested those). Two
 # independent builds, one of them the tree's own, which is rebuilt first when it is out of
 # date. Prints each file that differs with its first differing offset, and any exe that names
 # its build's folder; exits non-zero then.
@@ -56,9 +56,11 @@ clone_head() { # commit dir
 build_in() { # dir log umask zone locale
   local dir=$1 log=$2
   note "building in ${dir#"$root"/} at $(date -u '+%H:%M:%S UTC') (umask $3, TZ=$4, LC_ALL=$5)"
-  # Signing would make the two builds differ by their signatures: never here.
+  # Signing would make the two builds differ by their signatures, and release addresses from
+  # the caller's environment the manifests: never here.
   if ! (cd "$dir" && umask "$3" && env -u QUIV_SIGN_CERT -u QUIV_SIGN_KEY -u QUIV_DIST_DIR \
-    -u QUIV_SKIP_BUILD -u QUIV_VERSION -u SOURCE_DATE_EPOCH TZ="$4" LC_ALL="$5" \
+    -u QUIV_SKIP_BUILD -u QUIV_VERSION -u SOURCE_DATE_EPOCH -u QUIV_RELEASE_URL -u QUIV_SOURCE_URL \
+    TZ="$4" LC_ALL="$5" \
     scripts/package.sh) >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     die "scripts/package.sh failed in ${dir#"$root"/} (log: ${log#"$root"/})"

@@ -30,11 +30,12 @@ quiv_product_code() { # version arch
 # Windows Installer takes two packages with one code for the same one. It follows from what
 # the package holds, so a rebuild of the same commit gets the same code and another exe
 # (another build, or the same one signed) another; so does another package source (tables
-# changed without a new exe or version).
+# changed without a new exe or version) or another licence.
 quiv_package_code() { # version arch exe
-  local digest source
-  source=$(dirname "${BASH_SOURCE[0]}")/../../packaging/Quiventhalmor.wxs
-  [ -f "$3" ] && [ -f "$source" ] || return 1
-  digest=$(cat "$3" "$source" | sha256sum | cut -d' ' -f1)
+  local digest top source
+  top=$(dirname "${BASH_SOURCE[0]}")/../..
+  source=$top/packaging/Quiventhalmor.wxs
+  [ -f "$3" ] && [ -f "$source" ] && [ -f "$top/LICENSE" ] || return 1
+  digest=$(cat "$3" "$source" "$top/LICENSE" | sha256sum | cut -d' ' -f1)
   uuid5 "$QUIV_UPGRADE_CODE" "Quiventhalmor package $1 $2 $digest"
 }
