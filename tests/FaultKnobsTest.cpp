@@ -9,6 +9,8 @@
 
 namespace {
 
+class FaultKnobs : public SimTest {};
+
 using TArgs = std::vector<std::string>;
 using TStates = std::vector<std::uint32_t>;
 
@@ -33,7 +35,7 @@ int RunServiceUntilStopped() {
   return process.Wait();
 }
 
-TEST_F(SimTest, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesOn) {
+TEST_F(FaultKnobs, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesOn) {
   const struct {
     const char* Name;
     Sim::TCall Call;
@@ -99,7 +101,7 @@ TEST_F(SimTest, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesO
 }
 
 // The same /status with its output written: the exit code above is the verdict's own.
-TEST_F(SimTest, StatusWithItsOutputWrittenGivesTheSameExitCode) {
+TEST_F(FaultKnobs, StatusWithItsOutputWrittenGivesTheSameExitCode) {
   Sim::SetStandardOutput(Sim::TOutput::Pipe);
   EXPECT_EQ(RunProgram({"/status"}), 2);
   EXPECT_NE(Sim::StandardOutput(), "");

@@ -36,7 +36,7 @@ TPolicyVerdict Verdict(TVerdict verdict, const char* cause = "", const char* key
   return v;
 }
 
-TEST(PolicyEntriesNext, OneEntryPerChangeAndNoneWhileNothingChanges) {
+TEST(PolicyEventsNext, OneEntryPerChangeAndNoneWhileNothingChanges) {
   const auto inEffect = Verdict(TVerdict::InEffect);
   const auto hours = Verdict(TVerdict::PolicyOverride, "GP sets the hours", "P", "5 days");
   const struct {
@@ -66,10 +66,10 @@ TEST(PolicyEntriesNext, OneEntryPerChangeAndNoneWhileNothingChanges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TPolicyEvents entries;
+    TPolicyEvents events;
     std::vector<std::uint32_t> ids;
     for (const auto& check : c.Checks) {
-      const auto entry = entries.Next(check);
+      const auto entry = events.Next(check);
       ids.push_back(entry ? entry->Id : 0);
       if (entry) {
         EXPECT_EQ(entry->Type,
