@@ -56,7 +56,7 @@ TEST_F(FaultKnobs, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGo
        [] {
          Sim::SetStartedByServiceManager(true);
          EXPECT_EQ(RunServiceUntilStopped(), 0);
-         EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopped);
+         EXPECT_EQ(LastReportedState(), Win::ServiceStopped);
          EXPECT_FALSE(Called(Sim::TCall::WaitForSignal));
          EXPECT_FALSE(Called(Sim::TCall::EndProcessNow));
        }},
@@ -78,7 +78,7 @@ TEST_F(FaultKnobs, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGo
        [] {
          Sim::SetStartedByServiceManager(true);
          EXPECT_EQ(RunServiceUntilStopped(), 0);
-         EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopped);
+         EXPECT_EQ(LastReportedState(), Win::ServiceStopped);
          EXPECT_TRUE(Called(Sim::TCall::EndProcessNow));
        }},
       // A report the pipe refuses: the exit code still gives the verdict, and no dialog
