@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test of Quiventhalmor on a fresh Debian 12 machine: installs what is missing,
-# then the unit tests (plain, under ASan+UBSan, under TSan), both Windows builds with their
+# checks every shell script (shellcheck) and every C++ file's layout (clang-format), then the
+# unit tests (plain, under ASan+UBSan, under TSan), both Windows builds with their
 # end-to-end tests under Wine, short fuzzing runs, the release packages under Wine, and the
 # release built again from a fresh clone and compared byte for byte with the tree's.
 #
@@ -42,6 +43,45 @@ shell_scripts() {
 mapfile -t scripts < <(shell_scripts)
 shellcheck -x "${scripts[@]}"
 echo "${#scripts[@]} shell scripts, shellcheck clean"
+
+# The scripts a person types carry their run bit in the index, which is what a clone gets:
+# without it the README's command gives "Permission denied". Those below tests/ (CTest and
+# Pester start them) and .ci/ (CI starts it) are run through bash.
+mapfile -t not_runnable < <(
+  for file in "${scripts[@]}"; do
+    [[ $file == tests/* || $file == .ci/* ]] && continue
+    IFS= read -r first <"$file" || true
+    [[ $first == '#!'* ]] || continue
+    [ "$(git ls-files -s -- "$file" | cut -d' ' -f1)" == 100755 ] || printf '%s\n' "$file"
+  done)
+if [ "${#not_runnable[@]}" -gt 0 ]; then
+  printf 'test-all: without their run bit (git update-index --chmod=+x FILE):\n' >&2
+  printf '  %s\n' "${not_runnable[@]}" >&2
+  exit 1
+fi
+
+# Every C++ file of the tree as the root's .clang-format lays it out, with the clang-format
+# install-deps installed; a failure names the files.
+step "clang-format"
+[ -f .clang-format ] || {
+  echo "test-all: no .clang-format at the root" >&2
+  exit 1
+}
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+format_rc=0
+format_out=$(clang-format --style=file --dry-run --Werror "${sources[@]}" 2>&1) || format_rc=$?
+if [ "$format_rc" -ne 0 ]; then
+  mapfile -t unformatted < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' \
+    <<<"$format_out" | sort -u)
+  if [ "${#unformatted[@]}" -eq 0 ]; then
+    printf 'test-all: clang-format ended with %s:\n%s\n' "$format_rc" "$format_out" >&2
+  else
+    printf 'test-all: not as .clang-format lays them out (clang-format -i FILE mends one):\n' >&2
+    printf '  %s\n' "${unformatted[@]}" >&2
+  fi
+  exit 1
+fi
+echo "${#sources[@]} C++ files, as .clang-format lays them out"
 
 for preset in native asan tsan; do
   step "unit tests: $preset"

@@ -27,7 +27,10 @@ TEST(DwordBytes, EveryByteIsKeptInRegistryOrder) {
   }
 }
 
-TEST_F(SimTest, RegistryIntegersGoInAndOutWhole) {
+// The registry wrapper's integers, which go through those bytes, on a simulated registry.
+class RegistryIntegers : public SimTest {};
+
+TEST_F(RegistryIntegers, GoInAndOutWhole) {
   TRegistry registry(Win::KeyRead | Win::KeySetValue);
   registry.RootKey = Win::HkeyLocalMachine;
   ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Quiventhalmor\\Test"));

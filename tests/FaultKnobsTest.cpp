@@ -9,6 +9,8 @@
 
 namespace {
 
+class FaultKnobs : public SimTest {};
+
 using TArgs = std::vector<std::string>;
 using TStates = std::vector<std::uint32_t>;
 
@@ -33,7 +35,7 @@ int RunServiceUntilStopped() {
   return process.Wait();
 }
 
-TEST_F(SimTest, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesOn) {
+TEST_F(FaultKnobs, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesOn) {
   const struct {
     const char* Name;
     Sim::TCall Call;
@@ -54,7 +56,7 @@ TEST_F(SimTest, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesO
        [] {
          Sim::SetStartedByServiceManager(true);
          EXPECT_EQ(RunServiceUntilStopped(), 0);
-         EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopped);
+         EXPECT_EQ(LastReportedState(), Win::ServiceStopped);
          EXPECT_FALSE(Called(Sim::TCall::WaitForSignal));
          EXPECT_FALSE(Called(Sim::TCall::EndProcessNow));
        }},
@@ -76,7 +78,7 @@ TEST_F(SimTest, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesO
        [] {
          Sim::SetStartedByServiceManager(true);
          EXPECT_EQ(RunServiceUntilStopped(), 0);
-         EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopped);
+         EXPECT_EQ(LastReportedState(), Win::ServiceStopped);
          EXPECT_TRUE(Called(Sim::TCall::EndProcessNow));
        }},
       // A report the pipe refuses: the exit code still gives the verdict, and no dialog
@@ -99,7 +101,7 @@ TEST_F(SimTest, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGoesO
 }
 
 // The same /status with its output written: the exit code above is the verdict's own.
-TEST_F(SimTest, StatusWithItsOutputWrittenGivesTheSameExitCode) {
+TEST_F(FaultKnobs, StatusWithItsOutputWrittenGivesTheSameExitCode) {
   Sim::SetStandardOutput(Sim::TOutput::Pipe);
   EXPECT_EQ(RunProgram({"/status"}), 2);
   EXPECT_NE(Sim::StandardOutput(), "");

@@ -41,7 +41,7 @@ std::map<std::string, std::vector<std::uint8_t>> Bytes(Sim::TView view) {
   return bytes;
 }
 
-class Faults : public SimTest {
+class UpdateFaults : public SimTest {
  protected:
   // Both values stored, both wrong for 09:30: an update makes every call once.
   static void Arrange() {
@@ -52,7 +52,7 @@ class Faults : public SimTest {
   }
 };
 
-TEST_F(Faults, EachRegistryCallFailingGivesItsOwnEndAndChangesNothingElse) {
+TEST_F(UpdateFaults, EachRegistryCallFailingGivesItsOwnEndAndChangesNothingElse) {
   const std::string start = "ActiveHoursStart";
   const std::string end = "ActiveHoursEnd";
   const struct {
@@ -101,7 +101,7 @@ TEST_F(Faults, EachRegistryCallFailingGivesItsOwnEndAndChangesNothingElse) {
 }
 
 // Faults from other starting points: no values yet, or both already right.
-TEST_F(Faults, FailedWriteOrExistenceQueryFromOtherValuesEndsAsItsOwnCallDoes) {
+TEST_F(UpdateFaults, FailedWriteOrExistenceQueryFromOtherValuesEndsAsItsOwnCallDoes) {
   using Sim::Dword;
   const auto put = PutSetting;
   const TUpdateCase cases[] = {
@@ -124,7 +124,7 @@ TEST_F(Faults, FailedWriteOrExistenceQueryFromOtherValuesEndsAsItsOwnCallDoes) {
 
 // A key that cannot be opened ends the process there: once refused, it is not tried
 // again, nothing is made or closed, and the update never returns to its caller.
-TEST_F(Faults, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
+TEST_F(UpdateFaults, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
   Sim::FailCall(Sim::TCall::CreateKey, Win::ErrorAccessDenied);
   bool returned = false;
   const auto exitCode = Sim::RunUntilExit([&returned] {
@@ -143,7 +143,7 @@ TEST_F(Faults, KeyThatCannotBeOpenedEndsTheProcessWithCodeOne) {
 // Found by fuzzing: a value that holds no bytes at all. Reading it copied from the
 // simulated registry's empty buffer, a null pointer, which the undefined-behaviour
 // checks stop at. The value must count as no whole number and be written.
-TEST_F(Faults, EmptyDwordIsWrittenWithoutAnyReadError) {
+TEST_F(UpdateFaults, EmptyDwordIsWrittenWithoutAnyReadError) {
   Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart",
                   Sim::TValue{Win::RegDword, {}});
   EXPECT_EQ(RunUpdate().Error, "");

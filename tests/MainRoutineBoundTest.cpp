@@ -12,6 +12,8 @@
 
 namespace {
 
+class MainRoutineBound : public SimTest {};
+
 std::atomic<bool> ModuleFreed{false};
 std::atomic<bool> ModuleFreedUnderTheRoutine{true};
 
@@ -38,7 +40,7 @@ class TOverrunningService : public TService {
   }
 };
 
-TEST_F(SimTest, MainRoutineThatOverrunsTheBoundEndsTheProcessWithoutFreeingWhatItUses) {
+TEST_F(MainRoutineBound, ARoutineThatOverrunsItEndsTheProcessWithoutFreeingWhatItUses) {
   Sim::SetStartedByServiceManager(true);
   ModuleFreed = false;
   ModuleFreedUnderTheRoutine = true;

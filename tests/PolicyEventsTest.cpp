@@ -36,7 +36,7 @@ TPolicyVerdict Verdict(TVerdict verdict, const char* cause = "", const char* key
   return v;
 }
 
-TEST(PolicyEntriesNext, OneEntryPerChangeAndNoneWhileNothingChanges) {
+TEST(PolicyEventsNext, OneEntryPerChangeAndNoneWhileNothingChanges) {
   const auto inEffect = Verdict(TVerdict::InEffect);
   const auto hours = Verdict(TVerdict::PolicyOverride, "GP sets the hours", "P", "5 days");
   const struct {
@@ -66,10 +66,10 @@ TEST(PolicyEntriesNext, OneEntryPerChangeAndNoneWhileNothingChanges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TPolicyEvents entries;
+    TPolicyEvents events;
     std::vector<std::uint32_t> ids;
     for (const auto& check : c.Checks) {
-      const auto entry = entries.Next(check);
+      const auto entry = events.Next(check);
       ids.push_back(entry ? entry->Id : 0);
       if (entry) {
         EXPECT_EQ(entry->Type,
@@ -126,7 +126,7 @@ void RunLoop(std::int64_t length, std::vector<TStep> steps = {}) {
 
 // Each entry as "warning 2 (exit code 4) HKLM\<key>": its type, its ID, the verdict's code
 // and the key it names.
-std::vector<std::string> Entries() {
+std::vector<std::string> LoggedEvents() {
   std::vector<std::string> out;
   for (const auto& e : Sim::Events()) {
     std::string s = e.Type == Win::EventlogWarningType ? "warning "
@@ -196,7 +196,7 @@ TEST_F(PolicyLoop, OneEntryPerChangeAcrossHoursAndDays) {
     SCOPED_TRACE(c.Name);
     const TFreshWorld world;
     RunLoop(c.Length, c.Steps);
-    EXPECT_EQ(Entries(), c.Want);
+    EXPECT_EQ(LoggedEvents(), c.Want);
     EXPECT_TRUE(PresentHourInStoredWindow());
     const auto states = Sim::ReportedStates();
     ASSERT_FALSE(states.empty());
@@ -207,11 +207,11 @@ TEST_F(PolicyLoop, OneEntryPerChangeAcrossHoursAndDays) {
 TEST_F(PolicyLoop, ARestartUnderAPolicyWarnsOnceMoreAndAHealthyOneSaysNothing) {
   RunLoop(2 * Hour);
   RunLoop(2 * Hour);
-  EXPECT_EQ(Entries(), std::vector<std::string>{});
+  EXPECT_EQ(LoggedEvents(), std::vector<std::string>{});
   PolicyHours();
   RunLoop(2 * Hour);
   RunLoop(3 * Hour);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{PolicyWarning, PolicyWarning}));
+  EXPECT_EQ(LoggedEvents(), (std::vector<std::string>{PolicyWarning, PolicyWarning}));
 }
 
 // The lines are /status's own: the verdict line it would end with over the same stores,

@@ -9,6 +9,8 @@
 
 namespace {
 
+class ProcessEnd : public SimTest {};
+
 // What the destructors of the threads' stacks saw, in the order they ran.
 struct TOrder {
   std::mutex Mutex;
@@ -40,7 +42,7 @@ void WaitForever(void* arg) {
   ADD_FAILURE() << "a request came that nobody sent";
 }
 
-TEST_F(SimTest, AfterTheEndAThreadReachesNothingMoreEvenPastACatchAll) {
+TEST_F(ProcessEnd, AfterTheEndAThreadReachesNothingMoreEvenPastACatchAll) {
   int caught = 0;
   const auto exitCode = Sim::RunUntilExit([&caught] {
     try {
@@ -60,7 +62,7 @@ TEST_F(SimTest, AfterTheEndAThreadReachesNothingMoreEvenPastACatchAll) {
 
 // The main thread ends the process while a thread it started still runs: the younger one
 // unwinds first, so that it never runs on what the main thread's stack frees.
-TEST_F(SimTest, TheThreadsOfAnEndedProcessUnwindTheYoungestFirst) {
+TEST_F(ProcessEnd, TheThreadsOfAnEndedProcessUnwindTheYoungestFirst) {
   TOrder order;
   const auto exitCode = Sim::RunUntilExit([&order] {
     const TWitness witness{order, "main"};
@@ -77,7 +79,7 @@ TEST_F(SimTest, TheThreadsOfAnEndedProcessUnwindTheYoungestFirst) {
 
 // A thread that is still waiting when the test moves on to a new world is ended and joined
 // then: no world is kept for it, and nothing of it is left to leak.
-TEST_F(SimTest, ResetEndsAndJoinsAThreadThatStillWaits) {
+TEST_F(ProcessEnd, ResetEndsAndJoinsAThreadThatStillWaits) {
   TOrder order;
   TYounger younger{order};
   {

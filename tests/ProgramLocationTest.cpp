@@ -648,7 +648,7 @@ TEST_F(ProgramLocation, EveryStartByTheServiceManagerChecksTheLocationAgain) {
     EXPECT_EQ(events[0].Type, Win::EventlogWarningType);
     EXPECT_EQ(events[0].Id, 4u);
     EXPECT_EQ(events[0].Text, warning);
-    EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopped);  // it ran on, and stopped
+    EXPECT_EQ(LastReportedState(), Win::ServiceStopped);  // it ran on, and stopped
   }
 
   Sim::Reset();

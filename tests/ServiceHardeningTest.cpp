@@ -7,11 +7,13 @@
 
 namespace {
 
+class ServiceHardening : public SimTest {};
+
 int Install() { return ProgramMain({"Quiventhalmor.exe", "/install", "/silent"}); }
 
 Sim::TServiceRecord Record() { return Sim::Services().at("QuiventhalmorService"); }
 
-TEST_F(SimTest, InstallKeepsOnlyTheChangeNotifyPrivilegeAndRestartsAfterACrash) {
+TEST_F(ServiceHardening, InstallKeepsOnlyTheChangeNotifyPrivilegeAndRestartsAfterACrash) {
   ASSERT_EQ(Install(), 0);
   const Sim::TServiceRecord record = Record();
   EXPECT_EQ(record.RequiredPrivileges, std::vector<std::string>{"SeChangeNotifyPrivilege"});
@@ -38,7 +40,7 @@ TEST_F(SimTest, InstallKeepsOnlyTheChangeNotifyPrivilegeAndRestartsAfterACrash) 
 }
 
 // Wine answers 124 for required privileges; an older or trimmed Windows may refuse either.
-TEST_F(SimTest, SettingWindowsCannotTakeIsAWarningAndTheServiceIsRegisteredAllTheSame) {
+TEST_F(ServiceHardening, SettingWindowsCannotTakeIsAWarningAndTheServiceIsRegisteredAllTheSame) {
   const struct {
     const char* Name;
     Sim::TCall Call;
@@ -75,7 +77,7 @@ TEST_F(SimTest, SettingWindowsCannotTakeIsAWarningAndTheServiceIsRegisteredAllTh
 }
 
 // The simulated Windows asks of the handle what Windows asks.
-TEST_F(SimTest, SimulatedWindowsAsksTheRightsWindowsAsksForTheSettings) {
+TEST_F(ServiceHardening, SimulatedWindowsAsksTheRightsWindowsAsksForTheSettings) {
   Os::TServiceConfig config;
   config.Name = "QuiventhalmorService";
   Sim::PlantService(config);

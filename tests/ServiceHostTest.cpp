@@ -131,6 +131,7 @@ TEST_F(ServiceHost, RegistersWithTheServiceControlManagersArguments) {
   EXPECT_FALSE(config.Account.has_value());  // LocalSystem
   EXPECT_EQ(config.Password, "");
   const auto calls = Sim::Calls();
+  ASSERT_FALSE(calls.empty()) << "/install made no call";
   EXPECT_EQ(calls.front().Call, Sim::TCall::OpenSCManager);
   EXPECT_EQ(calls.front().Access, 0xF003Fu);
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);

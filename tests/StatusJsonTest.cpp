@@ -1,10 +1,17 @@
 // The JSON writer against a real parser (nlohmann-json, for the tests only): texts that
-// need escaping, bytes that are no UTF-8, and the nesting of objects and arrays.
+// need escaping, bytes that are no UTF-8, and the nesting of objects and arrays; and the
+// report's findings as /status /json writes them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 
+#include "constants/WindowsUpdateNames.h"
+#include "os/WinValues.h"
 #include "status/JsonWriter.h"
+#include "status/StatusJson.h"
+#include "status/StatusVerdict.h"
 
 namespace {
 
@@ -36,6 +43,28 @@ TEST(JsonWriter, WhatItWritesParsesBackToWhatWasGiven) {
     EXPECT_EQ(parsed.at(c.Parsed).get<std::string>(), c.Parsed) << json.Text();
     EXPECT_EQ(parsed.at("list").dump(), "[-1,true,null,{},[]]");
   }
+}
+
+// The guide: `key` is "the registry key, `null` for the service". A script that reads it
+// must not find a key below HKLM for a finding about the service.
+TEST(StatusJson, AFindingsKeyIsItsRegistryKeyAndNullForTheService) {
+  TStatusReadings readings;
+  readings.ServiceName = "QuiventhalmorService";
+  readings.Service.Presence = TServiceReading::TPresence::NotRegistered;
+  readings.Policies.Gp.Path = WuNames::PolicyKey;
+  TValueRead on;
+  on.Kind = TValueRead::TKind::Dword;
+  on.Type = Win::RegDword;
+  on.Number = 1;
+  readings.Policies.Gp.Values[WuNames::SetEDURestart] = on;
+
+  const auto json = nlohmann::json::parse(ReportJson(readings, JudgeStatus(readings)));
+  std::map<std::string, nlohmann::json> keys;
+  for (const auto& finding : json.at("findings")) keys[finding.at("code")] = finding.at("key");
+  ASSERT_EQ(keys.count("service-not-registered"), 1u) << json.dump();
+  ASSERT_EQ(keys.count("policy-edu-restart"), 1u) << json.dump();
+  EXPECT_TRUE(keys["service-not-registered"].is_null()) << keys["service-not-registered"];
+  EXPECT_EQ(keys["policy-edu-restart"], std::string("HKLM\\") + WuNames::PolicyKey);
 }
 
 }  // namespace

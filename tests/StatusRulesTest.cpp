@@ -512,6 +512,36 @@ INSTANTIATE_TEST_SUITE_P(StatusRules, EachRuleAtBelowAndAboveItsThresholds,
                          ::testing::ValuesIn(RuleCases),
                          [](const auto& row) { return CaseName(row.param.Name); });
 
+// ConfigureDeadlineNoAutoReboot only shapes a deadline: without one in its own store it
+// decides nothing, and the PC stays protected.
+struct TSwitchCase {
+  const char* Name;
+  std::vector<TSet> Sets;
+};
+
+void PrintTo(const TSwitchCase& c, std::ostream* out) { *out << c.Name; }
+
+const TSwitchCase NoDeadlineCases[] = {
+    {"Group Policy without a deadline", {{Gp, ConfigureDeadlineNoAutoReboot, Dword(1)}}},
+    {"MDM without a deadline", {{Mdm, ConfigureDeadlineNoAutoReboot, Dword(1)}}},
+    {"Group Policy with its deadline switched off",
+     {{Gp, SetComplianceDeadline, Dword(0)},
+      {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)},
+      {Gp, ConfigureDeadlineNoAutoReboot, Dword(1)}}},
+};
+
+class DeadlineNoAutoRebootWithoutADeadline : public ::testing::TestWithParam<TSwitchCase> {};
+
+TEST_P(DeadlineNoAutoRebootWithoutADeadline, LeavesThePcProtected) {
+  const TStatusReport report = JudgeStatus(With(GetParam().Sets));
+  EXPECT_EQ(report.ExitCode(), 0) << report.Text();
+  EXPECT_FALSE(HasCode(report, "deadline-no-auto-reboot", V::Deadline)) << Codes(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusRules, DeadlineNoAutoRebootWithoutADeadline,
+                         ::testing::ValuesIn(NoDeadlineCases),
+                         [](const auto& row) { return CaseName(row.param.Name); });
+
 // When both stores set a maximum range, the fewer hours count, whichever store sets them;
 // Group Policy's only with its switch on. Below the service's 12 the stored window is
 // invalid because of the policy, and weighs as the policy does.

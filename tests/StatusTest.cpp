@@ -69,6 +69,16 @@ class Status : public SimTest {
     }
     return lines;
   }
+  // The first and the last line written. A run that wrote nothing fails here, saying so:
+  // front() and back() of no lines would read past the end and end the whole run.
+  static std::string FirstLine(const std::vector<std::string>& lines) {
+    if (!lines.empty()) return lines.front();
+    ADD_FAILURE() << "nothing was written to standard output";
+    return {};
+  }
+  static std::string LastLine(const std::vector<std::string>& lines) {
+    return lines.empty() ? FirstLine(lines) : lines.back();
+  }
 };
 
 using TSetup = std::function<void()>;
@@ -526,7 +536,7 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
   Sim::ClearCalls();
 
   EXPECT_EQ(Run({"/status"}), 3);
-  EXPECT_EQ(OutputLines().front(), RunningLine);
+  EXPECT_EQ(FirstLine(OutputLines()), RunningLine);
 
   std::size_t keysOpened = 0;
   for (const auto& call : Sim::Calls()) {
@@ -800,7 +810,9 @@ TEST_F(Status, FindsTheStoredValuesTheServiceStopsOnByTheServicesOwnRule) {
     service.Main(Sim::ConnectAsService(service.Name));
     Sim::OnSleep(nullptr);
     ServiceInstance = nullptr;
-    const Os::TServiceStatus last = Sim::StatusReports().back();
+    const auto reports = Sim::StatusReports();
+    ASSERT_FALSE(reports.empty()) << "the service reported no status";
+    const Os::TServiceStatus last = reports.back();
     const bool stopped = last.ServiceSpecificExitCode == StopCodes::StoredValue &&
                          last.Win32ExitCode == Win::ErrorServiceSpecificError;
     EXPECT_EQ(stopped, c.Stops);
@@ -840,8 +852,7 @@ TEST_F(Status, NamesBothUnusableValuesInOneFinding) {
   Register(Win::ServiceStopped);
   Hours(Sim::Text("9"), Sim::TValue{11, std::vector<std::uint8_t>(8, 0)});
   EXPECT_EQ(Run({"/status"}), 2);
-  const auto lines = OutputLines();
-  EXPECT_EQ(lines.front(),
+  EXPECT_EQ(FirstLine(OutputLines()),
             "Stored ActiveHoursStart (REG_SZ, 2 bytes) and ActiveHoursEnd (REG_QWORD, 8 bytes) in "
             "HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings: no REG_DWORD the service can "
             "read. The service stops at its first update on them and does not repair them. Delete "
@@ -886,10 +897,10 @@ TEST_F(Status, SaysHowTheServiceLastStopped) {
     Sim::SetServiceState(ServiceName, c.State, c.Win32, c.Specific);
     EXPECT_EQ(Run({"/status"}), 2);
     const auto lines = OutputLines();
-    EXPECT_EQ(lines.front(), std::string("Service QuiventhalmorService: ") + c.Line +
-                                 ", automatic start; its program is this exe.");
+    EXPECT_EQ(FirstLine(lines), std::string("Service QuiventhalmorService: ") + c.Line +
+                                    ", automatic start; its program is this exe.");
     if (c.Verdict) {
-      EXPECT_EQ(lines.back(),
+      EXPECT_EQ(LastLine(lines),
                 std::string("Verdict: not in effect: ") + c.Verdict + " (exit code 2).");
     }
   }

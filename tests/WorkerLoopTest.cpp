@@ -150,7 +150,7 @@ TEST_F(WorkerLoop, StopThatArrivesWithAnUpdateIsHandledAfterItAndOneWait) {
   });
   Loop.Run();
   EXPECT_EQ(UpdateTimes(), (std::vector<std::int64_t>{0, 60100}));
-  EXPECT_EQ(Sim::ReportedStates().back(), Win::ServiceStopPending);
+  EXPECT_EQ(LastReportedState(), Win::ServiceStopPending);
   EXPECT_EQ(Sim::UtcMs() - T0, 60200);  // after the update came one wait, then the end
 }
 

@@ -10,6 +10,7 @@ source "$(dirname "$0")/lib.sh"
 : "${QUIV_DLGCLIENT:?}" "${QUIV_NODESK:?}"
 
 make_prefix
+place_exe
 start_display
 start_session
 

@@ -7,6 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 
 make_prefix
+place_exe
 start_session
 install_service
 

@@ -9,6 +9,7 @@ source "$(dirname "$0")/lib.sh"
 : "${QUIV_MSGTEXT:?}"
 
 make_prefix
+place_exe
 start_session
 
 exe_path=$(w winepath -w "$QUIV_EXE")

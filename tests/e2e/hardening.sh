@@ -21,7 +21,7 @@ start_session
 w reg add 'HKLM\System\CurrentControlSet\Control\ServiceCurrent' /ve /t REG_DWORD /d 4242 /f \
   >/dev/null
 
-exe=$(wine_place "$QUIV_EXE" "$FOLDER")
+exe=$(wine_place "$QUIV_BUILT_EXE" "$FOLDER")
 folder=${exe%\\*}
 reader=$(wine_place "$QUIV_SECREADER" tools)
 
@@ -55,7 +55,7 @@ victim_key="HKLM\\$EVENTLOG_KEY\\Victim.exe"
 w reg add "$victim_key" /v EventMessageFile /t REG_EXPAND_SZ /d 'C:\Victim\Victim.exe' /f /reg:64 >/dev/null
 w reg add "$victim_key" /v TypesSupported /t REG_DWORD /d 1 /f /reg:64 >/dev/null
 mkdir -p "$WINEPREFIX/drive_c/Tools"
-cp "$QUIV_EXE" "$WINEPREFIX/drive_c/Tools/Victim.exe"
+cp "$QUIV_BUILT_EXE" "$WINEPREFIX/drive_c/Tools/Victim.exe"
 for switch in /install /uninstall; do
   rc=0
   WINEDEBUG=+pid,warn+eventlog,fixme+advapi wine 'C:\Tools\Victim.exe' "$switch" /silent \

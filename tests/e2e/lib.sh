@@ -4,10 +4,8 @@
 # error policy of scripts/lib/wine.sh for them: `set -euo pipefail`.
 #
 # Each script gets from CTest (tests/e2e/CMakeLists.txt):
-#   QUIV_EXE                 Quiventhalmor.exe as the build made it; once make_prefix has
-#                            made the prefix, the copy it puts where the MSI installs it
-#                            (C:\Program Files\Quiventhalmor\, PROGRAM_FOLDER), as a Linux
-#                            path that Wine runs as that Windows path
+#   QUIV_EXE                 Quiventhalmor.exe as the build made it, kept here as
+#                            QUIV_BUILT_EXE; QUIV_EXE itself is unset until place_exe sets it
 #   QUIV_QCTL                qctl.exe: pause, continue, interrogate, wait, local time, texts
 #   QUIV_DLGCLIENT           dlgclient.exe: reads and answers the dialogs
 #   QUIV_NODESK              a runner that starts a program in a window station nobody sees
@@ -27,6 +25,10 @@
 # process behind, pass or fail.
 #
 # Vocabulary on top of scripts/lib/wine.sh:
+#   place_exe                the exe copied where the MSI installs it (C:\Program Files\
+#                            Quiventhalmor\, PROGRAM_FOLDER), after make_prefix; QUIV_EXE
+#                            is then that copy, as a Linux path that Wine runs as that
+#                            Windows path
 #   start_display            an Xvfb display of the script's own, in DISPLAY
 #   pause_for SECONDS        a sleep that a signal can cut short
 #   await_exit PID           waits for a background exe; its exit code in exit_rc
@@ -53,13 +55,15 @@ wine_test_zone
 SESSION_LOG="$QUIV_E2E_WORK/session.log"
 PREFIX_TEMPLATE=$QUIV_E2E_TEMPLATE
 
-# make_prefix of scripts/lib/wine.sh, then the exe placed in the new prefix: every script
-# runs and registers it from where an install puts it.
+# The exe as the build made it. QUIV_EXE is the copy place_exe puts in the prefix, and only
+# that: a script that runs the exe without placing it first ends on an unbound variable
+# instead of running it from the build tree, where the program may refuse to register.
 QUIV_BUILT_EXE=$QUIV_EXE
-eval "_make_bare_prefix() $(declare -f make_prefix | tail -n +2)"
-# shellcheck disable=SC2120 # the argument is optional
-make_prefix() {  # [log]
-  _make_bare_prefix "$@"
+unset QUIV_EXE
+
+# Places the exe where the MSI installs it, in the prefix make_prefix made: every script
+# that runs or registers it calls this once after make_prefix.
+place_exe() {
   wine_place_program "$QUIV_BUILT_EXE" >/dev/null || die "$QUIV_BUILT_EXE not placed in $PROGRAM_FOLDER"
   QUIV_EXE="$WINEPREFIX/drive_c/$PROGRAM_FOLDER/$(basename "$QUIV_BUILT_EXE")"
 }

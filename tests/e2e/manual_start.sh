@@ -6,6 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 make_prefix
+place_exe
 start_session
 
 run_by_hand() {  # name

@@ -10,6 +10,7 @@ source "$(dirname "$0")/lib.sh"
 : "${QUIV_QCTL:?}"
 
 make_prefix
+place_exe
 start_session
 install_service
 

@@ -5,6 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 
 make_prefix
+place_exe
 start_session
 
 # Switches the exe does not take make it run as a service; without this the dispatcher

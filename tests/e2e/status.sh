@@ -12,6 +12,7 @@ source "$(dirname "$0")/lib.sh"
 wine_need_tools jq script
 
 make_prefix
+place_exe
 start_display
 start_session
 

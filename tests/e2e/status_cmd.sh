@@ -10,8 +10,7 @@ recipe="$(dirname "$0")/../../packaging/intune/Status-Quiventhalmor.cmd"
 [ -f "$recipe" ] || die "no $recipe"
 
 make_prefix
-# make_prefix places the exe where the MSI does; this test places it itself, case by case.
-rm -rf "$WINEPREFIX/drive_c/$PROGRAM_FOLDER"
+# No place_exe: this test places the exe itself, case by case.
 start_session
 
 cp "$recipe" "$WINEPREFIX/drive_c/Status-Quiventhalmor.cmd"

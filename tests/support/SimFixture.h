@@ -18,6 +18,15 @@ class SimTest : public ::testing::Test {
   }
 };
 
+// The state the service reported last. A run that reported none fails here, saying so,
+// where back() of no states would read past the end and end the whole run; 0 is no state.
+inline std::uint32_t LastReportedState() {
+  const auto states = Sim::ReportedStates();
+  if (!states.empty()) return states.back();
+  ADD_FAILURE() << "the service reported no state";
+  return 0;
+}
+
 // For the hooks of a worker-loop run that a fault may keep from ending: past its limit of
 // virtual time (two days unless told) the run is ended from the hook, with one failure.
 // What it throws the loop catches, as it catches every error, and returns; sending the
