@@ -525,7 +525,8 @@ void WaitForARequestThatNeverComes(void* arg) {
 }
 
 // "every other thread stops where it is": one waits for what never comes, and the process
-// ends all the same.
+// ends all the same. A row that ends the process cannot report its failures in words from
+// a process of its own, so a failure before the end changes the exit code.
 void EndProcessNowStopsEveryThread(TCheck& c) {
   TWaiter waiter;
   std::uint32_t id = 0;
@@ -533,7 +534,7 @@ void EndProcessNowStopsEveryThread(TCheck& c) {
       Os::CreateSuspendedThread(WaitForARequestThatNeverComes, &waiter, id);
   c.Expect(Os::ResumeThread(thread), "ResumeThread");
   c.Expect(Os::WaitForSignal(waiter.Waiting, 10'000), "the other thread waits");
-  Os::EndProcessNow(44);
+  Os::EndProcessNow(c.Failures().empty() ? 44 : 1);
 }
 
 }  // namespace
@@ -561,7 +562,7 @@ const std::vector<TRow>& Rows() {
       {"WaitsMoveTheClock", WaitsMoveTheClock},
       {"EventLog", EventLog},
       {"EventLogWithoutASource", EventLogWithoutASource,
-       "Wine 8's ReportEventW answers TRUE whatever the handle, a null one too. Microsoft "
+       "Wine 8's ReportEventW answers TRUE for a null handle as for any other. Microsoft "
        "names no error for a null handle (ReportEventW, hEventLog: \"A handle to the event "
        "log. The RegisterEventSource function returns this handle.\"), so the row holds the "
        "simulated log to the reading that claims the least: an entry through no source is "
