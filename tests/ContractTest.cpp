@@ -3,6 +3,8 @@
 // (tests/e2e/contract.sh).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "FreshWorld.h"
 #include "OsContract.h"
 
@@ -19,8 +21,17 @@ class OsContract : public ::testing::TestWithParam<Contract::TRow> {};
 
 TEST_P(OsContract, HoldsOnTheSimulatedWindows) {
   const TFreshWorld world;
+  // As contract.sh starts the client: its standard output into a file.
+  Sim::SetStandardOutput(Sim::TOutput::File);
+  const Contract::TRow& row = GetParam();
   Contract::TCheck check;
-  GetParam().Run(check);
+  if (row.EndsWith == 0) {
+    row.Run(check);
+  } else {
+    // A row that ends the process ends a simulated one of its own.
+    const std::optional<int> exitCode = Sim::RunUntilExit([&] { row.Run(check); });
+    EXPECT_EQ(exitCode, std::optional<int>(row.EndsWith)) << "the process's exit code";
+  }
   for (const auto& failure : check.Failures()) ADD_FAILURE() << failure;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "os/Os.h"
 #include "os/WinValues.h"
@@ -312,6 +313,230 @@ void ProcessAndTexts(TCheck& c) {
            "GetLocalTime gives a date and time");
 }
 
+// "view is Win::KeyWow64_64Key, Win::KeyWow64_32Key or 0, as RegDeleteKeyEx takes it": below
+// SOFTWARE the two views are two keys, so what one holds the other does not show, and a
+// delete in one leaves the other's.
+void RegistryViewsAreApart(TCheck& c) {
+  constexpr std::uint32_t ReadWrite32 = Win::KeyRead | Win::KeyWrite | Win::KeyWow64_32Key;
+  const auto removeBoth = [] {
+    RemoveScratch();
+    (void)Os::DeleteRegistryKey(Hklm, Scratch, Win::KeyWow64_32Key);  // may be missing
+  };
+  removeBoth();
+  Os::TRegKey key;
+  c.ExpectCode(Os::CreateRegistryKey(Hklm, Scratch, ReadWrite32, key), Win::ErrorSuccess,
+               "CreateRegistryKey in the 32-bit view");
+  c.ExpectCode(SetDword(key, "View", 32), Win::ErrorSuccess, "a value in the 32-bit view");
+  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, ReadWrite, key), Win::ErrorFileNotFound,
+               "the 64-bit view does not show the 32-bit view's key");
+  c.ExpectCode(Os::CreateRegistryKey(Hklm, Scratch, ReadWrite, key), Win::ErrorSuccess,
+               "CreateRegistryKey in the 64-bit view");
+  c.ExpectCode(SetDword(key, "View", 64), Win::ErrorSuccess, "a value in the 64-bit view");
+  for (const auto& [access, wanted] : {std::pair{ReadWrite32, 32u}, std::pair{ReadWrite, 64u}}) {
+    const std::string view = std::to_string(wanted) + "-bit view";
+    std::uint32_t type = 0;
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, access, key), Win::ErrorSuccess,
+                 "OpenRegistryKey in the " + view);
+    c.ExpectCode(Os::QueryRegistryValue(key, "View", type, &value, size), Win::ErrorSuccess,
+                 "the value of the " + view);
+    c.ExpectCode(value, wanted, "the " + view + " reads what was written through it");
+  }
+  key.Reset();
+  c.ExpectCode(Os::DeleteRegistryKey(Hklm, Scratch, Win::KeyWow64_32Key), Win::ErrorSuccess,
+               "DeleteRegistryKey in the 32-bit view");
+  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, ReadWrite32, key), Win::ErrorFileNotFound,
+               "the 32-bit view's key is gone");
+  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, ReadWrite, key), Win::ErrorSuccess,
+               "the 64-bit view's key stays");
+  key.Reset();
+  removeBoth();
+}
+
+// Local time as milliseconds since 1 January 1970 (Howard Hinnant's days_from_civil), so
+// that two readings on either side of midnight subtract.
+std::int64_t LocalMilliseconds(const Os::TSystemTime& t) {
+  const int month = t.Month;
+  const int year = t.Year - (month <= 2 ? 1 : 0);
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yearOfEra = year - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + t.Day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = std::int64_t{era} * 146097 + dayOfEra - 719468;
+  return ((days * 24 + t.Hour) * 60 + t.Minute) * 60'000 + t.Second * 1000 + t.Milliseconds;
+}
+
+// "Blocks the calling thread for ms milliseconds", and a wait for a signal that is not set
+// lasts its limit: the clock has moved on by it afterwards. Only a lower bound, which a slow
+// machine keeps as well. Microsoft, Sleep: "If dwMilliseconds is greater than one tick but
+// less than two, the wait can be anywhere between one and two ticks, and so on", and the
+// local time moves by ticks, too (15.625 ms by default): two ticks' leeway, and a little.
+void WaitsMoveTheClock(TCheck& c) {
+  constexpr std::uint32_t Limit = 400;
+  constexpr std::int64_t AtLeast = Limit - 40;
+  const Os::TSignal signal = Os::CreateSignal();
+  const std::int64_t before = LocalMilliseconds(Os::GetLocalTime());
+  c.Expect(!Os::WaitForSignal(signal, Limit), "a signal not set within its limit: false");
+  const std::int64_t waited = LocalMilliseconds(Os::GetLocalTime());
+  c.Expect(waited - before >= AtLeast, "the wait lasted its limit of " + std::to_string(Limit) +
+                                           " ms: the clock moved " +
+                                           std::to_string(waited - before) + " ms");
+  Os::Sleep(Limit);
+  const std::int64_t slept = LocalMilliseconds(Os::GetLocalTime());
+  c.Expect(slept - waited >= AtLeast, "Sleep(" + std::to_string(Limit) +
+                                          ") blocked as long: the clock moved " +
+                                          std::to_string(slept - waited) + " ms");
+  Os::Sleep(0);  // returns
+}
+
+// One entry through a source of the program's own name. Nothing reads it back here: the
+// boundary has no call that reads the log (Wine keeps its entries in a debug trace, which
+// the event-log tests under Wine read).
+void EventLog(TCheck& c) {
+  const Os::TEventSource source = Os::RegisterEventSource("Quiventhalmor Contract");
+  c.Expect(static_cast<bool>(source), "RegisterEventSource");
+  c.Expect(Os::ReportEvent(source, Win::EventlogInformationType, 0, 1, "contract row"),
+           "ReportEvent takes an entry");
+}
+
+// "false when the log did not take it": with no source there is no log to take it.
+void EventLogWithoutASource(TCheck& c) {
+  c.Expect(!Os::ReportEvent(Os::TEventSource(), Win::EventlogInformationType, 0, 1, "nowhere"),
+           "ReportEvent through no source: false");
+}
+
+// A service's own side, in a process the service manager did not start: there is no
+// service whose control handler it could register, and no status handle to report with.
+void ServiceSideOutsideTheServiceManager(TCheck& c) {
+  c.Expect(Os::RegisterServiceCtrlHandler(ScratchService, [](std::uint32_t) {}) == nullptr,
+           "RegisterServiceCtrlHandler outside a dispatched service: null");
+  Os::TServiceStatus stopped;
+  stopped.ServiceType = Win::ServiceWin32OwnProcess;
+  stopped.CurrentState = Win::ServiceStopped;
+  c.Expect(!Os::SetServiceStatus(nullptr, stopped), "SetServiceStatus with a null handle: false");
+  c.ExpectCode(Os::LastError(), Win::ErrorInvalidHandle, "its last error");
+}
+
+// "the handle needs Win::ServiceChangeConfig, and Win::ServiceStart as well when an action
+// restarts the service." The reset period (seconds) and the delays (milliseconds) are read
+// back by nothing here, under Wine or on Windows: the boundary has no call that reads them.
+// Their units are pinned where the Win32 backend converts them, by the native test
+// NativeFailureActions (os/NativeFailureActions.h).
+Os::TFailureActions Actions(std::uint32_t type) { return {24 * 60 * 60, {{type, 60'000}}}; }
+
+void FailureActions(TCheck& c) {
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerAllAccess);
+  const Os::TServiceHandle service = Os::CreateService(manager, ProbeConfig());
+  c.Expect(static_cast<bool>(service), "CreateService");
+  c.Expect(Os::SetServiceFailureActions(service, Actions(Win::ScActionRestart)),
+           "SetServiceFailureActions through a handle with every right");
+  const Os::TServiceHandle reader =
+      Os::OpenService(manager, ScratchService, Win::ServiceQueryStatus);
+  c.Expect(!Os::SetServiceFailureActions(reader, Actions(Win::ScActionNone)),
+           "SetServiceFailureActions without SERVICE_CHANGE_CONFIG: false");
+  c.ExpectCode(Os::LastError(), Win::ErrorAccessDenied, "its last error");
+  const Os::TServiceHandle changer =
+      Os::OpenService(manager, ScratchService, Win::ServiceChangeConfig);
+  c.Expect(Os::SetServiceFailureActions(changer, Actions(Win::ScActionNone)),
+           "SetServiceFailureActions without a restart needs no SERVICE_START");
+  c.Expect(Os::DeleteService(service), "DeleteService");
+}
+
+void RestartActionNeedsTheRightToStart(TCheck& c) {
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerAllAccess);
+  const Os::TServiceHandle service = Os::CreateService(manager, ProbeConfig());
+  c.Expect(static_cast<bool>(service), "CreateService");
+  const Os::TServiceHandle changer =
+      Os::OpenService(manager, ScratchService, Win::ServiceChangeConfig);
+  c.Expect(!Os::SetServiceFailureActions(changer, Actions(Win::ScActionRestart)),
+           "a restart action through a handle without SERVICE_START: false");
+  c.ExpectCode(Os::LastError(), Win::ErrorAccessDenied, "its last error");
+  c.Expect(Os::DeleteService(service), "DeleteService");
+}
+
+void RequiredPrivileges(TCheck& c) {
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerAllAccess);
+  const Os::TServiceHandle service = Os::CreateService(manager, ProbeConfig());
+  c.Expect(static_cast<bool>(service), "CreateService");
+  c.Expect(Os::SetServiceRequiredPrivileges(service, {"SeChangeNotifyPrivilege"}),
+           "SetServiceRequiredPrivileges through a handle with every right");
+  const Os::TServiceHandle reader =
+      Os::OpenService(manager, ScratchService, Win::ServiceQueryStatus);
+  c.Expect(!Os::SetServiceRequiredPrivileges(reader, {"SeChangeNotifyPrivilege"}),
+           "SetServiceRequiredPrivileges without SERVICE_CHANGE_CONFIG: false");
+  c.ExpectCode(Os::LastError(), Win::ErrorAccessDenied, "its last error");
+  c.Expect(Os::DeleteService(service), "DeleteService");
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// The program's own file, which exists wherever the rows run: its owner and access list in
+// text form, its final name behind "\\?\", and the kind of drive of a root.
+void TheProgramFile(TCheck& c) {
+  const std::string module = Os::GetModuleFileName();
+  Os::TFileSecurity security;
+  c.ExpectCode(Os::GetFileSecurity(module, security), Win::ErrorSuccess, "GetFileSecurity");
+  c.Expect(StartsWith(security.Owner, "S-1-"), "its owner in text form: [" + security.Owner + "]");
+  c.Expect(security.HasDacl && !security.Dacl.empty(), "and an access list with entries");
+  for (const Os::TAccessEntry& entry : security.Dacl)
+    c.Expect(entry.Sid.empty() || StartsWith(entry.Sid, "S-1-"),
+             "each entry's SID in text form: [" + entry.Sid + "]");
+  std::string finalPath = "left over";
+  c.ExpectCode(Os::GetFinalPath(module, finalPath), Win::ErrorSuccess, "GetFinalPath");
+  const std::string name = module.substr(module.rfind('\\') + 1);
+  c.Expect(StartsWith(finalPath, "\\\\?\\") && finalPath.size() > name.size() &&
+               Os::TextEqualsIgnoreCase(finalPath.substr(finalPath.size() - name.size()), name),
+           "the final path behind \\\\?\\, ending in the file's name: [" + finalPath + "]");
+  c.ExpectCode(Os::GetDriveType("C:\\"), Win::DriveFixed, "GetDriveType of the system drive");
+  c.ExpectCode(Os::GetDriveType("\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\"),
+               Win::DriveNoRootDir, "GetDriveType of a volume nobody has");
+}
+
+// A person at the desktop, where the rows run: under Wine on a display of its own, where
+// contract.sh answers the dialog as a person would (dlgclient.exe presses OK).
+void DialogAtTheDesktop(TCheck& c) {
+  c.Expect(Os::HasInteractiveDesktop(), "HasInteractiveDesktop at the desktop");
+  Os::ShowDialog("Quiventhalmor contract", "ShowDialog returns once OK is pressed",
+                 Os::TDialogKind::Information);
+}
+
+// As the runners start the rows: standard output into a file, standard error likewise
+// (contract.sh reads both lines back).
+void StandardStreams(TCheck& c) {
+  c.Expect(Os::HasStandardOutput(), "HasStandardOutput with the output in a file");
+  c.Expect(Os::WriteStandardOutput("contract: standard output reached\n"),
+           "WriteStandardOutput writes it whole");
+  Os::WriteStandardError("contract: standard error reached\n");
+}
+
+void ExitProcessEndsWithItsCode(TCheck&) { Os::ExitProcess(43); }
+
+struct TWaiter {
+  Os::TSignal Waiting = Os::CreateSignal();
+};
+
+void WaitForARequestThatNeverComes(void* arg) {
+  Os::PrepareRequestQueue();
+  Os::SetSignal(static_cast<TWaiter*>(arg)->Waiting);
+  Os::WaitForRequest();
+}
+
+// "every other thread stops where it is": one waits for what never comes, and the process
+// ends all the same. A row that ends the process cannot report its failures in words from
+// a process of its own, so a failure before the end changes the exit code.
+void EndProcessNowStopsEveryThread(TCheck& c) {
+  TWaiter waiter;
+  std::uint32_t id = 0;
+  const Os::TThreadHandle thread =
+      Os::CreateSuspendedThread(WaitForARequestThatNeverComes, &waiter, id);
+  c.Expect(Os::ResumeThread(thread), "ResumeThread");
+  c.Expect(Os::WaitForSignal(waiter.Waiting, 10'000), "the other thread waits");
+  Os::EndProcessNow(c.Failures().empty() ? 44 : 1);
+}
+
 }  // namespace
 
 const std::vector<TRow>& Rows() {
@@ -333,6 +558,31 @@ const std::vector<TRow>& Rows() {
        "the service record identified by the hService parameter.\""},
       {"DispatcherOutsideTheServiceManager", DispatcherOutsideTheServiceManager},
       {"ProcessAndTexts", ProcessAndTexts},
+      {"RegistryViewsAreApart", RegistryViewsAreApart},
+      {"WaitsMoveTheClock", WaitsMoveTheClock},
+      {"EventLog", EventLog},
+      {"EventLogWithoutASource", EventLogWithoutASource,
+       "Wine 8's ReportEventW answers TRUE for a null handle as for any other. Microsoft "
+       "names no error for a null handle (ReportEventW, hEventLog: \"A handle to the event "
+       "log. The RegisterEventSource function returns this handle.\"), so the row holds the "
+       "simulated log to the reading that claims the least: an entry through no source is "
+       "not taken."},
+      {"ServiceSideOutsideTheServiceManager", ServiceSideOutsideTheServiceManager},
+      {"FailureActions", FailureActions},
+      {"RestartActionNeedsTheRightToStart", RestartActionNeedsTheRightToStart,
+       "Wine 8 takes a restart action through a handle without SERVICE_START. Microsoft, "
+       "ChangeServiceConfig2W, hService: \"If the service controller handles the "
+       "SC_ACTION_RESTART action, hService must have the SERVICE_START access right.\""},
+      {"RequiredPrivileges", RequiredPrivileges,
+       "Wine 8 refuses SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO with 124 ERROR_INVALID_LEVEL "
+       "(e2e.hardening shows /install going on past it). Microsoft, ChangeServiceConfig2W, "
+       "dwInfoLevel: \"SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO 6 The lpInfo parameter is a "
+       "pointer to a SERVICE_REQUIRED_PRIVILEGES_INFO structure.\""},
+      {"TheProgramFile", TheProgramFile},
+      {"DialogAtTheDesktop", DialogAtTheDesktop},
+      {"StandardStreams", StandardStreams},
+      {"ExitProcessEndsWithItsCode", ExitProcessEndsWithItsCode, nullptr, 43},
+      {"EndProcessNowStopsEveryThread", EndProcessNowStopsEveryThread, nullptr, 44},
   };
   return rows;
 }

@@ -35,6 +35,9 @@ struct TRow {
   // Set where Wine breaks a promise that Windows' documentation keeps: why, with
   // Microsoft's words. The row is skipped under Wine, and runs everywhere else.
   const char* WineDiffers = nullptr;
+  // Set for a row that ends the process, with the exit code it must end with: each runner
+  // runs it apart, in a process (or a simulated one) of its own.
+  int EndsWith = 0;
 };
 
 const std::vector<TRow>& Rows();

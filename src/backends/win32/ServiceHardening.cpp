@@ -2,6 +2,7 @@
 // here, only the Windows form of the boundary.
 #include "backends/win32/Text.h"
 #include "backends/win32/Win32Include.h"
+#include "os/NativeFailureActions.h"
 #include "os/Os.h"
 
 namespace Os {
@@ -15,17 +16,9 @@ bool SetServiceRequiredPrivileges(const TServiceHandle& service,
 }
 
 bool SetServiceFailureActions(const TServiceHandle& service, const TFailureActions& actions) {
-  std::vector<SC_ACTION> native;
-  native.reserve(actions.Actions.size());
-  for (const TFailureAction& action : actions.Actions)
-    native.push_back({static_cast<SC_ACTION_TYPE>(action.Type), action.DelayMs});
+  std::vector<SC_ACTION> storage;
   SERVICE_FAILURE_ACTIONSW info{};
-  info.dwResetPeriod = actions.ResetPeriodSeconds;
-  // Null leaves the reboot message and the command as they are: a new service has none.
-  info.lpRebootMsg = nullptr;
-  info.lpCommand = nullptr;
-  info.cActions = static_cast<DWORD>(native.size());
-  info.lpsaActions = native.data();
+  Backend::FillNativeFailureActions(actions, storage, info);
   return ChangeServiceConfig2W(static_cast<SC_HANDLE>(service.Get()),
                                SERVICE_CONFIG_FAILURE_ACTIONS, &info) != FALSE;
 }
