@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "HiddenCharacters.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
 #include "os/WinValues.h"
@@ -17,12 +18,7 @@
 
 namespace {
 
-// The characters to hide, as the report's promise lists them.
-bool MustBeEscaped(char32_t c) {
-  return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F ||
-         c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
-         c == 0x2028 || c == 0x2029;
-}
+using TestNames::MustBeEscaped;
 
 std::string Utf8(char32_t c) {
   std::string out;
