@@ -301,9 +301,8 @@ done
 log "cmd: the report and %errorlevel% from a command script"
 script="$WINEPREFIX/drive_c/quiv-status.cmd"
 printf '%s\r\n' '@echo off' \
-  "\"$exe_win\" /status > \"%TEMP%\\quiv-status.txt\"" \
+  "\"$exe_win\" /status" \
   'set code=%errorlevel%' \
-  'type "%TEMP%\quiv-status.txt"' \
   'echo exit code: %code%' \
   'exit /b %code%' >"$script"
 cmd_rc=0
