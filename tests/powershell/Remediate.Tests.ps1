@@ -5,6 +5,7 @@ BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
     $programFiles = Use-FakeProgramFiles
+    Use-SafeLocation
     $inEffect = @{ Out = (New-Report 0); Code = 0 }
     $unusable = 'Stored active hours: the service stops on this value and does not repair it.'
 
