@@ -7,6 +7,8 @@
 # counts as unprotected. Intune then runs the remediation script, which mends only 2.
 # Writes exactly one line, nothing to standard error: the portal shows the last line of the
 # output, at most 2,048 characters, and counts anything on standard error as a script error.
+# Runs the exe only where only administrators can change it (Assert-QuivProgramSafe), as
+# SYSTEM runs it: otherwise 1, the line naming the path and who else may change it.
 $ErrorActionPreference = 'Stop'
 $ServiceName = 'QuiventhalmorService'
 # Two characters below Intune's limit: the line's own CR LF counts as output too.
@@ -114,23 +116,23 @@ function Resolve-QuivFinalPath([string]$Path) {
     throw "ran nothing: $Path leads through more than 64 links"
 }
 
-# Every account's profile folder as Windows lists them, and the folder that holds them
+# Every account's profile folder as Windows lists them, then the folder that holds them
 # (Sid empty), expanded: HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList,
-# ProfilesDirectory and each account's ProfileImagePath, in the 64-bit view.
+# each account's ProfileImagePath and ProfilesDirectory, in the 64-bit view.
 function Get-QuivProfileFolders {
     $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64')
     try {
         $list = $base.OpenSubKey('SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList')
         if ($null -eq $list) { return }
         try {
-            $all = $list.GetValue('ProfilesDirectory')
-            if ($all) { [pscustomobject]@{ Path = [string]$all; Sid = '' } }
             foreach ($sid in $list.GetSubKeyNames()) {
                 $account = $list.OpenSubKey($sid)
                 if ($null -eq $account) { continue }
                 try { $folder = $account.GetValue('ProfileImagePath') } finally { $account.Close() }
                 if ($folder) { [pscustomobject]@{ Path = [string]$folder; Sid = $sid } }
             }
+            $all = $list.GetValue('ProfilesDirectory')
+            if ($all) { [pscustomobject]@{ Path = [string]$all; Sid = '' } }
         } finally { $list.Close() }
     } finally { $base.Close() }
 }

@@ -8,6 +8,9 @@
 # paused), then asks /status again for up to a minute. Changes nothing for a deadline (3) or
 # a policy (4): only whoever sets the policy can change those. Ends with 0 when the verdict is
 # then "in effect", else 1; writes exactly one line, nothing to standard error.
+# Runs the exe only where only administrators can change it (Assert-QuivProgramSafe), and
+# never starts, continues or re-enables a service whose program lies where others can
+# change it or that stopped itself for that (stop code 4): it changes nothing and ends with 1.
 $ErrorActionPreference = 'Stop'
 $ServiceName = 'QuiventhalmorService'
 # Two characters below Intune's limit: the line's own CR LF counts as output too.
@@ -117,23 +120,23 @@ function Resolve-QuivFinalPath([string]$Path) {
     throw "ran nothing: $Path leads through more than 64 links"
 }
 
-# Every account's profile folder as Windows lists them, and the folder that holds them
+# Every account's profile folder as Windows lists them, then the folder that holds them
 # (Sid empty), expanded: HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList,
-# ProfilesDirectory and each account's ProfileImagePath, in the 64-bit view.
+# each account's ProfileImagePath and ProfilesDirectory, in the 64-bit view.
 function Get-QuivProfileFolders {
     $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64')
     try {
         $list = $base.OpenSubKey('SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList')
         if ($null -eq $list) { return }
         try {
-            $all = $list.GetValue('ProfilesDirectory')
-            if ($all) { [pscustomobject]@{ Path = [string]$all; Sid = '' } }
             foreach ($sid in $list.GetSubKeyNames()) {
                 $account = $list.OpenSubKey($sid)
                 if ($null -eq $account) { continue }
                 try { $folder = $account.GetValue('ProfileImagePath') } finally { $account.Close() }
                 if ($folder) { [pscustomobject]@{ Path = [string]$folder; Sid = $sid } }
             }
+            $all = $list.GetValue('ProfilesDirectory')
+            if ($all) { [pscustomobject]@{ Path = [string]$all; Sid = '' } }
         } finally { $list.Close() }
     } finally { $base.Close() }
 }

@@ -114,6 +114,23 @@ Describe 'Detection: one line within 2,048 characters' {
         $lines[0] | Should -BeLike '*; first second third; Verdict:*'
     }
 
+    # Decoded from the JSON's \u escapes, a service path's ESC, C1, bidi override or line
+    # separator would reach the portal raw: each is shown as the text report shows it.
+    It 'a text with <what> shows it as <shown>' -ForEach @(
+        @{ what = 'ESC'; raw = "`e[2J"; shown = '\u001b[2J' }
+        @{ what = 'the C1 CSI'; raw = [string][char]0x9B; shown = '\u009b' }
+        @{ what = 'NEL'; raw = [string][char]0x85; shown = '\u0085' }
+        @{ what = 'a right-to-left override'; raw = [string][char]0x202E; shown = '\u202e' }
+        @{ what = 'the Arabic letter mark'; raw = [string][char]0x061C; shown = '\u061c' }
+        @{ what = 'a first strong isolate'; raw = [string][char]0x2068; shown = '\u2068' }
+        @{ what = 'a line separator'; raw = [string][char]0x2028; shown = '\u2028' }
+        @{ what = 'DEL and a NUL'; raw = "$([char]0x7F)$([char]0)"; shown = '\u007f\u0000' }
+    ) {
+        $line = @(Get-DetectLine "before${raw}after")[0]
+        $line.Contains("; before${shown}after; Verdict:") | Should -BeTrue -Because $line
+        $line | Should -Not -Match '[\x00-\x1F\x7F-\x9F\u061C\u200E\u200F\u2028-\u202E\u2066-\u2069]'
+    }
+
     It 'non-ASCII text comes through as UTF-8' {
         @(Get-DetectLine 'Aktive Stunden für Prüfung')[0] | Should -BeLike '*Aktive Stunden für Prüfung*'
     }

@@ -87,3 +87,134 @@ Describe 'The location check' {
         }
     }
 }
+
+Describe 'Links, profiles and the signer' {
+    BeforeAll {
+        # Program Files' security everywhere but in the folder Open, where Users may add files.
+        $open = Join-Path $TestDrive 'Open'
+        $openFolder = Join-Path $open 'Quiventhalmor'
+        function Set-Image([string]$Image) { $script:registeredImage = $Image }
+    }
+    BeforeEach {
+        Mock Get-Acl { if ($LiteralPath -eq $openFolder) { New-Security 'O:SY(A;;FA;;;SY)(A;;0x2;;;BU)' } else { New-Security $SafeSddl } }
+        Mock Get-QuivProfileFolders { }
+        $script:registeredImage = $null
+        Mock Get-QuivRegistryValue { $registeredImage } -ParameterFilter { $Name -eq 'ImagePath' -and -not $Kind }
+        Mock Get-AuthenticodeSignature { throw 'no signature asked for' }
+        foreach ($name in 'Linked', 'Chained', 'Relative', 'Tools', 'Users', 'USERS', 'UsersX', 'Program Files') {
+            Remove-Item -Recurse -Force -LiteralPath (Join-Path $TestDrive $name) -ErrorAction SilentlyContinue
+        }
+        $script:target = New-FakeProgram $open @($inEffect)
+    }
+
+    # Each link is made below TestDrive; the ImagePath goes through it.
+    It 'through <through>: checks and names <names>' -ForEach @(
+        @{ through = 'a folder link'; image = 'Linked/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = @{ Linked = '<open>' } }
+        @{ through = 'a relative folder link'; image = 'Relative/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = @{ Relative = 'Open' } }
+        @{ through = 'two links in a row'; image = 'Chained/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = [ordered]@{ Linked = '<open>'; Chained = '<TestDrive>/Linked' } }
+        @{ through = 'a link to the file'; image = 'Program Files/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = @{ 'Program Files/Quiventhalmor/Quiventhalmor.exe' = '<open>/Quiventhalmor/Quiventhalmor.exe' } }
+    ) {
+        foreach ($link in $links.Keys) {
+            $at = Join-Path $TestDrive $link
+            New-Item -ItemType Directory -Force -Path (Split-Path -Parent $at) | Out-Null
+            $to = $links[$link].Replace('<open>', $open).Replace('<TestDrive>', $TestDrive)
+            New-Item -ItemType SymbolicLink -Path $at -Value $to | Out-Null
+        }
+        Set-Image (Join-Path $TestDrive $image)
+        foreach ($file in $Detect, $Remediate) {
+            $run = Invoke-Shipped $file
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -Be @("Quiventhalmor: ran nothing: ${openFolder}: S-1-5-32-545 may add files")
+            Get-FakeCalls $target | Should -HaveCount 0
+        }
+    }
+
+    It 'a link whose own folder others may change: the final path is checked and run' {
+        # Open is safe now; the folder the link lies in is not, and is never asked.
+        Mock Get-Acl { if ($LiteralPath -like "$TestDrive/Tools*") { New-Security 'O:BU' } else { New-Security $SafeSddl } }
+        New-Item -ItemType Directory -Force -Path (Join-Path $TestDrive 'Tools') | Out-Null
+        New-Item -ItemType SymbolicLink -Path (Join-Path $TestDrive 'Tools/Linked') -Value $open | Out-Null
+        Set-Image (Join-Path $TestDrive 'Tools/Linked/Quiventhalmor/Quiventhalmor.exe')
+        $run = Invoke-Shipped $Detect
+        $run.ExitCode | Should -Be 0
+        Get-FakeCalls $target | Should -Be @('/status /json')
+        Should -Invoke Get-Acl -ParameterFilter { $LiteralPath -like "$TestDrive/Tools*" } -Times 0 -Exactly
+        Should -Invoke Get-Acl -ParameterFilter { $LiteralPath -eq $target } -Times 1 -Exactly
+    }
+
+    # The profiles as ProfileList names them: one account's, then the folder of all of them.
+    It 'a program <where>: <outcome>' -ForEach @(
+        @{ where = 'in an account''s Downloads'; exe = 'Users/admin/Downloads/Quiventhalmor.exe'
+            says = '<TestDrive>/Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in a profile listed in other letters'; exe = 'Users/admin/Quiventhalmor.exe'; listed = 'USERS/ADMIN'
+            says = '<TestDrive>/USERS/ADMIN, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in Public, below the profiles folder'; exe = 'Users/Public/Quiventhalmor.exe'
+            says = '<TestDrive>/Users, the user profiles' }
+        @{ where = 'through a link into a profile'; exe = 'Tools/Quiventhalmor.exe'; link = 'Users/admin/Downloads'
+            says = '<TestDrive>/Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in a folder whose name only begins like the profiles'''; exe = 'UsersX/Quiventhalmor.exe'; says = '' }
+    ) {
+        $listed = if ($listed) { $listed } else { 'Users/admin' }
+        Mock Get-QuivProfileFolders {
+            [pscustomobject]@{ Path = "$TestDrive/$listed"; Sid = 'S-1-5-21-1-2-3-500' }
+            [pscustomobject]@{ Path = "$TestDrive/Users"; Sid = '' }
+        }
+        $placed = if ($link) { Join-Path $TestDrive "$link/Quiventhalmor.exe" } else { Join-Path $TestDrive $exe }
+        $fake = New-FakeProgramAt $placed @($inEffect)
+        if ($link) { New-Item -ItemType SymbolicLink -Path (Join-Path $TestDrive 'Tools') -Value (Join-Path $TestDrive $link) | Out-Null }
+        Set-Image (Join-Path $TestDrive $exe)
+        foreach ($file in $Detect, $Remediate) {
+            $run = Invoke-Shipped $file
+            if (-not $says) {
+                $run.ExitCode | Should -Be 0
+                continue
+            }
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -HaveCount 1
+            $run.Lines[0] | Should -BeLike ("Quiventhalmor: ran nothing: * lies in $($says.Replace('<TestDrive>', $TestDrive)): " +
+                'copy the exe into C:\Program Files\Quiventhalmor\ first')
+            Get-FakeCalls $fake | Should -HaveCount 0
+        }
+    }
+
+    # The scripts as an administrator sets the pin: the one line at the top, edited.
+    It 'pinned to <pin>, a signature <status> by <signer>: <outcome>' -ForEach @(
+        @{ pin = 'AB12CD'; status = 'Valid'; signer = 'AB12CD'; outcome = 'runs' }
+        @{ pin = 'ab 12 cd'; status = 'Valid'; signer = 'AB12CD'; outcome = 'runs' }
+        @{ pin = 'AB12CD'; status = 'Valid'; signer = 'FFFF00'; outcome = 'refused' }
+        @{ pin = 'AB12CD'; status = 'HashMismatch'; signer = 'AB12CD'; outcome = 'refused' }
+        @{ pin = 'AB12CD'; status = 'NotSigned'; signer = $null; outcome = 'refused' }
+        @{ pin = 'AB12CD'; status = 'UnknownError'; signer = 'AB12CD'; outcome = 'refused' }
+    ) {
+        Mock Get-AuthenticodeSignature {
+            [pscustomobject]@{ Status = $status; SignerCertificate = $(if ($signer) { [pscustomobject]@{ Thumbprint = $signer } }) }
+        }
+        New-FakeProgram $programFiles @($inEffect) | Out-Null
+        Set-Image $exe
+        foreach ($file in $Detect, $Remediate) {
+            $pinned = Join-Path $TestDrive "pinned-$(Split-Path -Leaf $file)"
+            $text = Get-Content -Raw -LiteralPath $file
+            $text.Contains("`n`$SignerThumbprint = ''`n") | Should -BeTrue -Because 'the guide says to edit that line'
+            Set-Content -LiteralPath $pinned -Value $text.Replace("`n`$SignerThumbprint = ''`n", "`n`$SignerThumbprint = '$pin'`n")
+            $run = Invoke-Shipped $pinned
+            if ($outcome -eq 'runs') {
+                $run.ExitCode | Should -Be 0
+                continue
+            }
+            $shown = if ($signer) { $signer } else { 'none' }
+            Assert-Refused $run "$exe is not signed by $pin (signature $status, signer $shown)"
+        }
+        Should -Invoke Get-AuthenticodeSignature -ParameterFilter { $LiteralPath -eq $exe } -Times 2 -Exactly
+    }
+
+    It 'without a pin no signature is asked for' {
+        New-FakeProgram $programFiles @($inEffect) | Out-Null
+        Set-Image $exe
+        (Invoke-Shipped $Detect).ExitCode | Should -Be 0
+        Should -Invoke Get-AuthenticodeSignature -Times 0 -Exactly
+    }
+}
