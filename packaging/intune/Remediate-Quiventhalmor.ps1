@@ -141,6 +141,10 @@ function Get-QuivProfileFolders {
     } finally { $base.Close() }
 }
 
+# The kind of the drive whose root is Root, as .NET's DriveInfo names GetDriveTypeW's answer:
+# 'Fixed', 'Removable', 'Network', 'CDRom', 'Ram', 'NoRootDirectory' or 'Unknown'.
+function Get-QuivDriveType([string]$Root) { return [string]([IO.DriveInfo]::new($Root).DriveType) }
+
 # A program inside a user profile: that account's own processes, unelevated ones too, may
 # change what lies there, whatever the DACL says. The path as registered and its final path.
 function Get-QuivProfileProblem([string[]]$Paths) {
@@ -280,6 +284,11 @@ function Assert-QuivSigner([string]$Exe) {
 function Assert-QuivProgramSafe([string]$Exe) {
     if (-not (Test-Path -LiteralPath $Exe -PathType Leaf)) { throw "no program at $Exe" }
     $final = Resolve-QuivFinalPath $Exe
+    # Only a fixed drive, as the exe's own check: Microsoft, "GetDriveTypeW function":
+    # "DRIVE_REMOVABLE The drive has removable media" (changed, perhaps, on another computer),
+    # "DRIVE_REMOTE The drive is a remote (network) drive" (the server's accounts decide).
+    $driveKind = Get-QuivDriveType ([IO.Path]::GetPathRoot($final))
+    if ($driveKind -ne 'Fixed') { throw "ran nothing: $final is on a drive of the kind $driveKind, not a fixed drive" }
     $problem = Get-QuivProfileProblem @($Exe, $final)
     if (-not $problem) { $problem = Get-QuivLocationProblem $final }
     if ($problem) { throw "ran nothing: $problem" }

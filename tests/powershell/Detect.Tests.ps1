@@ -76,7 +76,8 @@ Describe 'Detection: a report it cannot trust counts as an issue' {
         $errFile = Join-Path $TestDrive 'stderr.txt'
         $command = ". '$PSScriptRoot/Support.ps1'; function Get-Image { '$exe' }; Set-Alias Get-QuivRegistryValue Get-Image; " +
         'function Get-SafeAcl { New-Security $SafeSddl }; Set-Alias Get-Acl Get-SafeAcl; ' +
-        "function Get-NoProfile { }; Set-Alias Get-QuivProfileFolders Get-NoProfile; & '$Detect'; exit `$LASTEXITCODE"
+        "function Get-NoProfile { }; Set-Alias Get-QuivProfileFolders Get-NoProfile; function Get-Fixed { 'Fixed' }; " +
+        "Set-Alias Get-QuivDriveType Get-Fixed; & '$Detect'; exit `$LASTEXITCODE"
         $out = @(pwsh -NoProfile -NonInteractive -Command $command 2>$errFile)
         $LASTEXITCODE | Should -Be 0
         $out | Should -HaveCount 1

@@ -33,6 +33,7 @@ Describe 'The location check' {
         $script:acls = @{}
         Mock Get-Acl { if ($acls.ContainsKey($LiteralPath)) { New-Security $acls[$LiteralPath] } else { New-Security $SafeSddl } }
         Mock Get-QuivProfileFolders { }
+        Mock Get-QuivDriveType { 'Fixed' }
         Mock Get-QuivRegistryValue { }
         Mock Set-Service { }
         Mock Start-Service { }
@@ -98,6 +99,7 @@ Describe 'Links, profiles and the signer' {
     BeforeEach {
         Mock Get-Acl { if ($LiteralPath -eq $openFolder) { New-Security 'O:SY(A;;FA;;;SY)(A;;0x2;;;BU)' } else { New-Security $SafeSddl } }
         Mock Get-QuivProfileFolders { }
+        Mock Get-QuivDriveType { 'Fixed' }
         $script:registeredImage = $null
         Mock Get-QuivRegistryValue { $registeredImage } -ParameterFilter { $Name -eq 'ImagePath' -and -not $Kind }
         Mock Get-AuthenticodeSignature { throw 'no signature asked for' }
@@ -144,6 +146,17 @@ Describe 'Links, profiles and the signer' {
         Get-FakeCalls $target | Should -Be @('/status /json')
         Should -Invoke Get-Acl -ParameterFilter { $LiteralPath -like "$TestDrive/Tools*" } -Times 0 -Exactly
         Should -Invoke Get-Acl -ParameterFilter { $LiteralPath -eq $target } -Times 1 -Exactly
+    }
+
+    It 'a program on a drive of the kind <kind>: runs nothing' -ForEach @(
+        @{ kind = 'Removable' }, @{ kind = 'Network' }, @{ kind = 'CDRom' }, @{ kind = 'Ram' }, @{ kind = 'Unknown' }
+    ) {
+        Mock Get-QuivDriveType { $kind } -ParameterFilter { $Root -eq [IO.Path]::GetPathRoot($exe) }
+        New-FakeProgram $programFiles @($inEffect) | Out-Null
+        Set-Image $exe
+        foreach ($file in $Detect, $Remediate) {
+            Assert-Refused (Invoke-Shipped $file) "$exe is on a drive of the kind $kind, not a fixed drive"
+        }
     }
 
     # The profiles as ProfileList names them: one account's, then the folder of all of them.

@@ -90,7 +90,7 @@ Describe 'The two scripts share their parts word for word' {
         'function Get-QuivRegistryValue', 'function Find-QuivProgram', 'function Get-QuivReport',
         'function Write-QuivLine', 'setting $ErrorActionPreference', 'setting $ServiceName', 'setting $MaxLine',
         'setting $SignerThumbprint', 'function Get-QuivExeName', 'function Resolve-QuivFinalPath',
-        'function Get-QuivProfileFolders', 'function Get-QuivProfileProblem', 'function Get-QuivPrincipalName',
+        'function Get-QuivProfileFolders', 'function Get-QuivDriveType', 'function Get-QuivProfileProblem', 'function Get-QuivPrincipalName',
         'function Get-QuivAccessMask', 'function Get-QuivRuleSid', 'function Get-QuivRightHolder', 'function Get-QuivLevels',
         'function Get-QuivLocationProblem', 'function Assert-QuivSigner', 'function Assert-QuivProgramSafe'
     ) {

@@ -22,7 +22,7 @@ $WindowsOnly = [ordered]@{
 $shipped = [System.Management.Automation.Language.Parser]::ParseFile($Remediate, [ref]$null, [ref]$null)
 foreach ($function in $shipped.FindAll({
             $args[0] -is [System.Management.Automation.Language.FunctionDefinitionAst] -and
-            ($args[0].Name -like '*-QuivRegistryValue' -or $args[0].Name -eq 'Get-QuivProfileFolders') }, $true)) {
+            ($args[0].Name -like '*-QuivRegistryValue' -or $args[0].Name -in 'Get-QuivProfileFolders', 'Get-QuivDriveType') }, $true)) {
     $WindowsOnly[$function.Name] = ($function.Parameters | ForEach-Object { $_.Extent.Text }) -join ', '
 }
 foreach ($name in $WindowsOnly.Keys) {
@@ -160,10 +160,11 @@ function New-Security([string]$Sddl) {
 # Users may read and run.
 $SafeSddl = 'O:TI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;FA;;;TI)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)'
 
-# Every path safe and no profile anywhere, for a test about something else.
+# Every path safe, on a fixed drive, and no profile anywhere, for a test about something else.
 function Use-SafeLocation {
     Mock Get-Acl { New-Security $SafeSddl }
     Mock Get-QuivProfileFolders { }
+    Mock Get-QuivDriveType { 'Fixed' }
 }
 
 # A stand-in at exactly EXE (New-FakeProgram's, placed anywhere), for a program part read

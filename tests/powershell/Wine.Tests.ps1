@@ -56,8 +56,12 @@ exec bash '$wineService' run '$prefix' 'C:\Program Files\Quiventhalmor\Quiventha
     # every file (every process of a prefix is an administrator): that account is taken for
     # Administrators. Folders above the stand-in's C:\ stand for nothing on Windows' side and
     # read as Program Files does. Asked once a path until the test changes a permission.
+    # (Named apart from anything the scripts name: a mock runs inside them and sees their
+    # variables before this file's.)
     $script:wineAcls = @{}
+    $wineDriveC = $drive
     function Get-WineAcl([string]$Path) {
+        $drive = $wineDriveC
         if (-not $Path.StartsWith($drive)) { return New-Security $SafeSddl }
         if (-not $wineAcls.ContainsKey($Path)) {
             $windows = 'C:\' + $Path.Substring($drive.Length).TrimStart('/').Replace('/', '\')
@@ -88,7 +92,9 @@ Describe 'The real exe under Wine' {
     BeforeEach {
         Mock Get-QuivRegistryValue { $imagePath }
         Mock Get-Acl { Get-WineAcl $LiteralPath }
-        Mock Get-QuivProfileFolders { [pscustomobject]@{ Path = "$drive/users"; Sid = '' } }
+        Mock Get-QuivProfileFolders { [pscustomobject]@{ Path = "$wineDriveC/users"; Sid = '' } }
+        # C: of a prefix is a fixed drive; the folder standing for it is on whatever Linux has.
+        Mock Get-QuivDriveType { 'Fixed' }
     }
 
     It 'the registration names C:\Program Files\Quiventhalmor\Quiventhalmor.exe, in quotes' {
