@@ -3,8 +3,9 @@
 # the exit code a script gets through standard output (a file, a pipe, a terminal, or
 # /dev/null without a box), the same verdict as JSON read by a real parser (jq), the dialog
 # a person gets on a display (Xvfb) when there is no standard output at all, the recipe for
-# cmd, a registry that is the same before and after, and a stored value the service stops
-# on, reported as such by the service control manager and by /status.
+# cmd, a registry that is the same before and after, a stored value the service stops
+# on, reported as such by the service control manager and by /status, and a service path
+# with ESC, C1, bidi and CR LF characters that shows none of them raw.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
