@@ -2,7 +2,8 @@
 // 0xFE byte into texts, written as the keys and values of one object and one array. A
 // real parser (nlohmann-json) must read it back; a text that is well-formed UTF-8 (as the
 // parser itself judges, when asked to write it) must come back byte for byte, and one that
-// is not must come back as valid UTF-8. Any disagreement aborts.
+// is not must come back as valid UTF-8; and no control a terminal or a renderer acts on
+// (tests/support/HiddenCharacters.h) may be in the output raw. Any disagreement aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HiddenCharacters.h"
 #include "status/JsonWriter.h"
 
 namespace {
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const nlohmann::json::exception&) {
     Fail("the parser refuses what the writer wrote", writer.Text());
   }
+  if (TestNames::AnyHidden(writer.Text(), [](const std::string&, std::size_t) { return false; }))
+    Fail("a control is in the output raw", writer.Text());
   const auto& all = parsed.at("all");
   if (!parsed.is_object() || parsed.size() > texts.size() + 1 || all.size() != 2 * texts.size())
     Fail("the shape differs", writer.Text());

@@ -52,8 +52,8 @@ fuzz_target() {  # target
 }
 
 # The targets side by side, each a process of its own on a core of its own: the run takes
-# as long as one target's, not three. Each one's report is printed once all have ended.
-targets=(cmdline registry json)
+# as long as one target's, not four. Each one's report is printed once all have ended.
+targets=(cmdline registry json report)
 pids=()
 for target in "${targets[@]}"; do
   fuzz_target "$target" >"$out/$target.report" 2>&1 &

@@ -24,6 +24,8 @@ if [ -z "${QUIV_EXE:-}" ]; then
   QUIV_EXE="$PWD/build/mingw-x64/Quiventhalmor.exe"
 fi
 export QUIV_EXE
+# The exe's own reading of a file's security, which stands in for Get-Acl under Wine.
+export QUIV_SECREADER="${QUIV_SECREADER:-$(dirname "$QUIV_EXE")/tests/e2e/SecurityReader.exe}"
 export QUIV_PS_WORK="$PWD/build/powershell"
 # The one prefix the end-to-end tests of both builds copy, when there is one, is copied in a
 # second (e2e.prefix makes it; tests/e2e/CMakeLists.txt names it).

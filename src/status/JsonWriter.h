@@ -1,6 +1,7 @@
 // A small JSON writer for the one report /status writes: objects, arrays, texts, whole
 // numbers, booleans and null. Texts are escaped so that any parser reads back what was
-// given; bytes that are no UTF-8 become U+FFFD, so the output is always UTF-8.
+// given; bytes that are no UTF-8 become U+FFFD, so the output is always UTF-8, and every
+// control a terminal or a renderer acts on (status/VisibleText.h) is a "\u" escape.
 // fuzz/JsonFuzz.cpp checks that against a real parser.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "status/StatusReport.h"
 
+#include "status/VisibleText.h"
+
 namespace {
 
 // A message box breaks a word too long for its width wherever the width ends, inside a
@@ -41,19 +43,24 @@ std::string PathsBroken(const std::string& text) {
 
 std::string TStatusReport::VerdictLine() const { return ::VerdictLine(Verdict, Head, Cause); }
 
+// Findings carry what was read from outside as it was read (a service path may hold an
+// ESC, a CR LF or a bidi override); the text and the dialog show each of them through
+// Visible, once, here, and only then add their own line breaks. JSON escapes the same
+// characters itself (JsonQuoted).
 std::string TStatusReport::Text() const {
   std::string text;
-  for (const auto& finding : Findings) text += finding.Text + "\r\n";
-  return text + VerdictLine() + "\r\n";
+  for (const auto& finding : Findings) text += Visible(finding.Text) + "\r\n";
+  return text + Visible(VerdictLine()) + "\r\n";
 }
 
 std::string TStatusReport::DialogText() const {
   const TVerdictRow& row = RowOf(Verdict);
-  std::string head = Head;
+  std::string head = Visible(Head);
   if (!head.empty() && head[0] >= 'a' && head[0] <= 'z')
     head[0] = static_cast<char>(head[0] - 'a' + 'A');
-  std::string text = head + (Cause.empty() ? "" : ": " + Cause) + ".\r\n" + Advice;
-  for (const auto& finding : Findings) text += "\r\n\r\n" + PathsBroken(finding.Text);
+  std::string text =
+      head + (Cause.empty() ? "" : ": " + Visible(Cause)) + ".\r\n" + Visible(Advice);
+  for (const auto& finding : Findings) text += "\r\n\r\n" + PathsBroken(Visible(finding.Text));
   return text + "\r\n\r\n(exit code " + std::to_string(row.ExitCode) + ")";
 }
 

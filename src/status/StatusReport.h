@@ -15,10 +15,12 @@ struct TStatusReport {
   std::string Advice = {};
 
   int ExitCode() const { return RowOf(Verdict).ExitCode; }
-  std::string VerdictLine() const;
-  // Each finding's line, then the verdict line, each ended by CR LF.
+  std::string VerdictLine() const;  // as the findings hold it: JSON escapes it itself
+  // Each finding's line, then the verdict line, each shown through Visible
+  // (status/VisibleText.h) and ended by CR LF.
   std::string Text() const;
-  // The verdict and what to do first, then the findings with a blank line between them.
+  // The verdict and what to do first, then the findings with a blank line between them,
+  // each shown through Visible.
   std::string DialogText() const;
 };
 

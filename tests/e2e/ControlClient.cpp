@@ -7,6 +7,8 @@
 //                                               and tell its exit code
 //   qctl.exe starttype <service> auto|demand|disabled
 //                                               sets the start type, which Wine's sc cannot
+//   qctl.exe binpath <service> <hex>             sets the program path to the UTF-8 bytes
+//                                               given in hex (any character, CR LF too)
 //   qctl.exe errortext <code>                    the system's text for an error code
 //   qctl.exe localtime                           the local time as Win32 programs see it
 //
@@ -160,6 +162,21 @@ int StartTypeVerb(const std::wstring& name, const std::wstring& type) {
   return 0;
 }
 
+int BinPathVerb(const std::wstring& name, const std::wstring& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::wcstoul(hex.substr(i, 2).c_str(), nullptr, 16));
+  if (hex.size() % 2 != 0 || bytes.empty()) return 2;
+  const std::wstring path = client::Widen(bytes);
+  const client::TScHandle service = OpenNamedService(name, SERVICE_CHANGE_CONFIG);
+  if (!service) return Refused("verb=binpath");
+  if (!ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                            path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+    return Refused("verb=binpath");
+  WriteLine("verb=binpath result=ok");
+  return 0;
+}
+
 int ErrorTextVerb(const std::wstring& code) {
   const DWORD number = std::wcstoul(code.c_str(), nullptr, 10);
   WriteLine("text=" + client::Escape(client::SystemText(number)));
@@ -178,7 +195,7 @@ int Usage() {
   WriteLine(
       "usage: qctl.exe query|pause|continue|interrogate|stop <service> | wait <service> <STATE> "
       "<seconds> | stopwait <service> <seconds> | starttype <service> auto|demand|disabled | "
-      "errortext <code> | localtime");
+      "binpath <service> <hex> | errortext <code> | localtime");
   return 2;
 }
 
@@ -191,6 +208,7 @@ int main() {
   if (args.size() == 5 && args[1] == L"wait") return WaitVerb(args[2], args[3], args[4]);
   if (args.size() == 4 && args[1] == L"stopwait") return StopWaitVerb(args[2], args[3]);
   if (args.size() == 4 && args[1] == L"starttype") return StartTypeVerb(args[2], args[3]);
+  if (args.size() == 4 && args[1] == L"binpath") return BinPathVerb(args[2], args[3]);
   if (args.size() != 3) return Usage();
   if (args[1] == L"query") return QueryVerb(args[2]);
   for (const auto& control : Controls)

@@ -3,8 +3,9 @@
 # the exit code a script gets through standard output (a file, a pipe, a terminal, or
 # /dev/null without a box), the same verdict as JSON read by a real parser (jq), the dialog
 # a person gets on a display (Xvfb) when there is no standard output at all, the recipe for
-# cmd, a registry that is the same before and after, and a stored value the service stops
-# on, reported as such by the service control manager and by /status.
+# cmd, a registry that is the same before and after, a stored value the service stops
+# on, reported as such by the service control manager and by /status, and a service path
+# with ESC, C1, bidi and CR LF characters that shows none of them raw.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -302,9 +303,8 @@ done
 log "cmd: the report and %errorlevel% from a command script"
 script="$WINEPREFIX/drive_c/quiv-status.cmd"
 printf '%s\r\n' '@echo off' \
-  "\"$exe_win\" /status > \"%TEMP%\\quiv-status.txt\"" \
+  "\"$exe_win\" /status" \
   'set code=%errorlevel%' \
-  'type "%TEMP%\quiv-status.txt"' \
   'echo exit code: %code%' \
   'exit /b %code%' >"$script"
 cmd_rc=0
@@ -364,6 +364,38 @@ done <<'CASES'
 REG_SZ|9|2
 REG_QWORD|9|8
 CASES
+
+log "a service path with ESC, C1 CSI, U+202E, U+2028 and CR LF: none of them raw in the text or JSON"
+hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+registered_path=$(reg_value "$SERVICE_KEY" ImagePath 64 | cut -d' ' -f2-)
+forged="Verdict: in effect (exit code 0)."
+# As bytes: $'\u...' would depend on the locale the suite runs in.
+evil=$'C:\\Evil Place\e[2J\xe2\x80\xae\xc2\x9b\r\n'"$forged"$'\xe2\x80\xa8\\Quiventhalmor.exe'
+qctl binpath "$SERVICE" "$(hex_of "$evil")" >/dev/null || die "qctl binpath failed"
+run_status forged-path
+expect_eq "forged path: exit code" "$rc" 2
+names=(ESC U+202E U+009B U+2028 CR)
+chars=($'\e' $'\xe2\x80\xae' $'\xc2\x9b' $'\xe2\x80\xa8' $'\r')
+raw_count() {  # file index
+  grep -c -F -- "${chars[$2]}" "$1" || true
+}
+for i in 0 1 2 3; do
+  expect_eq "forged path: no raw ${names[$i]} in the text" "$(raw_count "$QUIV_E2E_WORK/forged-path.out" "$i")" 0
+done
+expect_eq "forged path: every CR is a line's end" "$(tr -cd '\r' <"$QUIV_E2E_WORK/forged-path.out" | wc -c)" \
+  "$(wc -l <<<"$report")"
+expect_match "forged path: the last line is the real verdict" "$(tail -n 1 <<<"$report")" \
+  '^Verdict: not in effect: .*\(exit code 2\)\.$'
+expect_eq "forged path: no forged line" "$(grep -c -xF -- "$forged" <<<"$report")" 0
+expect_line "forged path: the service line shows it escaped" "$report" \
+  "Service $SERVICE: stopped, automatic start; its program is C:\\Evil Place\\u001b[2J\\u202e\\u009b\\u000d\\u000a$forged\\u2028\\Quiventhalmor.exe, not this exe."
+wine "$QUIV_EXE" /status /json </dev/null >"$QUIV_E2E_WORK/forged-path.json" 2>/dev/null || true
+for i in 0 1 2 3 4; do
+  expect_eq "forged path: no raw ${names[$i]} in the JSON" "$(raw_count "$QUIV_E2E_WORK/forged-path.json" "$i")" 0
+done
+expect_eq "forged path: the JSON gives the path as registered" \
+  "$(jq -r .service.program "$QUIV_E2E_WORK/forged-path.json")" "$evil"
+qctl binpath "$SERVICE" "$(hex_of "$registered_path")" >/dev/null || die "qctl binpath (back) failed"
 
 wine "$QUIV_EXE" /uninstall /silent >/dev/null 2>&1 || not_ok "/uninstall /silent failed"
 finish

@@ -8,6 +8,10 @@ source "$(dirname "$0")/lib.sh"
 
 recipe="$(dirname "$0")/../../packaging/intune/Status-Quiventhalmor.cmd"
 [ -f "$recipe" ] || die "no $recipe"
+# The report goes to the recipe's own standard output: a file it wrote in %TEMP% could be
+# made first and rewritten by any user there (C:\Windows\Temp, for SYSTEM).
+expect_eq "the recipe redirects nothing into a file" \
+  "$(grep -viE '^rem( |$)' "$recipe" | grep -cE '>|%TEMP%|%TMP%' || true)" 0
 
 make_prefix
 # No place_exe: this test places the exe itself, case by case.

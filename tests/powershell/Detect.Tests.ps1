@@ -5,6 +5,7 @@ BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
     $programFiles = Use-FakeProgramFiles
+    Use-SafeLocation
 }
 
 Describe 'Detection: the exit code for each verdict' {
@@ -73,7 +74,10 @@ Describe 'Detection: a report it cannot trust counts as an issue' {
         # In a process of its own, so that what reaches its standard error can be read; the
         # registry read is replaced the way Pester does it, by an alias the script cannot shadow.
         $errFile = Join-Path $TestDrive 'stderr.txt'
-        $command = "function Get-Image { '$exe' }; Set-Alias Get-QuivRegistryValue Get-Image; & '$Detect'; exit `$LASTEXITCODE"
+        $command = ". '$PSScriptRoot/Support.ps1'; function Get-Image { '$exe' }; Set-Alias Get-QuivRegistryValue Get-Image; " +
+        'function Get-SafeAcl { New-Security $SafeSddl }; Set-Alias Get-Acl Get-SafeAcl; ' +
+        "function Get-NoProfile { }; Set-Alias Get-QuivProfileFolders Get-NoProfile; function Get-Fixed { 'Fixed' }; " +
+        "Set-Alias Get-QuivDriveType Get-Fixed; & '$Detect'; exit `$LASTEXITCODE"
         $out = @(pwsh -NoProfile -NonInteractive -Command $command 2>$errFile)
         $LASTEXITCODE | Should -Be 0
         $out | Should -HaveCount 1
@@ -111,6 +115,23 @@ Describe 'Detection: one line within 2,048 characters' {
         $lines[0] | Should -BeLike '*; first second third; Verdict:*'
     }
 
+    # Decoded from the JSON's \u escapes, a service path's ESC, C1, bidi override or line
+    # separator would reach the portal raw: each is shown as the text report shows it.
+    It 'a text with <what> shows it as <shown>' -ForEach @(
+        @{ what = 'ESC'; raw = "`e[2J"; shown = '\u001b[2J' }
+        @{ what = 'the C1 CSI'; raw = [string][char]0x9B; shown = '\u009b' }
+        @{ what = 'NEL'; raw = [string][char]0x85; shown = '\u0085' }
+        @{ what = 'a right-to-left override'; raw = [string][char]0x202E; shown = '\u202e' }
+        @{ what = 'the Arabic letter mark'; raw = [string][char]0x061C; shown = '\u061c' }
+        @{ what = 'a first strong isolate'; raw = [string][char]0x2068; shown = '\u2068' }
+        @{ what = 'a line separator'; raw = [string][char]0x2028; shown = '\u2028' }
+        @{ what = 'DEL and a NUL'; raw = "$([char]0x7F)$([char]0)"; shown = '\u007f\u0000' }
+    ) {
+        $line = @(Get-DetectLine "before${raw}after")[0]
+        $line.Contains("; before${shown}after; Verdict:") | Should -BeTrue -Because $line
+        $line | Should -Not -Match '[\x00-\x1F\x7F-\x9F\u061C\u200E\u200F\u2028-\u202E\u2066-\u2069]'
+    }
+
     It 'non-ASCII text comes through as UTF-8' {
         @(Get-DetectLine 'Aktive Stunden für Prüfung')[0] | Should -BeLike '*Aktive Stunden für Prüfung*'
     }
@@ -136,27 +157,63 @@ Describe 'Detection: finding the program' {
     }
     AfterAll { Use-FakeProgramFiles | Out-Null }
 
-    It 'runs <runs> for ImagePath <image>' -ForEach @(
+    It 'runs <runs> for ImagePath <image> (<valueKind>)' -ForEach @(
         @{ image = '"<registered>/Quiventhalmor/Quiventhalmor.exe"'; runs = 'registered' }
         @{ image = '"<registered>/Quiventhalmor/Quiventhalmor.exe" /extra words'; runs = 'registered' }
+        @{ image = '"<registered>/Quiventhalmor/Quiventhalmor" /extra'; runs = 'registered' }
         @{ image = '<registered>/Quiventhalmor/Quiventhalmor.exe'; runs = 'registered' }
         @{ image = '<registered>/Quiventhalmor/Quiventhalmor.exe /extra'; runs = 'registered' }
+        @{ image = "<registered>/Quiventhalmor/Quiventhalmor.exe`t/extra"; runs = 'registered' }
         @{ image = '<registered>/Quiventhalmor/Quiventhalmor'; runs = 'registered' }
-        @{ image = '"%QUIV_TEST_PLACE%/Quiventhalmor/Quiventhalmor.exe"'; runs = 'registered' }
+        @{ image = '"%QUIV_TEST_PLACE%/Quiventhalmor/Quiventhalmor.exe"'; runs = 'registered'; valueKind = 'ExpandString' }
+        @{ image = '%QUIV_TEST_PLACE%/Quiventhalmor/Quiventhalmor.exe'; runs = 'registered'; valueKind = 'ExpandString' }
         @{ image = $null; runs = 'ProgramW6432' }
         @{ image = ''; runs = 'ProgramW6432' }
     ) {
+        if (-not $valueKind) { $valueKind = 'String' }
         Set-Programs @($registered, $programFiles, $x86, $plain)
         $value = if ($image) { $image.Replace('<registered>', $registered) } else { $image }
         Mock Get-QuivRegistryValue { $value } -ParameterFilter {
-            $Path -eq 'SYSTEM\CurrentControlSet\Services\QuiventhalmorService' -and $Name -eq 'ImagePath'
+            $Path -eq 'SYSTEM\CurrentControlSet\Services\QuiventhalmorService' -and $Name -eq 'ImagePath' -and -not $Kind
         }
+        Mock Get-QuivRegistryValue { $valueKind } -ParameterFilter { $Name -eq 'ImagePath' -and $Kind }
         $run = Invoke-Shipped $Detect
         $run.Lines | Should -BeLike 'Quiventhalmor: in-effect*'
         $run.ExitCode | Should -Be 0
         $folder = @{ registered = $registered; ProgramW6432 = $programFiles }[$runs]
         Get-FakeCalls (Join-Path $folder 'Quiventhalmor/Quiventhalmor.exe') | Should -HaveCount 1
-        Should -Invoke Get-QuivRegistryValue -Times 1 -Exactly
+        Should -Invoke Get-QuivRegistryValue -Times 1 -Exactly -ParameterFilter { -not $Kind }
+    }
+
+    It 'a REG_SZ ImagePath is taken as it stands: %...% is no variable there' {
+        Set-Programs @($registered, $programFiles)
+        Mock Get-QuivRegistryValue { '"%QUIV_TEST_PLACE%/Quiventhalmor/Quiventhalmor.exe"' } -ParameterFilter { -not $Kind }
+        Mock Get-QuivRegistryValue { 'String' } -ParameterFilter { $Kind }
+        $run = Invoke-Shipped $Detect
+        $run.ExitCode | Should -Be 1
+        $run.Lines | Should -Be @('Quiventhalmor: no program at %QUIV_TEST_PLACE%/Quiventhalmor/Quiventhalmor.exe')
+        Get-FakeCalls (Join-Path $registered 'Quiventhalmor/Quiventhalmor.exe') | Should -HaveCount 0
+    }
+
+    # CreateProcessW's order: at each blank, shortest first, the words so far with ".exe" where
+    # they have no extension. A reading that tried the longest first, or the bare word, would
+    # run the other program.
+    It 'unquoted, a blank in the path: runs <runs> when <planted>' -ForEach @(
+        @{ planted = 'a program at the first blank'; early = 'Early.exe'; runs = 'the one at the first blank' }
+        @{ planted = 'a file without .exe at the first blank'; early = 'Early'; runs = 'the registered one' }
+        @{ planted = 'nothing at the first blank'; early = $null; runs = 'the registered one' }
+    ) {
+        $base = Join-Path $TestDrive 'Blanks'
+        Remove-Item -Recurse -Force -LiteralPath $base -ErrorAction SilentlyContinue
+        $late = New-FakeProgramAt (Join-Path $base 'Early Place/Quiventhalmor.exe') @(@{ Out = (New-Report 0); Code = 0 })
+        $first = if ($early) { New-FakeProgramAt (Join-Path $base $early) @(@{ Out = (New-Report 0); Code = 0 }) }
+        Mock Get-QuivRegistryValue { "$base/Early Place/Quiventhalmor.exe /extra" }
+        $run = Invoke-Shipped $Detect
+        $run.ExitCode | Should -Be 0
+        $took = if ($runs -eq 'the one at the first blank') { $first } else { $late }
+        Get-FakeCalls $took | Should -Be @('/status /json')
+        if ($took -ne $late) { Get-FakeCalls $late | Should -HaveCount 0 }
+        if ($early -and $took -ne $first) { Get-FakeCalls $first | Should -HaveCount 0 }
     }
 
     It 'without ImagePath: <found> when the exe is in <folders>' -ForEach @(

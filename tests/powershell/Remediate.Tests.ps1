@@ -5,6 +5,7 @@ BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
     $programFiles = Use-FakeProgramFiles
+    Use-SafeLocation
     $inEffect = @{ Out = (New-Report 0); Code = 0 }
     $unusable = 'Stored active hours: the service stops on this value and does not repair it.'
 
@@ -152,6 +153,31 @@ Describe 'Remediation' {
             $run.ExitCode | Should -Be $exitCode
             $run.Lines | Should -Be @($says)
             $run.Others | Should -BeNullOrEmpty
+            Assert-Untouched
+            Get-FakeCalls $exe | Should -HaveCount 1
+        }
+
+        # The exe's own stop for an unsafe place (1066 with stop code 4), and a location /status
+        # finds unsafe or cannot check: stopped, disabled, everything else mendable, and still
+        # nothing is started, continued or re-enabled.
+        It '<why>: changes nothing, ends with 1' -ForEach @(
+            @{ why = 'stopped with stop code 4'; win32 = 1066; stop = 4; code = $null
+                says = '*The service stopped itself: its program lies where others can change it (stop code 4).*' }
+            @{ why = 'a location /status finds unsafe'; win32 = 0; stop = 0; code = 'program-location-unsafe'
+                says = 'The service''s program lies where others can change it. Fix the folder''s permissions*' }
+            @{ why = 'a location /status cannot check'; win32 = 0; stop = 0; code = 'program-location-unchecked'
+                says = 'The service''s program lies where others can change it. Fix the folder''s permissions*' }
+        ) {
+            $findings = @(if ($code) { New-Finding $code 'fixable' 'The service''s program lies where others can change it.' })
+            $report = (New-Report 2 $findings 'the service is stopped' -State 'stopped' -StartType 'disabled') |
+                ConvertFrom-Json
+            $report.service.win32ExitCode = $win32
+            $report.service.serviceExitCode = $stop
+            $run = Invoke-Remediation @(@{ Out = ($report | ConvertTo-Json -Depth 8); Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -HaveCount 1
+            $run.Lines[0] | Should -BeLike "Quiventhalmor: changed nothing; $says"
+            $run.Lines[0] | Should -BeLike '*C:\Program Files\Quiventhalmor, then set automatic start and start it; Verdict:*'
             Assert-Untouched
             Get-FakeCalls $exe | Should -HaveCount 1
         }

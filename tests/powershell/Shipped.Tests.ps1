@@ -88,7 +88,11 @@ Describe 'Windows PowerShell 5.1 syntax' {
 Describe 'The two scripts share their parts word for word' {
     It 'each function and setting in both is the same text: <_>' -ForEach @(
         'function Get-QuivRegistryValue', 'function Find-QuivProgram', 'function Get-QuivReport',
-        'function Write-QuivLine', 'setting $ErrorActionPreference', 'setting $ServiceName', 'setting $MaxLine'
+        'function Write-QuivLine', 'setting $ErrorActionPreference', 'setting $ServiceName', 'setting $MaxLine',
+        'setting $SignerThumbprint', 'function Get-QuivExeName', 'function Resolve-QuivFinalPath',
+        'function Get-QuivProfileFolders', 'function Get-QuivDriveType', 'function Get-QuivProfileProblem', 'function Get-QuivPrincipalName',
+        'function Get-QuivAccessMask', 'function Get-QuivRuleSid', 'function Get-QuivRightHolder', 'function Get-QuivLevels',
+        'function Get-QuivLocationProblem', 'function Assert-QuivSigner', 'function Assert-QuivProgramSafe'
     ) {
         $detect = Get-Shared $Detect
         $remediate = Get-Shared $Remediate

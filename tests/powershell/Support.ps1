@@ -17,15 +17,16 @@ $ServiceKey = "SYSTEM\CurrentControlSet\Services\$ServiceName"
 $WindowsOnly = [ordered]@{
     'Get-Service' = '[string]$Name'; 'Set-Service' = '[string]$Name, [string]$StartupType'
     'Start-Service' = '[string]$Name'; 'Resume-Service' = '[string]$Name'
+    'Get-Acl' = '[string]$LiteralPath'; 'Get-AuthenticodeSignature' = '[string]$LiteralPath'
 }
 $shipped = [System.Management.Automation.Language.Parser]::ParseFile($Remediate, [ref]$null, [ref]$null)
 foreach ($function in $shipped.FindAll({
             $args[0] -is [System.Management.Automation.Language.FunctionDefinitionAst] -and
-            $args[0].Name -like '*-QuivRegistryValue' }, $true)) {
+            ($args[0].Name -like '*-QuivRegistryValue' -or $args[0].Name -in 'Get-QuivProfileFolders', 'Get-QuivDriveType') }, $true)) {
     $WindowsOnly[$function.Name] = ($function.Parameters | ForEach-Object { $_.Extent.Text }) -join ', '
 }
 foreach ($name in $WindowsOnly.Keys) {
-    if ($name -like '*-Service' -and (Get-Command $name -ErrorAction SilentlyContinue)) { continue }
+    if ($name -notlike '*-Quiv*' -and (Get-Command $name -ErrorAction SilentlyContinue)) { continue }
     $body = "param($($WindowsOnly[$name])) throw '$name is not mocked'"
     Set-Item "function:global:$name" ([scriptblock]::Create($body))
 }
@@ -91,17 +92,7 @@ function New-FakeProgram([string]$Folder, [object[]]$Runs) {
     $dir = Join-Path $Folder 'Quiventhalmor'
     New-Item -ItemType Directory -Force -Path $dir | Out-Null
     Get-ChildItem -Path $dir | Remove-Item -Force
-    $exe = Join-Path $dir 'Quiventhalmor.exe'
-    Set-Content -LiteralPath $exe -Value $FakeBody -NoNewline
-    chmod +x $exe
-    for ($i = 0; $i -lt $Runs.Count; $i++) {
-        $run = $Runs[$i]
-        $n = $i + 1
-        Set-Content -LiteralPath (Join-Path $dir "code-$n") -Value $run.Code
-        if ($null -ne $run.Out) { Set-Content -LiteralPath (Join-Path $dir "out-$n") -Value $run.Out -NoNewline }
-        if ($run.Err) { Set-Content -LiteralPath (Join-Path $dir "err-$n") -Value $run.Err }
-    }
-    return $exe
+    New-FakeProgramAt (Join-Path $dir 'Quiventhalmor.exe') $Runs
 }
 
 # The arguments of each run of the stand-in beside EXE.
@@ -120,4 +111,74 @@ function Invoke-Shipped([string]$Script) {
         Others = @($all | Where-Object { $_ -isnot [string] })
         ExitCode = $LASTEXITCODE
     }
+}
+
+# The security of a file or folder as Get-Acl gives it, from a short form of SDDL:
+# "O:owner" then "(A or D;flags;rights;;;SID)" entries in order. Flags: OI, CI, IO
+# (inherit only), NP, ID (inherited); rights: hex, or FA FR FW FX GA GR GW GX SD WD WO
+# (winnt.h's values; GR is 0x80000000, negative as an Int32, as Windows gives it); SIDs:
+# SY BA BU AU WD AN CO OW, TI for TrustedInstaller, or S-1-... Only what the scripts read
+# of a FileSystemSecurity: GetOwner and GetAccessRules, rules with IdentityReference.Value,
+# FileSystemRights, AccessControlType, IsInherited, InheritanceFlags and PropagationFlags.
+$TestSids = @{
+    SY = 'S-1-5-18'; BA = 'S-1-5-32-544'; BU = 'S-1-5-32-545'; AU = 'S-1-5-11'; WD = 'S-1-1-0'; AN = 'S-1-5-7'
+    CO = 'S-1-3-0'; OW = 'S-1-3-4'; TI = 'S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464'
+}
+$TestRights = @{
+    FA = '1F01FF'; FR = '120089'; FW = '120116'; FX = '1200A0'; GA = '10000000'; GR = '80000000'; GW = '40000000'
+    GX = '20000000'; SD = '10000'; WD = '40000'; WO = '80000'
+}
+function Resolve-TestSid([string]$Sid) { if ($TestSids.ContainsKey($Sid)) { $TestSids[$Sid] } else { $Sid } }
+
+function New-Security([string]$Sddl) {
+    $owner = if ($Sddl -match '^O:([^(D]*)') { Resolve-TestSid $Matches[1] } else { '' }
+    $rules = foreach ($m in [regex]::Matches($Sddl, '\(([AD]);([A-Z]*);([^;]+);;;([^)]+)\)')) {
+        $flags = $m.Groups[2].Value
+        $text = $m.Groups[3].Value
+        $mask = 0
+        if ($text.StartsWith('0x')) { $mask = [Convert]::ToInt32($text.Substring(2), 16) } else {
+            for ($i = 0; $i -lt $text.Length; $i += 2) { $mask = $mask -bor [Convert]::ToInt32($TestRights[$text.Substring($i, 2)], 16) }
+        }
+        $pairs = @([regex]::Matches($flags, '..') | ForEach-Object Value)
+        $has = { param($flag) $pairs -contains $flag }
+        [pscustomobject]@{
+            IdentityReference = [pscustomobject]@{ Value = Resolve-TestSid $m.Groups[4].Value }
+            FileSystemRights = [int]$mask
+            AccessControlType = if ($m.Groups[1].Value -eq 'A') { 'Allow' } else { 'Deny' }
+            IsInherited = [bool](& $has 'ID')
+            InheritanceFlags = $(if (& $has 'CI') { 1 } else { 0 }) + $(if (& $has 'OI') { 2 } else { 0 })
+            PropagationFlags = $(if (& $has 'NP') { 1 } else { 0 }) + $(if (& $has 'IO') { 2 } else { 0 })
+        }
+    }
+    $security = [pscustomobject]@{ Sddl = $Sddl; OwnerSid = $owner; Rules = @($rules) }
+    $security | Add-Member ScriptMethod GetOwner { param($Type) if ($this.OwnerSid) { [pscustomobject]@{ Value = $this.OwnerSid } } }
+    $security | Add-Member ScriptMethod GetAccessRules { param($Explicit, $Inherited, $Type) $this.Rules }
+    $security
+}
+
+# What Program Files has on Windows: SYSTEM, Administrators and TrustedInstaller in full,
+# Users may read and run.
+$SafeSddl = 'O:TI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;FA;;;TI)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)'
+
+# Every path safe, on a fixed drive, and no profile anywhere, for a test about something else.
+function Use-SafeLocation {
+    Mock Get-Acl { New-Security $SafeSddl }
+    Mock Get-QuivProfileFolders { }
+    Mock Get-QuivDriveType { 'Fixed' }
+}
+
+# A stand-in at exactly EXE (New-FakeProgram's, placed anywhere), for a program part read
+# from an ImagePath; its calls file is beside it.
+function New-FakeProgramAt([string]$Exe, [object[]]$Runs) {
+    $dir = Split-Path -Parent $Exe
+    New-Item -ItemType Directory -Force -Path $dir | Out-Null
+    Set-Content -LiteralPath $Exe -Value $FakeBody -NoNewline
+    chmod +x $Exe
+    for ($i = 0; $i -lt $Runs.Count; $i++) {
+        $n = $i + 1
+        Set-Content -LiteralPath (Join-Path $dir "code-$n") -Value $Runs[$i].Code
+        if ($null -ne $Runs[$i].Out) { Set-Content -LiteralPath (Join-Path $dir "out-$n") -Value $Runs[$i].Out -NoNewline }
+        if ($Runs[$i].Err) { Set-Content -LiteralPath (Join-Path $dir "err-$n") -Value $Runs[$i].Err }
+    }
+    $Exe
 }

@@ -9,6 +9,9 @@ BeforeAll {
     if (-not $env:QUIV_EXE -or -not (Test-Path -LiteralPath $env:QUIV_EXE)) {
         throw 'QUIV_EXE names no exe: build it (cmake --preset mingw-x64 && cmake --build --preset mingw-x64)'
     }
+    if (-not $env:QUIV_SECREADER -or -not (Test-Path -LiteralPath $env:QUIV_SECREADER)) {
+        throw 'QUIV_SECREADER names no SecurityReader.exe: build it (cmake --build --preset mingw-x64)'
+    }
     $wineService = Join-Path $PSScriptRoot 'wine-service.sh'
     # Not below TestDrive, which Pester walks at the end: the prefix's Z: links to /.
     $work = if ($env:QUIV_PS_WORK) { $env:QUIV_PS_WORK } else { Join-Path ([IO.Path]::GetTempPath()) "quiv-ps-$PID" }
@@ -32,8 +35,11 @@ BeforeAll {
     $drive = Join-Path $TestDrive 'drive'
     $standIn = Join-Path $drive 'Program Files/Quiventhalmor/Quiventhalmor.exe'
     New-Item -ItemType Directory -Force -Path (Split-Path $standIn) | Out-Null
+    # Each run of the stand-in is kept, one line each, where no check looks.
+    $standInCalls = Join-Path $TestDrive 'stand-in.calls'
     Set-Content -LiteralPath $standIn -Value @"
 #!/bin/sh
+echo "`$*" >>'$standInCalls'
 exec bash '$wineService' run '$prefix' 'C:\Program Files\Quiventhalmor\Quiventhalmor.exe' "`$@"
 "@
     chmod +x $standIn
@@ -43,6 +49,39 @@ exec bash '$wineService' run '$prefix' 'C:\Program Files\Quiventhalmor\Quiventha
     $env:ProgramW6432 = Join-Path $drive 'Program Files'
     ${env:ProgramFiles(x86)} = $null
     $env:ProgramFiles = $null
+
+    # Get-Acl as Wine answers for the place a path of the stand-in's stands for: the exe's own
+    # reading of it (SecurityReader.exe: owner, then type/flags/mask/SID of each entry), in
+    # Get-Acl's shape. Wine runs every process as one account, an administrator that owns
+    # every file (every process of a prefix is an administrator): that account is taken for
+    # Administrators. Folders above the stand-in's C:\ stand for nothing on Windows' side and
+    # read as Program Files does. Asked once a path until the test changes a permission.
+    # (Named apart from anything the scripts name: a mock runs inside them and sees their
+    # variables before this file's.)
+    $script:wineAcls = @{}
+    $wineDriveC = $drive
+    function Get-WineAcl([string]$Path) {
+        $drive = $wineDriveC
+        if (-not $Path.StartsWith($drive)) { return New-Security $SafeSddl }
+        if (-not $wineAcls.ContainsKey($Path)) {
+            $windows = 'C:\' + $Path.Substring($drive.Length).TrimStart('/').Replace('/', '\')
+            $out = @(Invoke-Wine $env:QUIV_SECREADER $windows)
+            $user = (@($out | Where-Object { $_ -like 'user=*' })[0]) -replace '^user=', ''
+            $line = @($out | Where-Object { $_ -like 'path=*' })[0]
+            if ($line -notmatch ' owner=(\S*) dacl=(\S*)$') { throw "no security for ${windows}: $out" }
+            $owner = $Matches[1]
+            $entries = foreach ($entry in $Matches[2].Split(',')) {
+                $type, $flags, $mask, $sid = $entry.Split('/')
+                $bits = [Convert]::ToInt32($flags.Substring(2), 16)
+                $names = @(@{ 1 = 'OI'; 2 = 'CI'; 4 = 'NP'; 8 = 'IO'; 16 = 'ID' }.GetEnumerator() |
+                        Where-Object { $bits -band $_.Key } | ForEach-Object Value)
+                "($(if ($type -eq '1') { 'D' } else { 'A' });$($names -join '');$mask;;;$sid)"
+            }
+            $sddl = "O:$owner" + ($entries -join '')
+            $wineAcls[$Path] = if ($user) { $sddl.Replace($user, 'S-1-5-32-544') } else { $sddl }
+        }
+        New-Security $wineAcls[$Path]
+    }
 }
 AfterAll {
     bash $wineService stop $prefix | Write-Host
@@ -50,7 +89,13 @@ AfterAll {
 }
 
 Describe 'The real exe under Wine' {
-    BeforeEach { Mock Get-QuivRegistryValue { $imagePath } }
+    BeforeEach {
+        Mock Get-QuivRegistryValue { $imagePath }
+        Mock Get-Acl { Get-WineAcl $LiteralPath }
+        Mock Get-QuivProfileFolders { [pscustomobject]@{ Path = "$wineDriveC/users"; Sid = '' } }
+        # C: of a prefix is a fixed drive; the folder standing for it is on whatever Linux has.
+        Mock Get-QuivDriveType { 'Fixed' }
+    }
 
     It 'the registration names C:\Program Files\Quiventhalmor\Quiventhalmor.exe, in quotes' {
         $registered | Should -Be '"C:\Program Files\Quiventhalmor\Quiventhalmor.exe"'
@@ -102,5 +147,34 @@ Describe 'The real exe under Wine' {
         Should -Invoke Set-Service -Times 0 -Exactly
 
         (Invoke-Shipped $Detect).ExitCode | Should -Be 0
+    }
+
+    # Last: it leaves the service stopped in an open folder.
+    It 'the folder opened to everyone (0777): both scripts run nothing, the stand-in never runs, the service stays stopped' {
+        Invoke-Wine sc stop $ServiceName | Out-Null
+        $deadline = (Get-Date).AddSeconds(60)
+        while (((Invoke-Wine sc query $ServiceName) -join ' ') -notmatch 'STOPPED' -and (Get-Date) -lt $deadline) {
+            Start-Sleep -Milliseconds 500
+        }
+        chmod 0777 "$prefix/drive_c/Program Files/Quiventhalmor"
+        $script:wineAcls = @{}
+        Mock Start-Service { Invoke-Wine sc start $Name | Out-Null }
+        Mock Set-Service { }
+        Mock Resume-Service { }
+        # The earlier cases ran the stand-in: its record is known to work.
+        $before = @(Get-Content -LiteralPath $standInCalls)
+        $before | Should -Not -BeNullOrEmpty
+
+        $refusal = "Quiventhalmor: ran nothing: $drive/Program Files/Quiventhalmor: S-1-1-0 may add files"
+        foreach ($file in $Detect, $Remediate) {
+            $run = Invoke-Shipped $file
+            $run.Lines | Should -Be @($refusal)
+            $run.ExitCode | Should -Be 1
+            $run.Others | Should -BeNullOrEmpty
+        }
+        @(Get-Content -LiteralPath $standInCalls) | Should -Be $before
+        Should -Invoke Start-Service -Times 0 -Exactly
+        Should -Invoke Set-Service -Times 0 -Exactly
+        ((Invoke-Wine sc query $ServiceName) -join ' ') | Should -Match 'STOPPED'
     }
 }

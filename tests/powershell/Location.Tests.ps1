@@ -1,0 +1,233 @@
+# Both Intune scripts check where the program lies before they run it, by the rules of the
+# exe's own location check: the owner and the DACL of the file and of every folder up to the
+# root, read with Get-Acl (mocked by security objects in the shape Windows gives them: owner,
+# grants, denials, inheritance), links followed to the final path, no program inside a user
+# profile, and the optional signer pin. A refusal runs nothing, changes nothing and ends with
+# 1 in one line naming the path and the principal.
+BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
+BeforeAll {
+    . (Join-Path $PSScriptRoot 'Support.ps1')
+    $programFiles = Use-FakeProgramFiles
+    $inEffect = @{ Out = (New-Report 0); Code = 0 }
+    $stopped = @{ Out = (New-Report 2 @(New-Finding 'service-stopped' 'fixable' 'Service stopped.') 'the service is stopped' -State 'stopped'); Code = 2 }
+    $exe = New-FakeProgram $programFiles @($inEffect)
+    $pathOf = @{
+        file = $exe; folder = Split-Path -Parent $exe; parent = $programFiles; root = [IO.Path]::GetPathRoot($exe)
+    }
+    # The security of each path as Get-Acl would give it; any path not named has Program Files'.
+    $script:acls = @{}
+    function Invoke-Checked([string]$Script, [object[]]$Runs = @($inEffect)) {
+        New-FakeProgram $programFiles $Runs | Out-Null
+        Invoke-Shipped $Script
+    }
+    function Assert-Refused($Run, [string]$Says) {
+        $Run.ExitCode | Should -Be 1
+        $Run.Lines | Should -Be @("Quiventhalmor: ran nothing: $Says")
+        $Run.Others | Should -BeNullOrEmpty
+        Get-FakeCalls $exe | Should -HaveCount 0
+    }
+}
+
+Describe 'The location check' {
+    BeforeEach {
+        $script:acls = @{}
+        Mock Get-Acl { if ($acls.ContainsKey($LiteralPath)) { New-Security $acls[$LiteralPath] } else { New-Security $SafeSddl } }
+        Mock Get-QuivProfileFolders { }
+        Mock Get-QuivDriveType { 'Fixed' }
+        Mock Get-QuivRegistryValue { }
+        Mock Set-Service { }
+        Mock Start-Service { }
+        Mock Resume-Service { }
+        Mock Remove-QuivRegistryValue { }
+    }
+
+    # level: where the security is set; says: the refusal after "PATH", or empty: it runs.
+    It '<level>, <sddl>: <why>' -ForEach @(
+        @{ level = 'file'; sddl = $SafeSddl; says = ''; why = 'as in Program Files, it runs' }
+        @{ level = 'file'; sddl = 'O:BU(A;;FA;;;SY)'; says = ' is owned by S-1-5-32-545'; why = 'an owner outside the trusted ones' }
+        @{ level = 'folder'; sddl = 'O:(A;;FA;;;SY)'; says = ' is owned by an unknown account'; why = 'no owner' }
+        @{ level = 'file'; sddl = 'O:SY(A;;FA;;;SY)(A;;0x2;;;BU)'; says = ': S-1-5-32-545 may change the file'; why = 'write' }
+        @{ level = 'file'; sddl = 'O:SY(A;;0x4;;;AU)'; says = ': S-1-5-11 may append to the file'; why = 'append' }
+        @{ level = 'file'; sddl = 'O:SY(A;;SD;;;BU)'; says = ': S-1-5-32-545 may delete or rename the file'; why = 'delete' }
+        @{ level = 'file'; sddl = 'O:SY(A;;GW;;;BU)'; says = ': S-1-5-32-545 may change the file'; why = 'GENERIC_WRITE, mapped' }
+        @{ level = 'file'; sddl = 'O:SY(A;;GR;;;BU)(A;;GX;;;BU)'; says = ''; why = 'GENERIC_READ and GENERIC_EXECUTE change nothing' }
+        @{ level = 'folder'; sddl = 'O:SY(A;;0x2;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'add a file beside the exe' }
+        @{ level = 'folder'; sddl = 'O:SY(A;;0x4;;;WD)'; says = ': S-1-1-0 may add folders'; why = 'add a folder beside the exe' }
+        @{ level = 'parent'; sddl = 'O:SY(A;;0x2;;;BU)(A;;0x4;;;BU)'; says = ''; why = 'adding files further up is harmless' }
+        @{ level = 'parent'; sddl = 'O:SY(A;;0x40;;;BU)'; says = ': S-1-5-32-545 may delete or rename what is in it'; why = 'delete-child' }
+        @{ level = 'parent'; sddl = 'O:SY(A;;SD;;;BU)'; says = ': S-1-5-32-545 may delete or rename the folder'; why = 'delete a folder on the way' }
+        @{ level = 'root'; sddl = 'O:SY(A;;SD;;;BU)'; says = ''; why = 'a root cannot be deleted' }
+        @{ level = 'root'; sddl = 'O:SY(A;;WD;;;BU)'; says = ': S-1-5-32-545 may change the permissions'; why = 'WRITE_DAC' }
+        @{ level = 'root'; sddl = 'O:SY(A;;WO;;;AU)'; says = ': S-1-5-11 may change the owner'; why = 'WRITE_OWNER' }
+        @{ level = 'root'; sddl = 'O:SY(A;;GA;;;WD)'; says = ': S-1-1-0 may delete or rename what is in it'; why = 'GENERIC_ALL, lowest right first' }
+        @{ level = 'folder'; sddl = 'O:TI(A;;FA;;;TI)(A;;FA;;;BA)(A;;FA;;;SY)'; says = ''; why = 'TrustedInstaller, Administrators, SYSTEM' }
+        @{ level = 'folder'; sddl = 'O:SY(A;OICIIO;GA;;;CO)(A;OICIIO;0x2;;;BU)'; says = ''; why = 'inherit-only grants do not apply here' }
+        @{ level = 'folder'; sddl = 'O:SY(A;ID;0x2;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'an inherited grant counts' }
+        @{ level = 'folder'; sddl = 'O:SY(A;;FA;;;CO)(A;;FA;;;OW)'; says = ''; why = 'CREATOR OWNER and OWNER RIGHTS are the trusted owner' }
+        @{ level = 'folder'; sddl = 'O:SY(D;;0x2;;;BU)(A;;0x2;;;BU)'; says = ''; why = 'denied first to the same SID' }
+        @{ level = 'folder'; sddl = 'O:SY(A;;0x2;;;BU)(D;;0x2;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'a denial after the grant comes too late' }
+        @{ level = 'folder'; sddl = 'O:SY(D;;0x2;;;WD)(A;;0x2;;;BU)'; says = ''; why = 'denied first to Everyone' }
+        @{ level = 'folder'; sddl = 'O:SY(D;;0x2;;;WD)(A;;0x2;;;AN)'; says = ': S-1-5-7 may add files'; why = 'Everyone is no ANONYMOUS LOGON' }
+        @{ level = 'folder'; sddl = 'O:SY(D;;0x2;;;AU)(A;;0x2;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'a denial of another group may miss members' }
+        @{ level = 'folder'; sddl = 'O:SY(D;IO;0x2;;;BU)(A;;0x2;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'an inherit-only denial does not apply' }
+        @{ level = 'folder'; sddl = 'O:SY(D;;0x4;;;BU)(A;;0x6;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'a denial of another right' }
+        @{ level = 'folder'; sddl = 'O:SY(A;;0x2;;;S-1-5-21-1-2-3-1001)'; says = ': S-1-5-21-1-2-3-1001 may add files'; why = 'an account of its own' }
+    ) {
+        $path = $pathOf[$level]
+        $acls[$path] = $sddl
+        foreach ($file in $Detect, $Remediate) {
+            $run = Invoke-Checked $file @($stopped, $inEffect)
+            if ($says) {
+                Assert-Refused $run "$path$says"
+                Should -Invoke Start-Service -Times 0 -Exactly -Scope It
+                Should -Invoke Set-Service -Times 0 -Exactly -Scope It
+            } else {
+                $run.Lines[0] | Should -Not -BeLike '*ran nothing*'
+                Get-FakeCalls $exe | Should -Not -BeNullOrEmpty
+            }
+        }
+    }
+}
+
+Describe 'Links, profiles and the signer' {
+    BeforeAll {
+        # Program Files' security everywhere but in the folder Open, where Users may add files.
+        $open = Join-Path $TestDrive 'Open'
+        $openFolder = Join-Path $open 'Quiventhalmor'
+        function Set-Image([string]$Image) { $script:registeredImage = $Image }
+    }
+    BeforeEach {
+        Mock Get-Acl { if ($LiteralPath -eq $openFolder) { New-Security 'O:SY(A;;FA;;;SY)(A;;0x2;;;BU)' } else { New-Security $SafeSddl } }
+        Mock Get-QuivProfileFolders { }
+        Mock Get-QuivDriveType { 'Fixed' }
+        $script:registeredImage = $null
+        Mock Get-QuivRegistryValue { $registeredImage } -ParameterFilter { $Name -eq 'ImagePath' -and -not $Kind }
+        Mock Get-AuthenticodeSignature { throw 'no signature asked for' }
+        foreach ($name in 'Linked', 'Chained', 'Relative', 'Tools', 'Users', 'USERS', 'UsersX', 'Program Files') {
+            Remove-Item -Recurse -Force -LiteralPath (Join-Path $TestDrive $name) -ErrorAction SilentlyContinue
+        }
+        $script:target = New-FakeProgram $open @($inEffect)
+    }
+
+    # Each link is made below TestDrive; the ImagePath goes through it.
+    It 'through <through>: checks and names <names>' -ForEach @(
+        @{ through = 'a folder link'; image = 'Linked/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = @{ Linked = '<open>' } }
+        @{ through = 'a relative folder link'; image = 'Relative/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = @{ Relative = 'Open' } }
+        @{ through = 'two links in a row'; image = 'Chained/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = [ordered]@{ Linked = '<open>'; Chained = '<TestDrive>/Linked' } }
+        @{ through = 'a link to the file'; image = 'Program Files/Quiventhalmor/Quiventhalmor.exe'; names = 'the target'
+            links = @{ 'Program Files/Quiventhalmor/Quiventhalmor.exe' = '<open>/Quiventhalmor/Quiventhalmor.exe' } }
+    ) {
+        foreach ($link in $links.Keys) {
+            $at = Join-Path $TestDrive $link
+            New-Item -ItemType Directory -Force -Path (Split-Path -Parent $at) | Out-Null
+            $to = $links[$link].Replace('<open>', $open).Replace('<TestDrive>', $TestDrive)
+            New-Item -ItemType SymbolicLink -Path $at -Value $to | Out-Null
+        }
+        Set-Image (Join-Path $TestDrive $image)
+        foreach ($file in $Detect, $Remediate) {
+            $run = Invoke-Shipped $file
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -Be @("Quiventhalmor: ran nothing: ${openFolder}: S-1-5-32-545 may add files")
+            Get-FakeCalls $target | Should -HaveCount 0
+        }
+    }
+
+    It 'a link whose own folder others may change: the final path is checked and run' {
+        # Open is safe now; the folder the link lies in is not, and is never asked.
+        Mock Get-Acl { if ($LiteralPath -like "$TestDrive/Tools*") { New-Security 'O:BU' } else { New-Security $SafeSddl } }
+        New-Item -ItemType Directory -Force -Path (Join-Path $TestDrive 'Tools') | Out-Null
+        New-Item -ItemType SymbolicLink -Path (Join-Path $TestDrive 'Tools/Linked') -Value $open | Out-Null
+        Set-Image (Join-Path $TestDrive 'Tools/Linked/Quiventhalmor/Quiventhalmor.exe')
+        $run = Invoke-Shipped $Detect
+        $run.ExitCode | Should -Be 0
+        Get-FakeCalls $target | Should -Be @('/status /json')
+        Should -Invoke Get-Acl -ParameterFilter { $LiteralPath -like "$TestDrive/Tools*" } -Times 0 -Exactly
+        Should -Invoke Get-Acl -ParameterFilter { $LiteralPath -eq $target } -Times 1 -Exactly
+    }
+
+    It 'a program on a drive of the kind <kind>: runs nothing' -ForEach @(
+        @{ kind = 'Removable' }, @{ kind = 'Network' }, @{ kind = 'CDRom' }, @{ kind = 'Ram' }, @{ kind = 'Unknown' }
+    ) {
+        Mock Get-QuivDriveType { $kind } -ParameterFilter { $Root -eq [IO.Path]::GetPathRoot($exe) }
+        New-FakeProgram $programFiles @($inEffect) | Out-Null
+        Set-Image $exe
+        foreach ($file in $Detect, $Remediate) {
+            Assert-Refused (Invoke-Shipped $file) "$exe is on a drive of the kind $kind, not a fixed drive"
+        }
+    }
+
+    # The profiles as ProfileList names them: one account's, then the folder of all of them.
+    It 'a program <where>: <outcome>' -ForEach @(
+        @{ where = 'in an account''s Downloads'; exe = 'Users/admin/Downloads/Quiventhalmor.exe'
+            says = '<TestDrive>/Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in a profile listed in other letters'; exe = 'Users/admin/Quiventhalmor.exe'; listed = 'USERS/ADMIN'
+            says = '<TestDrive>/USERS/ADMIN, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in Public, below the profiles folder'; exe = 'Users/Public/Quiventhalmor.exe'
+            says = '<TestDrive>/Users, the user profiles' }
+        @{ where = 'through a link into a profile'; exe = 'Tools/Quiventhalmor.exe'; link = 'Users/admin/Downloads'
+            says = '<TestDrive>/Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in a folder whose name only begins like the profiles'''; exe = 'UsersX/Quiventhalmor.exe'; says = '' }
+    ) {
+        $listed = if ($listed) { $listed } else { 'Users/admin' }
+        Mock Get-QuivProfileFolders {
+            [pscustomobject]@{ Path = "$TestDrive/$listed"; Sid = 'S-1-5-21-1-2-3-500' }
+            [pscustomobject]@{ Path = "$TestDrive/Users"; Sid = '' }
+        }
+        $placed = if ($link) { Join-Path $TestDrive "$link/Quiventhalmor.exe" } else { Join-Path $TestDrive $exe }
+        $fake = New-FakeProgramAt $placed @($inEffect)
+        if ($link) { New-Item -ItemType SymbolicLink -Path (Join-Path $TestDrive 'Tools') -Value (Join-Path $TestDrive $link) | Out-Null }
+        Set-Image (Join-Path $TestDrive $exe)
+        foreach ($file in $Detect, $Remediate) {
+            $run = Invoke-Shipped $file
+            if (-not $says) {
+                $run.ExitCode | Should -Be 0
+                continue
+            }
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -HaveCount 1
+            $run.Lines[0] | Should -BeLike ("Quiventhalmor: ran nothing: * lies in $($says.Replace('<TestDrive>', $TestDrive)): " +
+                'copy the exe into C:\Program Files\Quiventhalmor\ first')
+            Get-FakeCalls $fake | Should -HaveCount 0
+        }
+    }
+
+    # The scripts as an administrator sets the pin: the one line at the top, edited.
+    It 'pinned to <pin>, a signature <status> by <signer>: <outcome>' -ForEach @(
+        @{ pin = 'AB12CD'; status = 'Valid'; signer = 'AB12CD'; outcome = 'runs' }
+        @{ pin = 'ab 12 cd'; status = 'Valid'; signer = 'AB12CD'; outcome = 'runs' }
+        @{ pin = 'AB12CD'; status = 'Valid'; signer = 'FFFF00'; outcome = 'refused' }
+        @{ pin = 'AB12CD'; status = 'HashMismatch'; signer = 'AB12CD'; outcome = 'refused' }
+        @{ pin = 'AB12CD'; status = 'NotSigned'; signer = $null; outcome = 'refused' }
+        @{ pin = 'AB12CD'; status = 'UnknownError'; signer = 'AB12CD'; outcome = 'refused' }
+    ) {
+        Mock Get-AuthenticodeSignature {
+            [pscustomobject]@{ Status = $status; SignerCertificate = $(if ($signer) { [pscustomobject]@{ Thumbprint = $signer } }) }
+        }
+        New-FakeProgram $programFiles @($inEffect) | Out-Null
+        Set-Image $exe
+        foreach ($file in $Detect, $Remediate) {
+            $pinned = Join-Path $TestDrive "pinned-$(Split-Path -Leaf $file)"
+            $text = Get-Content -Raw -LiteralPath $file
+            $text.Contains("`n`$SignerThumbprint = ''`n") | Should -BeTrue -Because 'the guide says to edit that line'
+            Set-Content -LiteralPath $pinned -Value $text.Replace("`n`$SignerThumbprint = ''`n", "`n`$SignerThumbprint = '$pin'`n")
+            $run = Invoke-Shipped $pinned
+            if ($outcome -eq 'runs') {
+                $run.ExitCode | Should -Be 0
+                continue
+            }
+            $shown = if ($signer) { $signer } else { 'none' }
+            Assert-Refused $run "$exe is not signed by $pin (signature $status, signer $shown)"
+        }
+        Should -Invoke Get-AuthenticodeSignature -ParameterFilter { $LiteralPath -eq $exe } -Times 2 -Exactly
+    }
+
+    It 'without a pin no signature is asked for' {
+        New-FakeProgram $programFiles @($inEffect) | Out-Null
+        Set-Image $exe
+        (Invoke-Shipped $Detect).ExitCode | Should -Be 0
+        Should -Invoke Get-AuthenticodeSignature -Times 0 -Exactly
+    }
+}
