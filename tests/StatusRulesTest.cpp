@@ -29,6 +29,13 @@ TValueRead Dword(std::uint32_t number) {
   return value;
 }
 
+TValueRead Refused() {  // a read the registry refused
+  TValueRead value;
+  value.Kind = TValueRead::TKind::Refused;
+  value.Error = Win::ErrorAccessDenied;
+  return value;
+}
+
 TValueRead Binary() {  // a zero-length REG_BINARY
   TValueRead value;
   value.Kind = TValueRead::TKind::OtherType;
@@ -60,7 +67,7 @@ TStatusReadings Protected() {
   return f;
 }
 
-enum TStore { Gp, Au, Mdm, Settings };
+enum TStore { Gp, Au, Mdm, Settings, Ux };  // Ux: the settings key as the policy rules read it
 struct TSet {
   TStore Store;
   const char* Name;
@@ -74,6 +81,7 @@ TStatusReadings With(const std::vector<TSet>& sets) {
     TKeyRead& key = set.Store == Gp    ? f.Policies.Gp
                     : set.Store == Au  ? f.Policies.Au
                     : set.Store == Mdm ? f.Policies.Mdm
+                    : set.Store == Ux  ? f.Policies.Ux
                                        : f.Settings;
     key.Error = Win::ErrorSuccess;
     key.Values[set.Name] = set.Value;
@@ -497,6 +505,107 @@ const TRuleCase RuleCases[] = {
      4,
      "policy-edu-restart",
      V::PolicyOverride},
+    // Windows' own adjustment of the active hours: off at 0, on at 1 and whatever else it holds.
+    {"SmartActiveHoursState 0",
+     {{Ux, SmartActiveHoursState, Dword(0)}},
+     0,
+     "hours-inside",
+     V::InEffect},
+    {"SmartActiveHoursState 1",
+     {{Ux, SmartActiveHoursState, Dword(1)}},
+     2,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    {"SmartActiveHoursState 2",
+     {{Ux, SmartActiveHoursState, Dword(2)}},
+     2,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    {"SmartActiveHoursState of another type",
+     {{Ux, SmartActiveHoursState, Binary()}},
+     2,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    {"SmartActiveHoursState refused",
+     {{Ux, SmartActiveHoursState, Refused()}},
+     1,
+     "hours-adjusted-unchecked",
+     V::Unchecked},
+    {"SmartActiveHoursState 1 under a policy's hours",
+     {{Ux, SmartActiveHoursState, Dword(1)},
+      {Mdm, ActiveHoursStart, Dword(8)},
+      {Mdm, ActiveHoursEnd, Dword(17)}},
+     4,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    // The Windows 11 options of each kind's deadline: beside their own kind's deadline only.
+    {"no auto-reboot for quality updates beside their deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, Dword(1)},
+      {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
+     3,
+     "deadline-no-auto-reboot-quality",
+     V::Deadline},
+    {"no auto-reboot for feature updates beside the quality deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)},
+      {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
+     3,
+     "deadline-quality",
+     V::Deadline},
+    {"no auto-reboot for feature updates off",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(0)},
+      {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(5)}},
+     3,
+     "deadline-feature",
+     V::Deadline},
+    {"no auto-reboot for feature updates 2",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(2)}},
+     4,
+     "value-out-of-range",
+     V::PolicyOverride},
+    // The engaged restart's deadline: 2 to 30 days, 0 none, and overridden.
+    {"engaged restart deadline 2",
+     {{Mdm, EngagedRestartDeadline, Dword(2)}},
+     3,
+     "engaged-restart-deadline-quality",
+     V::Deadline},
+    {"engaged restart deadline 30 for feature updates",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(30)}},
+     3,
+     "engaged-restart-deadline-feature",
+     V::Deadline},
+    {"engaged restart deadline 0",
+     {{Mdm, EngagedRestartDeadline, Dword(0)}},
+     0,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
+    {"engaged restart deadline 1",
+     {{Mdm, EngagedRestartDeadline, Dword(1)}},
+     4,
+     "value-out-of-range",
+     V::PolicyOverride},
+    {"engaged restart deadline 31",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(31)}},
+     4,
+     "value-out-of-range",
+     V::PolicyOverride},
+    {"engaged restart deadline beside a restart deadline",
+     {{Mdm, EngagedRestartDeadline, Dword(7)}, {Mdm, AutoRestartDeadlinePeriodInDays, Dword(7)}},
+     3,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
+    {"engaged restart deadline beside a compliance deadline",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(7)},
+      {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(7)}},
+     3,
+     "engaged-restart-deadline-feature",
+     V::InEffect},
+    {"engaged restart deadline beside no auto-restart",
+     {{Mdm, EngagedRestartDeadline, Dword(7)},
+      {Au, NoAutoRebootWithLoggedOnUsers, Dword(1)},
+      {Au, AUOptions, Dword(4)}},
+     4,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
 };
 
 class EachRuleAtBelowAndAboveItsThresholds : public ::testing::TestWithParam<TRuleCase> {};

@@ -487,6 +487,29 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
        {"Group Policy (HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate): could not "
         "be read (error 5)."},
        2},
+      {"Windows adjusts the active hours itself",
+       [] {
+         Protected();
+         Set(SettingsKey, "SmartActiveHoursState", 1);
+       },
+       {HoursRightLine,
+        "SmartActiveHoursState 1 (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings): Windows "
+        "adjusts the active hours itself from this PC's use ('Adjust active hours automatically' "
+        "is on) and may replace the hours the service sets. Turn off \"Adjust active hours "
+        "automatically\" in Settings (Windows Update, active hours), or as an administrator run "
+        "reg add \"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v "
+        "SmartActiveHoursState "
+        "/t REG_DWORD /d 0 /f /reg:64.",
+        "Verdict: not in effect: Windows adjusts the active hours itself ('Adjust active hours "
+        "automatically' is on) (exit code 2)."},
+       2},
+      {"Windows' own adjustment off",
+       [] {
+         Protected();
+         Set(SettingsKey, "SmartActiveHoursState", 0);
+       },
+       {HoursRightLine, "Verdict: in effect (exit code 0)."},
+       0},
   };
 }
 
@@ -559,8 +582,10 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
                       << static_cast<int>(call.Call);
     }
   }
-  EXPECT_EQ(keysOpened, 5u);  // settings, two policy keys, the MDM store, RebootRequired
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 3u);  // the two missing ones never opened
+  // The settings (for the hours, and again with the policy stores for Windows' own switch),
+  // two policy keys, the MDM store, RebootRequired.
+  EXPECT_EQ(keysOpened, 6u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the two missing ones never opened
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);
   // Opening for reading creates nothing, and what was there stays as it was.
   EXPECT_FALSE(Sim::KeyExists(TView::Bits64, PolicyAu));
