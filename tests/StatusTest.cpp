@@ -510,6 +510,39 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
        },
        {HoursRightLine, "Verdict: in effect (exit code 0)."},
        0},
+      {"registered and not started since Windows started",
+       [] {
+         Protected();
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, 1077);
+       },
+       {"Service QuiventhalmorService: stopped, not started since Windows started (Win32 code "
+        "1077), automatic start; its program is this exe.",
+        "Verdict: not in effect: the service has not been started since Windows started (exit "
+        "code 2)."},
+       2},
+      {"its process ended without a stop report",
+       [] {
+         Protected();
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, 1067);
+       },
+       {"Service QuiventhalmorService: stopped: its process ended without reporting a stop "
+        "(Win32 error 1067), automatic start; its program is this exe.",
+        "Verdict: not in effect: the service's process ended without reporting a stop (exit "
+        "code 2)."},
+       2},
+      {"uninstalled while it runs",
+       [] {
+         Protected();
+         Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerConnect);
+         ASSERT_TRUE(Os::DeleteService(Os::OpenService(manager, ServiceName, Win::Delete)));
+       },
+       {RunningLine,
+        "Service QuiventhalmorService: marked for deletion (DeleteFlag 1 in "
+        "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuiventhalmorService): Windows removes it "
+        "once it has stopped and no program holds it open, at the latest when Windows restarts.",
+        HoursRightLine,
+        "Verdict: in effect until the service stops: it is marked for deletion (exit code 2)."},
+       2},
   };
 }
 
@@ -582,10 +615,10 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
                       << static_cast<int>(call.Call);
     }
   }
-  // The settings (for the hours, and again with the policy stores for Windows' own switch),
-  // two policy keys, the MDM store, RebootRequired.
-  EXPECT_EQ(keysOpened, 6u);
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the two missing ones never opened
+  // The service's key (for a mark of deletion), the settings (for the hours, and again with the
+  // policy stores for Windows' own switch), two policy keys, the MDM store, RebootRequired.
+  EXPECT_EQ(keysOpened, 7u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the three missing ones never opened
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);
   // Opening for reading creates nothing, and what was there stays as it was.
   EXPECT_FALSE(Sim::KeyExists(TView::Bits64, PolicyAu));

@@ -19,8 +19,10 @@ inline constexpr std::uint32_t ErrorMoreData = 234;
 inline constexpr std::uint32_t ErrorServiceDoesNotExist = 1060;
 inline constexpr std::uint32_t ErrorFailedServiceControllerConnect = 1063;
 inline constexpr std::uint32_t ErrorServiceSpecificError = 1066;
+inline constexpr std::uint32_t ErrorProcessAborted = 1067;
 inline constexpr std::uint32_t ErrorServiceExists = 1073;
 inline constexpr std::uint32_t ErrorServiceMarkedForDelete = 1072;
+inline constexpr std::uint32_t ErrorServiceNeverStarted = 1077;
 inline constexpr std::uint32_t ErrorInvalidThreadId = 1444;
 inline constexpr std::uint32_t ErrorInvalidDataType = 1804;
 

@@ -24,6 +24,9 @@ struct TServiceReading {
   std::optional<std::uint32_t> StartType;  // empty: could not be read, see ConfigError
   std::optional<std::string> BinaryPath;
   std::uint32_t ConfigError = 0;
+  // The service's key (SYSTEM\CurrentControlSet\Services\<name>) with the DeleteFlag the
+  // service control manager sets there when the service is marked for deletion.
+  TKeyRead Key = {};
 };
 
 struct TStatusReadings {
