@@ -543,6 +543,55 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
         HoursRightLine,
         "Verdict: in effect until the service stops: it is marked for deletion (exit code 2)."},
        2},
+      {"the settings key's list denies LocalSystem setting values",
+       [] {
+         Protected();
+         Sim::SetKeySecurity(TView::Bits64, SettingsKey,
+                             {"S-1-5-32-544",
+                              true,
+                              {{Win::AccessDeniedAceType, 0, Win::KeySetValue, "S-1-1-0"},
+                               {Win::AccessAllowedAceType, 0, Win::KeyAllAccess, "S-1-5-18"},
+                               {Win::AccessAllowedAceType, 0, Win::KeyRead, "S-1-5-32-545"}}});
+       },
+       {"The access list of HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings (64-bit view) "
+        "keeps LocalSystem, as which the service runs, from being able to open it to set values "
+        "in it: entry 1, deny 0x00000002 to S-1-1-0 denies KEY_SET_VALUE. The service cannot "
+        "write the active hours and its process ends at its first update, without a stop "
+        "report. As an administrator, remove that entry or give SYSTEM Full Control of the key "
+        "(regedit, the key's Permissions), then start the service.",
+        RunningLine, HoursRightLine,
+        "Verdict: not in effect: LocalSystem may not set values in the settings key (exit code "
+        "2)."},
+       2},
+      {"the missing settings key's parent grants LocalSystem no creation",
+       [] {
+         Register(Win::ServiceStopped);
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, 1067);
+         Sim::PlantKey(TView::Bits64, "SOFTWARE\\Microsoft\\WindowsUpdate\\UX");
+         Sim::SetKeySecurity(TView::Bits64, "SOFTWARE\\Microsoft\\WindowsUpdate\\UX",
+                             {"S-1-5-32-544",
+                              true,
+                              {{Win::AccessAllowedAceType, 0, Win::KeyRead, "S-1-5-18"},
+                               {Win::AccessAllowedAceType, 0, Win::KeyRead, "S-1-5-32-545"}}});
+       },
+       {"The access list of HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX (64-bit view) keeps "
+        "LocalSystem, as which the service runs, from being able to create the settings key in "
+        "it: no entry allows KEY_CREATE_SUB_KEY. The service cannot write the active hours and "
+        "its process ends at its first update, without a stop report. As an administrator, "
+        "remove that entry or give SYSTEM Full Control of the key (regedit, the key's "
+        "Permissions), then start the service.",
+        "Verdict: not in effect: LocalSystem may not create the settings key (exit code 2)."},
+       2},
+      {"the settings key's list unreadable",
+       [] {
+         Protected();
+         Sim::FailCall(Sim::TCall::GetKeySecurity, Win::ErrorAccessDenied);
+       },
+       {"Whether the service may write the settings key could not be checked: the access list of "
+        "HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings (64-bit view) could not be read "
+        "(error 5).",
+        "Verdict: in effect (exit code 0)."},
+       0},
   };
 }
 
@@ -606,6 +655,7 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::CloseServiceHandle:
       case Sim::TCall::WriteStandardOutput:
       case Sim::TCall::GetFileSecurity:    // the owner and access list, read with READ_CONTROL
+      case Sim::TCall::GetKeySecurity:     // the settings key's likewise
       case Sim::TCall::GetProcessUserSid:  // the account it runs as, from its own token
       case Sim::TCall::GetFinalPath:       // the program opened for no access, its name read
       case Sim::TCall::GetDriveType:

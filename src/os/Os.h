@@ -277,6 +277,14 @@ struct TFileSecurity {
 // The security descriptor the system allocates is freed before this returns.
 [[nodiscard]] std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security);
 
+// Reads the owner and access list of the registry key subKey below the predefined root key,
+// in the same shape as a file's, from the view (Win::KeyWow64_64Key or Win::KeyWow64_32Key):
+// RegOpenKeyEx with READ_CONTROL, then RegGetKeySecurity. Returns the Win32 error code: a
+// missing key is ErrorFileNotFound; on failure security is left empty. The key it opens is
+// closed before this returns.
+[[nodiscard]] std::uint32_t GetRegistryKeySecurity(std::uint32_t rootKey, const std::string& subKey,
+                                                   std::uint32_t view, TFileSecurity& security);
+
 // The SID, in text form, of the account the process runs as (its token's user).
 // Returns the Win32 error code; sid is empty on failure.
 [[nodiscard]] std::uint32_t GetProcessUserSid(std::string& sid);

@@ -4,6 +4,7 @@
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "policies/PolicyStoreReader.h"
+#include "status/SettingsKeyAccess.h"
 #include "status/StatusVerdict.h"
 
 namespace {
@@ -75,6 +76,7 @@ TStatusReadings ProbeStatus(const std::string& serviceName) {
         FindLocationProblem(ProgramOf(*findings.Service.BinaryPath), account);
   }
   findings.Settings = ReadKey(SettingsKey, SettingsValues);
+  findings.SettingsAccess = ProbeSettingsAccess(SettingsKey);
   findings.Policies = ReadPolicyStores();
   findings.RebootRequired = KeyPresence(RebootRequiredKey);
   const Os::TSystemTime now = Os::GetLocalTime();

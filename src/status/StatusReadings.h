@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "os/Os.h"
 #include "platform/ProgramLocation.h"
 #include "policies/PolicyRules.h"
 
@@ -29,11 +30,21 @@ struct TServiceReading {
   TKeyRead Key = {};
 };
 
+// The access list of the settings key, or, while the key is missing, of the nearest key above
+// it, which the service has to create it in.
+struct TKeyAccessReading {
+  std::string Path;         // below HKLM: the key whose list was read
+  bool KeyExists = true;    // whether that is the settings key itself
+  std::uint32_t Error = 0;  // 0 read, else why not
+  Os::TFileSecurity Security;
+};
+
 struct TStatusReadings {
   std::string ServiceName;
   std::string ThisExe;  // the running program's full file name
   TServiceReading Service;
   TKeyRead Settings;                 // the values the service writes
+  TKeyAccessReading SettingsAccess;  // who may write them
   TPolicyStores Policies;            // Group Policy, its Automatic Updates subkey, MDM
   std::uint32_t RebootRequired = 0;  // as the key opened: 0 present, ErrorFileNotFound absent
   // The registered program's location, checked as /install checks it, with the account that

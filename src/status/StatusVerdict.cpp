@@ -9,6 +9,7 @@
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "policies/PolicyRules.h"
+#include "status/SettingsKeyAccess.h"
 
 namespace {
 
@@ -412,13 +413,15 @@ using TSource = void (*)(const TStatusReadings&, std::vector<TFinding>&);
 // informs (weight InEffect) is one more row here; the text, the dialog and the JSON show it
 // and the verdict stays as it was.
 constexpr TSource Sources[] = {
-    // First: the cause that explains why the service is stopped leads the verdict.
+    // First: the causes that explain why the service is stopped lead the verdict.
+    SettingsAccessFinding,
     UnusableHoursFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
     MarkedForDeleteFinding,
     StartTypeFinding,
     LocationFinding,
     ImagePathFinding,
+    SettingsAccessUnchecked,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
     [](const TStatusReadings& f, std::vector<TFinding>& out) {
       for (auto& finding : PolicyAndDeadlineFindings(f.Policies)) out.push_back(std::move(finding));
