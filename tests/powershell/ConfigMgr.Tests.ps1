@@ -52,13 +52,13 @@ Describe 'The Configuration Manager remediation line of the guide' {
         @{ install = 1; registered = 'not at all'; image = 'none'; code = 1; starts = 0 }
     ) {
         $exe = New-FakeProgram $programFiles @(@{ Out = ''; Code = $install })
-        $path = switch ($image) {
+        $registeredImage = switch ($image) {
             'same' { "`"$lineExe`"" }
             'upper' { "`"$($lineExe.ToUpperInvariant())`"" }
             'other' { '"D:\Copy\Quiventhalmor.exe"' }
             default { $null }
         }
-        Mock Get-ItemProperty { if ($path) { [pscustomobject]@{ ImagePath = $path } } } -ParameterFilter {
+        Mock Get-ItemProperty { if ($registeredImage) { [pscustomobject]@{ ImagePath = $registeredImage } } } -ParameterFilter {
             $Path -eq 'HKLM:\SYSTEM\CurrentControlSet\Services\QuiventhalmorService'
         }
         $run = Invoke-Shipped $script
