@@ -264,7 +264,7 @@ struct TAccessEntry {
   std::string Sid;
 };
 
-// A file's or folder's owner and access list. HasDacl false is a null access list,
+// A file's, folder's or registry key's owner and access list. HasDacl false is a null access list,
 // which lets everyone do everything; an empty list lets nobody do anything.
 struct TFileSecurity {
   std::string Owner;  // text form; empty when the object has no owner

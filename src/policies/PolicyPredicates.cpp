@@ -451,12 +451,15 @@ void FeatureRestartDeadline(const TPolicyContext& c, const TStore& store, const 
 namespace PolicyRule {
 
 // Windows' own adjustment of the active hours, "Adjust active hours automatically" in
-// Settings. No Microsoft page found says where Windows keeps that switch or what becomes of
-// hours set beside it while it is on. Settings sets the hours from the PC's use while it is
-// on, and the public scripts and tools that set ActiveHoursStart and ActiveHoursEnd set
-// SmartActiveHoursState 0 beside them "to prevent Windows from overriding the values". So
-// it weighs as a cause this PC's administrator mends: 1, and any other value but 0 (what
-// Windows makes of that is not documented either), counts as on, the reading that claims no
+// Settings. Microsoft says that it exists ([CSP], Update/NoUpdateNotificationsDuringActiveHours:
+// "You can set active hours by setting "Turn off auto-restart for updates during active hours"
+// or allow the device to set active hours based on user behavior"; and "the intelligent active
+// hours window calculated on the device"), but no Microsoft page found says where Windows keeps
+// that switch or what becomes of hours set beside it while it is on. Settings sets the hours from
+// the PC's use while it is on, and the public scripts and tools that set ActiveHoursStart and
+// ActiveHoursEnd set SmartActiveHoursState 0 beside them "to prevent Windows from overriding the
+// values". So it weighs as a cause this PC's administrator mends: 1, and any other value but 0
+// (what Windows makes of that is not documented either), counts as on, the reading that claims no
 // protection; 0 or none is off.
 void WindowsAdjustsHours(const TPolicyContext&, const TStore& store, const TRuleRow& row,
                          std::vector<TFinding>& out) {
