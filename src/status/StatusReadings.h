@@ -45,7 +45,7 @@ struct TStatusReadings {
   TServiceReading Service;
   TKeyRead Settings;                 // the values the service writes
   TKeyAccessReading SettingsAccess;  // who may write them
-  TPolicyStores Policies;            // Group Policy, its Automatic Updates subkey, MDM
+  TPolicyStores Policies;            // the policy stores, and Windows' own switch
   std::uint32_t RebootRequired = 0;  // as the key opened: 0 present, ErrorFileNotFound absent
   // The registered program's location, checked as /install checks it, with the account that
   // runs /status in the installing account's place. Not checked without a registered program.
