@@ -191,6 +191,14 @@ TEST_F(PolicyLoop, OneEntryPerChangeAcrossHoursAndDays) {
        3 * Hour,
        {{35 * Minute, PolicyHours}, {70 * Minute, [] { Remove(Policy); }}},
        {}},
+      // Windows' own adjustment weighs as a cause the service's check names, and the service
+      // writes its two values all the same and never the switch.
+      {"Windows' own adjustment turned on and off across hours",
+       6 * Hour,
+       {{2 * Hour, [] { Set(SettingsKey, "SmartActiveHoursState", 1); }},
+        {4 * Hour, [] { Set(SettingsKey, "SmartActiveHoursState", 0); }}},
+       {std::string("warning 2 (exit code 2) HKLM\\") + SettingsKey,
+        "information 3 (exit code 0)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -264,7 +272,8 @@ TEST_F(PolicyLoop, ReadsThePoliciesAtStartAndInTheUpdateOfEachNewHour) {
   std::vector<std::int64_t> want = {0};
   for (std::int64_t pass = 30; pass <= 270; pass += 60) want.push_back(pass * (Minute + 1));
   EXPECT_EQ(reads, want);
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::OpenKey), 3 * want.size());
+  // The three policy stores and the settings key's switch of Windows' own adjustment.
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::OpenKey), 4 * want.size());
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey),
             Sim::CountCalls(Sim::TCall::OpenKey) + updates.size());
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), 2u * 6);  // 09:00 and each new hour, as ever

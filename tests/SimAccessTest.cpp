@@ -86,6 +86,17 @@ bool QueryConfig(const Os::TServiceHandle& service) {
   return Os::QueryServiceConfig(service, config);
 }
 
+const std::string SidAdministratorsText = "S-1-5-32-544";
+
+// The present key (or another) with a list that denies Everyone the rights, then grants all.
+void DenyOn(const char* key, std::uint32_t rights, std::uint8_t flags = 0) {
+  Sim::SetKeySecurity(Sim::TView::Bits64, key,
+                      {SidAdministratorsText,
+                       true,
+                       {{AccessDeniedAceType, flags, rights, Sim::SidEveryone},
+                        {AccessAllowedAceType, 0, KeyAllAccess, Sim::SidEveryone}}});
+}
+
 struct TAccessCase {
   const char* Name;
   bool Elevated;
@@ -166,6 +177,56 @@ TEST(SimAccess, GrantsAndRefusesWhereWindowsDoes) {
        [] { return UseService(MaximumAllowed, QueryStatus); }, ErrorSuccess},
       {"MAXIMUM_ALLOWED does not delete a service as a standard user", false,
        [] { return UseService(MaximumAllowed, Remove); }, ErrorAccessDenied},
+      // A key's own access list, checked on top of what a standard user may: an entry that
+      // denies one right asked for refuses the open, even an administrator's.
+      {"a list denying Everyone KEY_SET_VALUE refuses an open for writing", true,
+       [] {
+         DenyOn(Present, KeySetValue);
+         return OpenAndWrite(KeyRead | KeyWrite | View, true);
+       },
+       ErrorAccessDenied},
+      {"the same list lets the key be opened for reading", true,
+       [] {
+         DenyOn(Present, KeySetValue);
+         return OpenAndRead(KeyRead | View);
+       },
+       ErrorSuccess},
+      {"a generic right denied is the rights it maps to", true,
+       [] {
+         DenyOn(Present, GenericWrite);
+         return OpenAndWrite(KeySetValue | View, false);
+       },
+       ErrorAccessDenied},
+      {"an inherit-only entry does not apply to the key itself", true,
+       [] {
+         DenyOn(Present, KeySetValue, InheritOnlyAce);
+         return OpenAndWrite(KeyRead | KeyWrite | View, true);
+       },
+       ErrorSuccess},
+      {"a list that grants too little refuses what it leaves out", true,
+       [] {
+         Sim::SetKeySecurity(
+             Sim::TView::Bits64, Present,
+             {SidAdministratorsText, true, {{AccessAllowedAceType, 0, KeyRead, Sim::SidEveryone}}});
+         return OpenAndWrite(KeyRead | KeyWrite | View, true);
+       },
+       ErrorAccessDenied},
+      {"creating a key asks its parent's list for KEY_CREATE_SUB_KEY", true,
+       [] {
+         DenyOn("SOFTWARE\\Quiventhalmor", KeyCreateSubKey);
+         return Create(Missing, KeyRead | View);
+       },
+       ErrorAccessDenied},
+      {"an entry for another account does not apply", true,
+       [] {
+         Sim::SetKeySecurity(Sim::TView::Bits64, Present,
+                             {SidAdministratorsText,
+                              true,
+                              {{AccessDeniedAceType, 0, KeySetValue, Sim::SidInteractive},
+                               {AccessAllowedAceType, 0, KeyAllAccess, Sim::SidEveryone}}});
+         return OpenAndWrite(KeyRead | KeyWrite | View, true);
+       },
+       ErrorSuccess},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

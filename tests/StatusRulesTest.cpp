@@ -13,6 +13,7 @@
 #include "constants/WindowsUpdateNames.h"
 #include "os/WinValues.h"
 #include "policies/PolicyRules.h"
+#include "status/SettingsKeyAccess.h"
 #include "status/StatusVerdict.h"
 
 namespace {
@@ -26,6 +27,13 @@ TValueRead Dword(std::uint32_t number) {
   value.Kind = TValueRead::TKind::Dword;
   value.Type = Win::RegDword;
   value.Number = number;
+  return value;
+}
+
+TValueRead Refused() {  // a read the registry refused
+  TValueRead value;
+  value.Kind = TValueRead::TKind::Refused;
+  value.Error = Win::ErrorAccessDenied;
   return value;
 }
 
@@ -60,7 +68,7 @@ TStatusReadings Protected() {
   return f;
 }
 
-enum TStore { Gp, Au, Mdm, Settings };
+enum TStore { Gp, Au, Mdm, Settings, Ux };  // Ux: the settings key as the policy rules read it
 struct TSet {
   TStore Store;
   const char* Name;
@@ -74,6 +82,7 @@ TStatusReadings With(const std::vector<TSet>& sets) {
     TKeyRead& key = set.Store == Gp    ? f.Policies.Gp
                     : set.Store == Au  ? f.Policies.Au
                     : set.Store == Mdm ? f.Policies.Mdm
+                    : set.Store == Ux  ? f.Policies.Ux
                                        : f.Settings;
     key.Error = Win::ErrorSuccess;
     key.Values[set.Name] = set.Value;
@@ -497,6 +506,107 @@ const TRuleCase RuleCases[] = {
      4,
      "policy-edu-restart",
      V::PolicyOverride},
+    // Windows' own adjustment of the active hours: off at 0, on at 1 and whatever else it holds.
+    {"SmartActiveHoursState 0",
+     {{Ux, SmartActiveHoursState, Dword(0)}},
+     0,
+     "hours-inside",
+     V::InEffect},
+    {"SmartActiveHoursState 1",
+     {{Ux, SmartActiveHoursState, Dword(1)}},
+     2,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    {"SmartActiveHoursState 2",
+     {{Ux, SmartActiveHoursState, Dword(2)}},
+     2,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    {"SmartActiveHoursState of another type",
+     {{Ux, SmartActiveHoursState, Binary()}},
+     2,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    {"SmartActiveHoursState refused",
+     {{Ux, SmartActiveHoursState, Refused()}},
+     1,
+     "hours-adjusted-unchecked",
+     V::Unchecked},
+    {"SmartActiveHoursState 1 under a policy's hours",
+     {{Ux, SmartActiveHoursState, Dword(1)},
+      {Mdm, ActiveHoursStart, Dword(8)},
+      {Mdm, ActiveHoursEnd, Dword(17)}},
+     4,
+     "hours-adjusted-by-windows",
+     V::NotInEffect},
+    // The Windows 11 options of each kind's deadline: beside their own kind's deadline only.
+    {"no auto-reboot for quality updates beside their deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, Dword(1)},
+      {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
+     3,
+     "deadline-no-auto-reboot-quality",
+     V::Deadline},
+    {"no auto-reboot for feature updates beside the quality deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)},
+      {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
+     3,
+     "deadline-quality",
+     V::Deadline},
+    {"no auto-reboot for feature updates off",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(0)},
+      {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(5)}},
+     3,
+     "deadline-feature",
+     V::Deadline},
+    {"no auto-reboot for feature updates 2",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(2)}},
+     4,
+     "value-out-of-range",
+     V::PolicyOverride},
+    // The engaged restart's deadline: 2 to 30 days, 0 none, and overridden.
+    {"engaged restart deadline 2",
+     {{Mdm, EngagedRestartDeadline, Dword(2)}},
+     3,
+     "engaged-restart-deadline-quality",
+     V::Deadline},
+    {"engaged restart deadline 30 for feature updates",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(30)}},
+     3,
+     "engaged-restart-deadline-feature",
+     V::Deadline},
+    {"engaged restart deadline 0",
+     {{Mdm, EngagedRestartDeadline, Dword(0)}},
+     0,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
+    {"engaged restart deadline 1",
+     {{Mdm, EngagedRestartDeadline, Dword(1)}},
+     4,
+     "value-out-of-range",
+     V::PolicyOverride},
+    {"engaged restart deadline 31",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(31)}},
+     4,
+     "value-out-of-range",
+     V::PolicyOverride},
+    {"engaged restart deadline beside a restart deadline",
+     {{Mdm, EngagedRestartDeadline, Dword(7)}, {Mdm, AutoRestartDeadlinePeriodInDays, Dword(7)}},
+     3,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
+    {"engaged restart deadline beside a compliance deadline",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(7)},
+      {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(7)}},
+     3,
+     "engaged-restart-deadline-feature",
+     V::InEffect},
+    {"engaged restart deadline beside no auto-restart",
+     {{Mdm, EngagedRestartDeadline, Dword(7)},
+      {Au, NoAutoRebootWithLoggedOnUsers, Dword(1)},
+      {Au, AUOptions, Dword(4)}},
+     4,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
 };
 
 class EachRuleAtBelowAndAboveItsThresholds : public ::testing::TestWithParam<TRuleCase> {};
@@ -703,6 +813,115 @@ TEST(StatusRules, TheDialogBreaksRegistryPathsOnlyBetweenNames) {
   for (const char* path : {SettingsKey, PolicyKey, PolicyAuKey})
     EXPECT_NE(joined.find(std::string("HKLM\\") + path), std::string::npos) << path << "\n" << text;
   EXPECT_EQ(joined.find("\r\n\r\n\r\n"), std::string::npos);
+}
+
+// The settings key's access list as Windows answers a request by LocalSystem's token: in
+// sequence, a deny of any right asked for refuses, allows add up, and what none allows stays
+// refused; no list grants all, an empty one nothing; inherit-only entries and other accounts'
+// entries do not count.
+TEST(StatusRules, TheSettingsKeysListAnswersAsWindowsWould) {
+  const std::vector<std::string> system = {"S-1-5-18", "S-1-5-32-544", "S-1-1-0", "S-1-5-11"};
+  constexpr std::uint32_t Wanted = Win::KeyRead | Win::KeyWrite;
+  using E = Os::TAccessEntry;
+  const E allowAll{Win::AccessAllowedAceType, 0, Win::KeyAllAccess, "S-1-5-18"};
+  const struct {
+    const char* Name;
+    Os::TFileSecurity Security;
+    bool Granted;
+    int DenyingEntry;
+    std::uint32_t Missing;
+  } cases[] = {
+      {"no list", {"S-1-5-32-544", false, {}}, true, -1, 0},
+      {"an empty list", {"S-1-5-32-544", true, {}}, false, -1, Wanted},
+      {"SYSTEM full control", {"S-1-5-32-544", true, {allowAll}}, true, -1, 0},
+      {"Everyone denied KEY_SET_VALUE first",
+       {"S-1-5-32-544",
+        true,
+        {{Win::AccessDeniedAceType, 0, Win::KeySetValue, "S-1-1-0"}, allowAll}},
+       false,
+       0,
+       Win::KeySetValue},
+      {"a deny after the allow that granted all",
+       {"S-1-5-32-544",
+        true,
+        {allowAll, {Win::AccessDeniedAceType, 0, Win::KeySetValue, "S-1-1-0"}}},
+       true,
+       -1,
+       0},
+      {"a denied generic write",
+       {"S-1-5-32-544",
+        true,
+        {{Win::AccessDeniedAceType, 0, Win::GenericWrite, "S-1-5-32-544"}, allowAll}},
+       false,
+       0,
+       Win::KeyWrite},
+      {"an inherit-only deny",
+       {"S-1-5-32-544",
+        true,
+        {{Win::AccessDeniedAceType, Win::InheritOnlyAce, Win::KeySetValue, "S-1-1-0"}, allowAll}},
+       true,
+       -1,
+       0},
+      {"another account's deny",
+       {"S-1-5-32-544",
+        true,
+        {{Win::AccessDeniedAceType, 0, Win::KeySetValue, "S-1-5-4"}, allowAll}},
+       true,
+       -1,
+       0},
+      {"reading only",
+       {"S-1-5-32-544", true, {{Win::AccessAllowedAceType, 0, Win::KeyRead, "S-1-5-18"}}},
+       false,
+       -1,
+       Win::KeySetValue | Win::KeyCreateSubKey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TAccessAnswer answer = AnswerOf(c.Security, system, Wanted);
+    EXPECT_EQ(answer.Granted, c.Granted);
+    EXPECT_EQ(answer.DenyingEntry, c.DenyingEntry);
+    EXPECT_EQ(answer.Missing, c.Missing);
+  }
+}
+
+// What the service manager says of a stopped service beyond its state, and the mark of
+// deletion: each its words and weight, and who leads.
+TEST(StatusRules, TheServicesStopsAndMarkInTheirOwnWords) {
+  const struct {
+    const char* Name;
+    std::uint32_t State;
+    std::uint32_t Win32;
+    bool Marked;
+    bool Unwritable;
+    const char* Leading;
+    int ExitCode;
+  } cases[] = {
+      {"never started since boot", Win::ServiceStopped, 1077, false, false, "service-stopped", 2},
+      {"its process ended", Win::ServiceStopped, 1067, false, false, "service-stopped", 2},
+      {"marked while it runs", Win::ServiceRunning, 0, true, false, "service-marked-for-deletion",
+       2},
+      {"marked and stopped: the stop leads", Win::ServiceStopped, 0, true, false, "service-stopped",
+       2},
+      {"its process ended on a key it may not write", Win::ServiceStopped, 1067, false, true,
+       "settings-key-not-writable", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStatusReadings f = Protected();
+    f.Service.State = c.State;
+    if (c.State == Win::ServiceStopped) f.Service.Win32ExitCode = c.Win32;
+    if (c.Marked) f.Service.Key.Values["DeleteFlag"] = Dword(1);
+    f.SettingsAccess.Path = SettingsKey;
+    f.SettingsAccess.Security = {"S-1-5-32-544", true, {}};
+    if (!c.Unwritable)
+      f.SettingsAccess.Security.Dacl = {
+          {Win::AccessAllowedAceType, 0, Win::KeyAllAccess, "S-1-5-18"}};
+    const TStatusReport report = JudgeStatus(f);
+    EXPECT_EQ(report.ExitCode(), c.ExitCode) << report.Text();
+    const TWeighing weighing = Weigh(report.Findings);
+    ASSERT_NE(weighing.Leading, nullptr);
+    EXPECT_EQ(std::string(weighing.Leading->Code), c.Leading) << report.Text();
+  }
 }
 
 }  // namespace

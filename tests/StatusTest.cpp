@@ -497,6 +497,111 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
        {"Group Policy (HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate): could not "
         "be read (error 5)."},
        2},
+      {"Windows adjusts the active hours itself",
+       [] {
+         Protected();
+         Set(SettingsKey, "SmartActiveHoursState", 1);
+       },
+       {HoursRightLine,
+        "SmartActiveHoursState 1 (HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings): Windows "
+        "adjusts the active hours itself from this PC's use ('Adjust active hours automatically' "
+        "is on) and may replace the hours the service sets. Turn off \"Adjust active hours "
+        "automatically\" in Settings (Windows Update, active hours), or as an administrator run "
+        "reg add \"HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings\" /v "
+        "SmartActiveHoursState "
+        "/t REG_DWORD /d 0 /f /reg:64.",
+        "Verdict: not in effect: Windows adjusts the active hours itself ('Adjust active hours "
+        "automatically' is on) (exit code 2)."},
+       2},
+      {"Windows' own adjustment off",
+       [] {
+         Protected();
+         Set(SettingsKey, "SmartActiveHoursState", 0);
+       },
+       {HoursRightLine, "Verdict: in effect (exit code 0)."},
+       0},
+      {"registered and not started since Windows started",
+       [] {
+         Protected();
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, 1077);
+       },
+       {"Service QuiventhalmorService: stopped, not started since Windows started (Win32 code "
+        "1077), automatic start; its program is this exe.",
+        "Verdict: not in effect: the service has not been started since Windows started (exit "
+        "code 2)."},
+       2},
+      {"its process ended without a stop report",
+       [] {
+         Protected();
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, 1067);
+       },
+       {"Service QuiventhalmorService: stopped: its process ended without reporting a stop "
+        "(Win32 error 1067), automatic start; its program is this exe.",
+        "Verdict: not in effect: the service's process ended without reporting a stop (exit "
+        "code 2)."},
+       2},
+      {"uninstalled while it runs",
+       [] {
+         Protected();
+         Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerConnect);
+         ASSERT_TRUE(Os::DeleteService(Os::OpenService(manager, ServiceName, Win::Delete)));
+       },
+       {RunningLine,
+        "Service QuiventhalmorService: marked for deletion (DeleteFlag 1 in "
+        "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuiventhalmorService): Windows removes it "
+        "once it has stopped and no program holds it open, at the latest when Windows restarts.",
+        HoursRightLine,
+        "Verdict: in effect until the service stops: it is marked for deletion (exit code 2)."},
+       2},
+      {"the settings key's list denies LocalSystem setting values",
+       [] {
+         Protected();
+         Sim::SetKeySecurity(TView::Bits64, SettingsKey,
+                             {"S-1-5-32-544",
+                              true,
+                              {{Win::AccessDeniedAceType, 0, Win::KeySetValue, "S-1-1-0"},
+                               {Win::AccessAllowedAceType, 0, Win::KeyAllAccess, "S-1-5-18"},
+                               {Win::AccessAllowedAceType, 0, Win::KeyRead, "S-1-5-32-545"}}});
+       },
+       {"The access list of HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings (64-bit view) "
+        "keeps LocalSystem, as which the service runs, from being able to open it to set values "
+        "in it: entry 1, deny 0x00000002 to S-1-1-0 denies KEY_SET_VALUE. The service cannot "
+        "write the active hours and its process ends at its first update, without a stop "
+        "report. As an administrator, remove that entry or give SYSTEM Full Control of the key "
+        "(regedit, the key's Permissions), then start the service.",
+        RunningLine, HoursRightLine,
+        "Verdict: not in effect: LocalSystem may not set values in the settings key (exit code "
+        "2)."},
+       2},
+      {"the missing settings key's parent grants LocalSystem no creation",
+       [] {
+         Register(Win::ServiceStopped);
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, 1067);
+         Sim::PlantKey(TView::Bits64, "SOFTWARE\\Microsoft\\WindowsUpdate\\UX");
+         Sim::SetKeySecurity(TView::Bits64, "SOFTWARE\\Microsoft\\WindowsUpdate\\UX",
+                             {"S-1-5-32-544",
+                              true,
+                              {{Win::AccessAllowedAceType, 0, Win::KeyRead, "S-1-5-18"},
+                               {Win::AccessAllowedAceType, 0, Win::KeyRead, "S-1-5-32-545"}}});
+       },
+       {"The access list of HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX (64-bit view) keeps "
+        "LocalSystem, as which the service runs, from being able to create the settings key in "
+        "it: no entry allows KEY_CREATE_SUB_KEY. The service cannot write the active hours and "
+        "its process ends at its first update, without a stop report. As an administrator, "
+        "remove that entry or give SYSTEM Full Control of the key (regedit, the key's "
+        "Permissions), then start the service.",
+        "Verdict: not in effect: LocalSystem may not create the settings key (exit code 2)."},
+       2},
+      {"the settings key's list unreadable",
+       [] {
+         Protected();
+         Sim::FailCall(Sim::TCall::GetKeySecurity, Win::ErrorAccessDenied);
+       },
+       {"Whether the service may write the settings key could not be checked: the access list of "
+        "HKLM\\SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings (64-bit view) could not be read "
+        "(error 5).",
+        "Verdict: in effect (exit code 0)."},
+       0},
   };
 }
 
@@ -560,6 +665,7 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::CloseServiceHandle:
       case Sim::TCall::WriteStandardOutput:
       case Sim::TCall::GetFileSecurity:    // the owner and access list, read with READ_CONTROL
+      case Sim::TCall::GetKeySecurity:     // the settings key's likewise
       case Sim::TCall::GetProcessUserSid:  // the account it runs as, from its own token
       case Sim::TCall::GetFinalPath:       // the program opened for no access, its name read
       case Sim::TCall::GetDriveType:
@@ -569,8 +675,10 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
                       << static_cast<int>(call.Call);
     }
   }
-  EXPECT_EQ(keysOpened, 5u);  // settings, two policy keys, the MDM store, RebootRequired
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 3u);  // the two missing ones never opened
+  // The service's key (for a mark of deletion), the settings (for the hours, and again with the
+  // policy stores for Windows' own switch), two policy keys, the MDM store, RebootRequired.
+  EXPECT_EQ(keysOpened, 7u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the three missing ones never opened
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);
   // Opening for reading creates nothing, and what was there stays as it was.
   EXPECT_FALSE(Sim::KeyExists(TView::Bits64, PolicyAu));

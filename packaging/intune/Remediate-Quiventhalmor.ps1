@@ -4,7 +4,8 @@
 #
 # Mends what /status calls fixable (exit code 2): deletes a stored active-hours value the
 # service cannot use (the service stops on it and writes it again within a minute of its
-# next start), sets the service to start automatically, starts it (continues it when
+# next start), turns off Windows' own adjustment of the active hours (SmartActiveHoursState
+# 0), sets the service to start automatically, starts it (continues it when
 # paused), then asks /status again for up to a minute. Changes nothing for a deadline (3) or
 # a policy (4): only whoever sets the policy can change those. Ends with 0 when the verdict is
 # then "in effect", else 1; writes exactly one line, nothing to standard error.
@@ -345,8 +346,28 @@ function Remove-QuivUnusableHours($Report) {
     return $done
 }
 
+# Sets one REG_DWORD below HKLM in the given registry view, under a key that exists.
+function Set-QuivRegistryValue([string]$Path, [string]$Name, [int]$Value, [string]$View) {
+    $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', $View)
+    try {
+        $key = $base.OpenSubKey($Path, $true)
+        if ($null -eq $key) { throw "no key HKLM\$Path" }
+        try { $key.SetValue($Name, $Value, 'DWord') } finally { $key.Close() }
+    } finally { $base.Close() }
+}
+
+# Windows' own adjustment of the active hours ("Adjust active hours automatically"), turned
+# off where /status found it: that one value, in the 64-bit view, under the settings key only.
+function Disable-QuivWindowsAdjustment($Report) {
+    $found = @($Report.findings | Where-Object {
+            $_.code -eq 'hours-adjusted-by-windows' -and $_.key -eq "HKLM\$SettingsKey" })
+    if ($found.Count -eq 0) { return @() }
+    Set-QuivRegistryValue $SettingsKey 'SmartActiveHoursState' 0 'Registry64'
+    return @('set SmartActiveHoursState 0 (Windows no longer adjusts the active hours itself)')
+}
+
 function Repair-QuivService($Report) {
-    $done = @(Remove-QuivUnusableHours $Report)
+    $done = @(Remove-QuivUnusableHours $Report) + @(Disable-QuivWindowsAdjustment $Report)
     if ($Report.service.startType -ne 'automatic start') {
         Set-Service -Name $ServiceName -StartupType Automatic
         $done += 'set it to start automatically'

@@ -14,6 +14,9 @@ namespace WuNames {
 inline constexpr const char* SettingsKey = "SOFTWARE\\Microsoft\\WindowsUpdate\\UX\\Settings";
 inline constexpr const char* ActiveHoursStart = "ActiveHoursStart";
 inline constexpr const char* ActiveHoursEnd = "ActiveHoursEnd";
+// Beside them, Windows' own switch for "Adjust active hours automatically" (Settings); the
+// service only reads it.
+inline constexpr const char* SmartActiveHoursState = "SmartActiveHoursState";
 
 // Windows Update keeps these keys in the 64-bit view; a 32-bit exe must ask for it.
 // The service reads and writes the settings key; /status only reads, every key.
@@ -45,6 +48,13 @@ inline constexpr const char* ConfigureDeadlineGracePeriod = "ConfigureDeadlineGr
 inline constexpr const char* ConfigureDeadlineGracePeriodForFeatureUpdates =
     "ConfigureDeadlineGracePeriodForFeatureUpdates";
 inline constexpr const char* ConfigureDeadlineNoAutoReboot = "ConfigureDeadlineNoAutoReboot";
+inline constexpr const char* ConfigureDeadlineNoAutoRebootForQualityUpdates =
+    "ConfigureDeadlineNoAutoRebootForQualityUpdates";
+inline constexpr const char* ConfigureDeadlineNoAutoRebootForFeatureUpdates =
+    "ConfigureDeadlineNoAutoRebootForFeatureUpdates";
+inline constexpr const char* EngagedRestartDeadline = "EngagedRestartDeadline";
+inline constexpr const char* EngagedRestartDeadlineForFeatureUpdates =
+    "EngagedRestartDeadlineForFeatureUpdates";
 inline constexpr const char* SetAutoRestartDeadline = "SetAutoRestartDeadline";
 inline constexpr const char* AutoRestartDeadlinePeriodInDays = "AutoRestartDeadlinePeriodInDays";
 inline constexpr const char* AutoRestartDeadlinePeriodInDaysForFeatureUpdates =

@@ -264,7 +264,7 @@ struct TAccessEntry {
   std::string Sid;
 };
 
-// A file's or folder's owner and access list. HasDacl false is a null access list,
+// A file's, folder's or registry key's owner and access list. HasDacl false is a null access list,
 // which lets everyone do everything; an empty list lets nobody do anything.
 struct TFileSecurity {
   std::string Owner;  // text form; empty when the object has no owner
@@ -276,6 +276,14 @@ struct TFileSecurity {
 // SE_FILE_OBJECT). Returns the Win32 error code; on failure security is left empty.
 // The security descriptor the system allocates is freed before this returns.
 [[nodiscard]] std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security);
+
+// Reads the owner and access list of the registry key subKey below the predefined root key,
+// in the same shape as a file's, from the view (Win::KeyWow64_64Key or Win::KeyWow64_32Key):
+// RegOpenKeyEx with READ_CONTROL, then RegGetKeySecurity. Returns the Win32 error code: a
+// missing key is ErrorFileNotFound; on failure security is left empty. The key it opens is
+// closed before this returns.
+[[nodiscard]] std::uint32_t GetRegistryKeySecurity(std::uint32_t rootKey, const std::string& subKey,
+                                                   std::uint32_t view, TFileSecurity& security);
 
 // The SID, in text form, of the account the process runs as (its token's user).
 // Returns the Win32 error code; sid is empty on failure.

@@ -1,6 +1,7 @@
 // What the service watches while it runs: the verdict of /status's policy and deadline rules
-// alone, from the policy stores alone. The service's own state and the stored hours are not
-// part of it: the running service is the one that sets them.
+// alone, from the policy stores and Windows' own switch for adjusting the active hours alone. The
+// service's own state and the stored hours are not part of it: the running service is the one that
+// sets them.
 #pragma once
 
 #include <string>

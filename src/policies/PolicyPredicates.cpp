@@ -447,3 +447,120 @@ void FeatureRestartDeadline(const TPolicyContext& c, const TStore& store, const 
 }
 
 }  // namespace PolicyRule
+
+namespace PolicyRule {
+
+// Windows' own adjustment of the active hours, "Adjust active hours automatically" in
+// Settings. Microsoft says that it exists ([CSP], Update/NoUpdateNotificationsDuringActiveHours:
+// "You can set active hours by setting "Turn off auto-restart for updates during active hours"
+// or allow the device to set active hours based on user behavior"; and "the intelligent active
+// hours window calculated on the device"), but no Microsoft page found says where Windows keeps
+// that switch or what becomes of hours set beside it while it is on. Settings sets the hours from
+// the PC's use while it is on, and the public scripts and tools that set ActiveHoursStart and
+// ActiveHoursEnd set SmartActiveHoursState 0 beside them "to prevent Windows from overriding the
+// values". So it weighs as a cause this PC's administrator mends: 1, and any other value but 0
+// (what Windows makes of that is not documented either), counts as on, the reading that claims no
+// protection; 0 or none is off.
+void WindowsAdjustsHours(const TPolicyContext&, const TStore& store, const TRuleRow& row,
+                         std::vector<TFinding>& out) {
+  const TValueRead& state = store.Key.Value(SmartActiveHoursState);
+  const std::string where = std::string(" (HKLM\\") + store.Key.Path + ")";
+  if (state.Kind == TValueRead::TKind::Refused) {
+    out.push_back(MakeOf(row, TVerdict::Unchecked, store,
+                         std::string("Windows' own adjustment of the active hours") + where +
+                             ": SmartActiveHoursState could not be read (error " +
+                             std::to_string(state.Error) + ").",
+                         "SmartActiveHoursState could not be read", row.OtherCode));
+    return;
+  }
+  if (!state.Present() || state.Is(0)) return;
+  const std::string fix =
+      "Turn off \"Adjust active hours automatically\" in Settings (Windows Update, active "
+      "hours), or as an administrator run reg add \"HKLM\\" +
+      store.Key.Path + "\" /v SmartActiveHoursState /t REG_DWORD /d 0 /f /reg:64.";
+  const std::string meaning =
+      state.Is(1) ? ": Windows adjusts the active hours itself from this PC's use ('Adjust active "
+                    "hours automatically' is on) and may replace the hours the service sets. "
+                  : ": not the 0 or 1 of Windows' switch 'Adjust active hours automatically'; "
+                    "what Windows makes of it is not documented, so /status takes it for on: "
+                    "Windows may replace the hours the service sets. ";
+  TFinding finding =
+      MakeOf(row, row.Weight, store, Shown(SmartActiveHoursState, state) + where + meaning + fix,
+             state.Is(1) ? "Windows adjusts the active hours itself ('Adjust active hours "
+                           "automatically' is on)"
+                         : "SmartActiveHoursState holds a value taken for 'Adjust active hours "
+                           "automatically' on");
+  finding.Advice =
+      "Starting the service does not help: Windows may replace the hours it sets. " + fix;
+  out.push_back(std::move(finding));
+}
+
+// The option of each kind's compliance deadline (Windows 11): "You can set the device to delay
+// restarting until both the deadline and grace period have expired", and once the deadline
+// has passed "restarts will occur regardless of active hours": a deadline, as the deadline
+// itself is. Said beside the deadline of its kind only, which it is an option of.
+void NoAutoRestartOfKind(const TStore& store, const TRuleRow& row, const char* deadline,
+                         const char* name, const char* what, std::vector<TFinding>& out) {
+  if (!store.Key.Value(deadline).Present() || !On(store, name)) return;
+  out.push_back(MakeOf(row, row.Weight, store,
+                       std::string(store.Label) +
+                           " keeps Windows from restarting on its own until the deadline for " +
+                           what + " and its grace period have passed (" +
+                           Shown(name, store.Key.Value(name)) +
+                           "), and then it restarts regardless of active hours.",
+                       std::string(store.Label) + " restarts at the deadline for " + what +
+                           " regardless of active hours (" + name + ")"));
+}
+
+void QualityDeadlineNoAutoRestart(const TPolicyContext&, const TStore& store, const TRuleRow& row,
+                                  std::vector<TFinding>& out) {
+  NoAutoRestartOfKind(store, row, ConfigureDeadlineForQualityUpdates,
+                      ConfigureDeadlineNoAutoRebootForQualityUpdates, "quality updates", out);
+}
+
+void FeatureDeadlineNoAutoRestart(const TPolicyContext&, const TStore& store, const TRuleRow& row,
+                                  std::vector<TFinding>& out) {
+  NoAutoRestartOfKind(store, row, ConfigureDeadlineForFeatureUpdates,
+                      ConfigureDeadlineNoAutoRebootForFeatureUpdates, "feature updates", out);
+}
+
+// The engaged restart's deadline: after it Windows restarts "regardless of active hours"; 0
+// is no automatic restart at all. The three policies its page names override it, and so does
+// a compliance deadline of its store (which overrides "Specify Engaged restart transition and
+// notification schedule for updates"). The restart deadline of either kind counts, for the
+// page names the policy, not one kind of it.
+void EngagedRestart(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
+                    const char* name, const char* what, std::vector<TFinding>& out) {
+  const TValueRead& days = store.Key.Value(name);
+  if (!days.Present()) return;
+  const std::string head = std::string(store.Label) + " sets an engaged-restart deadline for " +
+                           what + ": " + (days.IsDword() ? Days(days.Number) : Shown(name, days)) +
+                           " after the restart is pending (" + name + ")";
+  const bool overridden = c.NoAutoReboot || c.AlwaysAutoRebootAtScheduledTime ||
+                          c.DeadlineOf(store) ||
+                          AnyPresent(store, {AutoRestartDeadlinePeriodInDays,
+                                             AutoRestartDeadlinePeriodInDaysForFeatureUpdates});
+  if (days.Is(0))
+    out.push_back(MakeOf(row, TVerdict::InEffect, store,
+                         head + ": no automatic restart, the user schedules it.", ""));
+  else if (overridden)
+    out.push_back(MakeOf(row, TVerdict::InEffect, store,
+                         head + ": no effect beside the policy above or below that overrides it.",
+                         ""));
+  else
+    out.push_back(
+        MakeOf(row, row.Weight, store, head + ": then Windows restarts regardless of active hours.",
+               std::string(store.Label) + " sets an engaged-restart deadline for " + what));
+}
+
+void QualityEngagedRestartDeadline(const TPolicyContext& c, const TStore& store,
+                                   const TRuleRow& row, std::vector<TFinding>& out) {
+  EngagedRestart(c, store, row, EngagedRestartDeadline, "quality updates", out);
+}
+
+void FeatureEngagedRestartDeadline(const TPolicyContext& c, const TStore& store,
+                                   const TRuleRow& row, std::vector<TFinding>& out) {
+  EngagedRestart(c, store, row, EngagedRestartDeadlineForFeatureUpdates, "feature updates", out);
+}
+
+}  // namespace PolicyRule

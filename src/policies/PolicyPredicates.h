@@ -19,14 +19,23 @@ struct TStoreRead {
 
 // What a rule needs: the stores, and the conclusions other rules draw first.
 struct TPolicyContext {
-  TStoreRead Gp, Au, Mdm;
+  TStoreRead Gp, Au, Mdm, Ux;
   bool GpDeadline = false;                       // a compliance deadline set by Group Policy
   bool MdmDeadline = false;                      // a compliance deadline set by MDM
   bool NoAutoReboot = false;                     // NoAutoRebootWithLoggedOnUsers applies
   bool AlwaysAutoRebootAtScheduledTime = false;  // AlwaysAutoRebootAtScheduledTime applies
 
   const TStoreRead& Of(TPolicyStore store) const {
-    return store == TPolicyStore::Mdm ? Mdm : store == TPolicyStore::Au ? Au : Gp;
+    switch (store) {
+      case TPolicyStore::Au:
+        return Au;
+      case TPolicyStore::Mdm:
+        return Mdm;
+      case TPolicyStore::Ux:
+        return Ux;
+      default:
+        return Gp;
+    }
   }
   bool DeadlineOf(const TStoreRead& store) const { return store.Mdm ? MdmDeadline : GpDeadline; }
 };
@@ -70,5 +79,15 @@ void QualityRestartDeadline(const TPolicyContext&, const TStore&, const TRuleRow
                             std::vector<TFinding>&);
 void FeatureRestartDeadline(const TPolicyContext&, const TStore&, const TRuleRow&,
                             std::vector<TFinding>&);
+void WindowsAdjustsHours(const TPolicyContext&, const TStore&, const TRuleRow&,
+                         std::vector<TFinding>&);
+void QualityDeadlineNoAutoRestart(const TPolicyContext&, const TStore&, const TRuleRow&,
+                                  std::vector<TFinding>&);
+void FeatureDeadlineNoAutoRestart(const TPolicyContext&, const TStore&, const TRuleRow&,
+                                  std::vector<TFinding>&);
+void QualityEngagedRestartDeadline(const TPolicyContext&, const TStore&, const TRuleRow&,
+                                   std::vector<TFinding>&);
+void FeatureEngagedRestartDeadline(const TPolicyContext&, const TStore&, const TRuleRow&,
+                                   std::vector<TFinding>&);
 
 }  // namespace PolicyRule

@@ -14,12 +14,14 @@
 #include "policies/Verdicts.h"
 
 // The three policy stores: Group Policy's key, its Automatic Updates subkey, and the MDM
-// policy store (constants/WindowsUpdateNames.h has their paths).
-enum class TPolicyStore { Gp, Au, Mdm };
+// policy store (constants/WindowsUpdateNames.h has their paths); and Windows Update's own
+// settings key, where the rules read Windows' switch for adjusting the active hours itself,
+// which weighs against the service's hours as a policy does and is not one.
+enum class TPolicyStore { Gp, Au, Mdm, Ux };
 
-// The three as read, each a TKeyRead of its path.
+// The four as read, each a TKeyRead of its path (Ux: nothing read is nothing set).
 struct TPolicyStores {
-  TKeyRead Gp, Au, Mdm;
+  TKeyRead Gp, Au, Mdm, Ux;
 };
 
 struct TPolicyContext;

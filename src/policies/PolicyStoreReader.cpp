@@ -6,5 +6,6 @@ TPolicyStores ReadPolicyStores() {
   using namespace WuNames;
   return {ReadKey(PolicyKey, PolicyValueNames(TPolicyStore::Gp)),
           ReadKey(PolicyAuKey, PolicyValueNames(TPolicyStore::Au)),
-          ReadKey(MdmKey, PolicyValueNames(TPolicyStore::Mdm))};
+          ReadKey(MdmKey, PolicyValueNames(TPolicyStore::Mdm)),
+          ReadKey(SettingsKey, PolicyValueNames(TPolicyStore::Ux))};
 }

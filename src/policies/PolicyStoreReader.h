@@ -1,5 +1,6 @@
-// Reads the three policy stores, and nothing else: what the service's hourly check weighs,
-// and what /status weighs beside the service's own findings.
+// Reads the three policy stores and Windows' own switch beside the stored hours, and nothing
+// else: what the service's hourly check weighs, and what /status weighs beside the service's
+// own findings.
 #pragma once
 
 #include "policies/PolicyRules.h"

@@ -84,8 +84,36 @@ constexpr const char* RestartDeadlineQuote =
     "effect: 1. No auto-restart with logged on users for scheduled automatic updates "
     "installations. 2. Always automatically restart at scheduled time.";
 
+constexpr const char* WindowsAdjustsSource =
+    "none: no Microsoft page says where Windows keeps \"Adjust active hours automatically\"";
+constexpr const char* NoAutoRebootOfKindSource =
+    "[CSP], Update/ConfigureDeadlineNoAutoRebootForQualityUpdates and "
+    "Update/ConfigureDeadlineNoAutoRebootForFeatureUpdates";
+constexpr const char* NoAutoRebootOfKindQuote =
+    "You can set the device to delay restarting until both the deadline and grace period have "
+    "expired. ... Once the deadline has passed, restarts will occur regardless of active hours, "
+    "and users won't be able to reschedule.";
+constexpr const char* EngagedRestartSource =
+    "[CSP], Update/EngagedRestartDeadline and Update/EngagedRestartDeadlineForFeatureUpdates";
+constexpr const char* EngagedRestartQuote =
+    "You can specify the deadline in days before automatically scheduling and executing a "
+    "pending restart regardless of active hours. The deadline can be set between 2 and 30 days "
+    "from the time the restart becomes pending. ... If you don't specify a deadline or if the "
+    "deadline is set to 0, the PC won't automatically restart ... Enabling any of the following "
+    "policies will override the above policy: 1. No auto-restart with logged-on users for "
+    "scheduled automatic updates installations 1. Always automatically restart at scheduled "
+    "time. 1. Specify deadline before auto-restart for update installation.";
+
 // The decision table, in the order the lines appear.
 constexpr TRuleRow Rules[] = {
+    {"hours-adjusted-by-windows",
+     S::Ux,
+     {SmartActiveHoursState},
+     V::NotInEffect,
+     WindowsAdjustsSource,
+     "",
+     WindowsAdjustsHours,
+     "hours-adjusted-unchecked"},
     {"store-unchecked", S::Gp, {}, V::Unchecked, ReadingSource, "", Refusals},
     {"store-unchecked", S::Au, {}, V::Unchecked, ReadingSource, "", Refusals},
     {"store-unchecked", S::Mdm, {}, V::Unchecked, ReadingSource, "", Refusals},
@@ -235,6 +263,20 @@ constexpr TRuleRow Rules[] = {
      NoAutoRebootDeadlineSource,
      NoAutoRebootDeadlineQuote,
      DeadlineNoAutoRestart},
+    {"deadline-no-auto-reboot-quality",
+     S::Mdm,
+     {ConfigureDeadlineNoAutoRebootForQualityUpdates, ConfigureDeadlineForQualityUpdates},
+     V::Deadline,
+     NoAutoRebootOfKindSource,
+     NoAutoRebootOfKindQuote,
+     QualityDeadlineNoAutoRestart},
+    {"deadline-no-auto-reboot-feature",
+     S::Mdm,
+     {ConfigureDeadlineNoAutoRebootForFeatureUpdates, ConfigureDeadlineForFeatureUpdates},
+     V::Deadline,
+     NoAutoRebootOfKindSource,
+     NoAutoRebootOfKindQuote,
+     FeatureDeadlineNoAutoRestart},
     {"restart-deadline-quality",
      S::Gp,
      {SetAutoRestartDeadline, AutoRestartDeadlinePeriodInDays},
@@ -263,6 +305,20 @@ constexpr TRuleRow Rules[] = {
      RestartDeadlineSource,
      RestartDeadlineQuote,
      FeatureRestartDeadline},
+    {"engaged-restart-deadline-quality",
+     S::Mdm,
+     {EngagedRestartDeadline},
+     V::Deadline,
+     EngagedRestartSource,
+     EngagedRestartQuote,
+     QualityEngagedRestartDeadline},
+    {"engaged-restart-deadline-feature",
+     S::Mdm,
+     {EngagedRestartDeadlineForFeatureUpdates},
+     V::Deadline,
+     EngagedRestartSource,
+     EngagedRestartQuote,
+     FeatureEngagedRestartDeadline},
 };
 
 constexpr std::uint32_t No = NoOtherValue;
@@ -331,11 +387,20 @@ constexpr TRangeRow Ranges[] = {
     {S::Mdm, AutoRestartDeadlinePeriodInDays, 2, 30, No, nullptr, "a deadline"},
     {S::Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, 2, 30, No, nullptr, "a deadline"},
     {S::Mdm, SetEDURestart, 0, 1, No, nullptr, "on"},
+    // [CSP], ConfigureDeadlineNoAutoRebootForQualityUpdates and ...ForFeatureUpdates: "0
+    // (Default) Disabled.", "1 Enabled."; EngagedRestartDeadline and ...ForFeatureUpdates:
+    // "Range: [2-30]", and 0 the page gives a meaning of its own.
+    {S::Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, 0, 1, No, nullptr, "on"},
+    {S::Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, 0, 1, No, nullptr, "on"},
+    {S::Mdm, EngagedRestartDeadline, 2, 30, 0, nullptr, "a deadline"},
+    {S::Mdm, EngagedRestartDeadlineForFeatureUpdates, 2, 30, 0, nullptr, "a deadline"},
 };
 
-TPolicyContext ContextOf(const TKeyRead& gp, const TKeyRead& au, const TKeyRead& mdm) {
-  TPolicyContext c{
-      {"Group Policy", gp, false}, {"Group Policy", au, false}, {"MDM policy", mdm, true}};
+TPolicyContext ContextOf(const TPolicyStores& stores) {
+  TPolicyContext c{{"Group Policy", stores.Gp, false},
+                   {"Group Policy", stores.Au, false},
+                   {"MDM policy", stores.Mdm, true},
+                   {"Windows Update's settings", stores.Ux, false}};
   c.GpDeadline = ComplianceDeadline(c.Gp);
   c.MdmDeadline = ComplianceDeadline(c.Mdm);
   c.NoAutoReboot = NoAutoRebootApplies(c);
@@ -343,8 +408,8 @@ TPolicyContext ContextOf(const TKeyRead& gp, const TKeyRead& au, const TKeyRead&
   return c;
 }
 
-std::vector<TFinding> FindingsOf(const TKeyRead& gp, const TKeyRead& au, const TKeyRead& mdm) {
-  const TPolicyContext context = ContextOf(gp, au, mdm);
+std::vector<TFinding> FindingsOf(const TPolicyStores& stores) {
+  const TPolicyContext context = ContextOf(stores);
   std::vector<TFinding> out;
   for (const TRuleRow& row : Rules) row.Predicate(context, context.Of(row.Store), row, out);
   return out;
@@ -376,18 +441,18 @@ std::vector<std::string> ValueNamesOfRows(TPolicyStore store) {
 }  // namespace
 
 const std::vector<std::string>& PolicyValueNames(TPolicyStore store) {
-  static const std::vector<std::string> names[] = {ValueNamesOfRows(TPolicyStore::Gp),
-                                                   ValueNamesOfRows(TPolicyStore::Au),
-                                                   ValueNamesOfRows(TPolicyStore::Mdm)};
+  static const std::vector<std::string> names[] = {
+      ValueNamesOfRows(TPolicyStore::Gp), ValueNamesOfRows(TPolicyStore::Au),
+      ValueNamesOfRows(TPolicyStore::Mdm), ValueNamesOfRows(TPolicyStore::Ux)};
   return names[static_cast<std::size_t>(store)];
 }
 
 std::vector<TFinding> PolicyAndDeadlineFindings(const TPolicyStores& stores) {
-  return FindingsOf(stores.Gp, stores.Au, stores.Mdm);
+  return FindingsOf(stores);
 }
 
 std::uint32_t MaxActiveHoursRange(const TPolicyStores& stores) {
-  const TPolicyContext c = ContextOf(stores.Gp, stores.Au, stores.Mdm);
+  const TPolicyContext c = ContextOf(stores);
   std::uint32_t hours = DefaultMaxRangeHours;
   for (const TStore* store : {&c.Gp, &c.Mdm})
     if (const TValueRead* range = MaxRangeSet(*store)) hours = std::min(hours, RangeHours(*range));

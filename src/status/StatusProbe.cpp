@@ -4,6 +4,7 @@
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "policies/PolicyStoreReader.h"
+#include "status/SettingsKeyAccess.h"
 #include "status/StatusVerdict.h"
 
 namespace {
@@ -12,6 +13,8 @@ using namespace WuNames;
 
 // The stored active hours: the service's two values, and no others.
 const std::vector<std::string> SettingsValues = {ActiveHoursStart, ActiveHoursEnd};
+// What the service control manager leaves in a service's key when DeleteService marks it.
+constexpr const char* DeleteFlag = "DeleteFlag";
 
 // Status and registration are read separately: one refused query leaves the other.
 TServiceReading ProbeService(const std::string& name) {
@@ -39,6 +42,13 @@ TServiceReading ProbeService(const std::string& name) {
     }
   } else
     finding.StateError = Os::LastError();
+  // DeleteService, Remarks: "The DeleteService function marks a service for deletion from the
+  // service control manager database. The database entry is not removed until all open
+  // handles to the service have been closed by calls to the CloseServiceHandle function, and
+  // the service is not running." No query of the service manager's tells a marked service
+  // from another (a change of its configuration is refused with ERROR_SERVICE_MARKED_FOR_DELETE,
+  // but that is a change); the mark it keeps in the service's key is read instead.
+  finding.Key = ReadKey(("SYSTEM\\CurrentControlSet\\Services\\" + name).c_str(), {DeleteFlag});
   Os::TServiceConfig config;
   if (Os::QueryServiceConfig(service, config)) {
     finding.StartType = config.StartType;
@@ -66,6 +76,7 @@ TStatusReadings ProbeStatus(const std::string& serviceName) {
         FindLocationProblem(ProgramOf(*findings.Service.BinaryPath), account);
   }
   findings.Settings = ReadKey(SettingsKey, SettingsValues);
+  findings.SettingsAccess = ProbeSettingsAccess(SettingsKey);
   findings.Policies = ReadPolicyStores();
   findings.RebootRequired = KeyPresence(RebootRequiredKey);
   const Os::TSystemTime now = Os::GetLocalTime();

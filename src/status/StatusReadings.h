@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "os/Os.h"
 #include "platform/ProgramLocation.h"
 #include "policies/PolicyRules.h"
 
@@ -24,6 +25,18 @@ struct TServiceReading {
   std::optional<std::uint32_t> StartType;  // empty: could not be read, see ConfigError
   std::optional<std::string> BinaryPath;
   std::uint32_t ConfigError = 0;
+  // The service's key (SYSTEM\CurrentControlSet\Services\<name>) with the DeleteFlag the
+  // service control manager sets there when the service is marked for deletion.
+  TKeyRead Key = {};
+};
+
+// The access list of the settings key, or, while the key is missing, of the nearest key above
+// it, which the service has to create it in.
+struct TKeyAccessReading {
+  std::string Path;         // below HKLM: the key whose list was read
+  bool KeyExists = true;    // whether that is the settings key itself
+  std::uint32_t Error = 0;  // 0 read, else why not
+  Os::TFileSecurity Security;
 };
 
 struct TStatusReadings {
@@ -31,7 +44,8 @@ struct TStatusReadings {
   std::string ThisExe;  // the running program's full file name
   TServiceReading Service;
   TKeyRead Settings;                 // the values the service writes
-  TPolicyStores Policies;            // Group Policy, its Automatic Updates subkey, MDM
+  TKeyAccessReading SettingsAccess;  // who may write them
+  TPolicyStores Policies;            // the policy stores, and Windows' own switch
   std::uint32_t RebootRequired = 0;  // as the key opened: 0 present, ErrorFileNotFound absent
   // The registered program's location, checked as /install checks it, with the account that
   // runs /status in the installing account's place. Not checked without a registered program.

@@ -9,6 +9,7 @@
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "policies/PolicyRules.h"
+#include "status/SettingsKeyAccess.h"
 
 namespace {
 
@@ -44,6 +45,28 @@ std::string StopError(const TServiceReading& s) {
   return "code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : "");
 }
 
+// Two stops whose Win32 code is no error of the service's own. ERROR_SERVICE_NEVER_STARTED,
+// "No attempts to start the service have been made since the last boot": what the service
+// manager reports for a service registered or booted and not started since, which starting
+// mends. ERROR_PROCESS_ABORTED, "The process terminated unexpectedly": the process ended
+// without a stopped report, which starting again may only repeat (the failure actions
+// restart it too); the reason is to be found first. Empty for any other stop.
+std::string StoppedWithoutError(const TServiceReading& s, TFinding& finding) {
+  const std::uint32_t code = s.Win32ExitCode.value_or(Win::ErrorSuccess);
+  if (code == Win::ErrorServiceNeverStarted) {
+    finding.Cause = "the service has not been started since Windows started";
+    return "stopped, not started since Windows started (Win32 code 1077)";
+  }
+  if (code != Win::ErrorProcessAborted) return "";
+  finding.Cause = "the service's process ended without reporting a stop";
+  finding.Advice =
+      "Starting the service may only end the same way: its process ended without reporting a "
+      "stop, and Windows' restarts after a failure end so too. Mend what the lines below name "
+      "first (the settings key's permissions, a stored value), or look in the Application "
+      "event log for the service's last entries; then start it.";
+  return "stopped: its process ended without reporting a stop (Win32 error 1067)";
+}
+
 TFinding ServiceFinding(const TStatusReadings& f) {
   const std::string head = "Service " + f.ServiceName + ": ";
   const TServiceReading& s = f.Service;
@@ -63,11 +86,12 @@ TFinding ServiceFinding(const TStatusReadings& f) {
     const std::string error = StopError(s);
     const std::string state =
         error.empty() ? ServiceStateName(*s.State) : "stopped after an error (" + error + ")";
-    finding.Text += state;
     if (*s.State != Win::ServiceRunning) {
       finding.Weight = TVerdict::NotInEffect;
       finding.Cause = (error.empty() ? "the service is " : "the service ") + state;
     }
+    const std::string special = StoppedWithoutError(s, finding);
+    finding.Text += special.empty() ? state : special;
   } else {
     finding.Code = "service-unchecked";
     finding.Text += "state could not be read (error " + std::to_string(s.StateError) + ")";
@@ -105,6 +129,35 @@ void StartTypeFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
       "As an administrator, set the service to start automatically (in Services, "
       "or with sc config " +
       f.ServiceName + " start= auto). It is running now and needs no start.";
+  out.push_back(std::move(finding));
+}
+
+// Marked for deletion while it runs: it keeps the active hours until it stops, and then the
+// service manager removes it (DeleteService, Remarks: "The database entry is not removed until
+// all open handles to the service have been closed by calls to the CloseServiceHandle
+// function, and the service is not running. ... If the service cannot be stopped, the
+// database entry is removed when the system is restarted."). A fixable cause, as a manual
+// start is: the protection ends at the next stop or restart.
+void MarkedForDeleteFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
+  const TServiceReading& s = f.Service;
+  const TValueRead& flag = s.Key.Value("DeleteFlag");
+  if (s.Presence != TServiceReading::TPresence::Registered || !flag.Present() || flag.Is(0)) return;
+  TFinding finding{"service-marked-for-deletion",
+                   TVerdict::NotInEffect,
+                   s.Key.Path,
+                   {{"DeleteFlag", flag}},
+                   "Service " + f.ServiceName + ": marked for deletion (" +
+                       Shown("DeleteFlag", flag) + " in HKLM\\" + s.Key.Path +
+                       "): Windows removes it once it has stopped and no program holds it open, "
+                       "at the latest when Windows restarts.",
+                   "it is marked for deletion"};
+  finding.Head = "in effect until the service stops";
+  finding.Advice =
+      "The service was uninstalled while it ran and goes at its next stop. To keep it, as an "
+      "administrator stop it (sc stop " +
+      f.ServiceName +
+      "), close the Services console and anything else that holds it open, then run "
+      "Quiventhalmor.exe /install and start it.";
   out.push_back(std::move(finding));
 }
 
@@ -360,12 +413,15 @@ using TSource = void (*)(const TStatusReadings&, std::vector<TFinding>&);
 // informs (weight InEffect) is one more row here; the text, the dialog and the JSON show it
 // and the verdict stays as it was.
 constexpr TSource Sources[] = {
-    // First: the cause that explains why the service is stopped leads the verdict.
+    // First: the causes that explain why the service is stopped lead the verdict.
+    SettingsAccessFinding,
     UnusableHoursFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
+    MarkedForDeleteFinding,
     StartTypeFinding,
     LocationFinding,
     ImagePathFinding,
+    SettingsAccessUnchecked,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
     [](const TStatusReadings& f, std::vector<TFinding>& out) {
       for (auto& finding : PolicyAndDeadlineFindings(f.Policies)) out.push_back(std::move(finding));

@@ -281,6 +281,25 @@ void ConfigurationOfAMarkedService(TCheck& c) {
   c.ExpectCode(Os::LastError(), Win::ErrorServiceMarkedForDelete, "its last error");
 }
 
+void KeySecurity(TCheck& c) {
+  const Os::TRegKey key = FreshScratch(c);
+  Os::TFileSecurity security;
+  security.Owner = "left over";
+  c.ExpectCode(Os::GetRegistryKeySecurity(Hklm, Scratch, Win::KeyWow64_64Key, security),
+               Win::ErrorSuccess, "GetRegistryKeySecurity of a present key");
+  c.Expect(security.Owner.rfind("S-1-", 0) == 0,
+           "its owner in text form: [" + security.Owner + "]");
+  security.Owner = "left over";
+  c.ExpectCode(Os::GetRegistryKeySecurity(Hklm, ScratchChild, Win::KeyWow64_64Key, security),
+               Win::ErrorFileNotFound, "GetRegistryKeySecurity of a missing key");
+  c.Expect(security.Owner.empty() && !security.HasDacl && security.Dacl.empty(),
+           "a failure leaves security empty");
+  c.Expect(Os::GetRegistryKeySecurity(NoRootKey, Scratch, Win::KeyWow64_64Key, security) !=
+               Win::ErrorSuccess,
+           "GetRegistryKeySecurity below no predefined key fails");
+  RemoveScratch();
+}
+
 void DispatcherOutsideTheServiceManager(TCheck& c) {
   c.Expect(!Os::StartServiceCtrlDispatcher(ScratchService, [](const std::vector<std::string>&) {}),
            "StartServiceCtrlDispatcher in a process the service manager did not start: false");
@@ -557,6 +576,7 @@ const std::vector<TRow>& Rows() {
        "gives 1072 ERROR_SERVICE_MARKED_FOR_DELETE: \"The RDeleteService has been called for "
        "the service record identified by the hService parameter.\""},
       {"DispatcherOutsideTheServiceManager", DispatcherOutsideTheServiceManager},
+      {"KeySecurity", KeySecurity},
       {"ProcessAndTexts", ProcessAndTexts},
       {"RegistryViewsAreApart", RegistryViewsAreApart},
       {"WaitsMoveTheClock", WaitsMoveTheClock},

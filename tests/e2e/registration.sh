@@ -31,6 +31,13 @@ Group|REG_SZ
 DependOnService|absent
 EOF
 expect_match "sc query knows it, stopped" "$(w sc query "$SERVICE")" "STATE +: 1 +STOPPED"
+expect_match "sc query: never started since Windows started" "$(w sc query "$SERVICE")" \
+  "WIN32_EXIT_CODE +: 1077 "
+rc=0
+said=$(wine "$QUIV_EXE" /status </dev/null 2>/dev/null | tr -d '\r') || rc=$?
+expect_eq "/status right after /install ends with" "$rc" 2
+expect_eq "/status right after /install: its verdict" "$(tail -n 1 <<<"$said")" \
+  "Verdict: not in effect: the service has not been started since Windows started (exit code 2)."
 
 log "switch lists, in order, each starting where the one before ended"
 # arguments | exit code | registered afterwards

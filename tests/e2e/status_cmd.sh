@@ -61,5 +61,32 @@ w sc stop "$SERVICE" >/dev/null || die "sc stop failed"
 poll 60 service_is STOPPED || die "the service did not stop"
 run_recipe stopped 2 "exit code: 2" "Verdict: not in effect: the service is stopped (exit code 2)."
 
-wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall /silent failed"
+# The recipe with /install, as a deployment tool runs it on every PC, again and again: its
+# exit code and last line (the report's verdict follows the line that says what it did).
+install_recipe() {  # what wanted-code wanted-line
+  local out rc=0
+  out=$(wine cmd /c 'C:\Status-Quiventhalmor.cmd' /install </dev/null 2>/dev/null | tr -d '\r') || rc=$?
+  expect_eq "$1: exit code" "$rc" "$2"
+  if grep -qxF -- "$3" <<<"$out"; then ok "$1: the line"; else not_ok "$1: no [$3] in [$out]"; fi
+}
+
+log "with /install, twice: registered from this same file is done, and the service is started"
+started="QuiventhalmorService is registered from C:\Program Files\Quiventhalmor\Quiventhalmor.exe and started."
+install_recipe "registered and stopped" 0 "$started"
+poll 60 service_is RUNNING || not_ok "the recipe left the service $(sc_state "$SERVICE")"
+install_recipe "registered and running: a second run" 0 "$started"
+poll 30 wine "$exe" /status /silent </dev/null >/dev/null 2>&1 || not_ok "/status never gave 0"
+
+log "with /install, a service registered from another file is an error"
+w sc stop "$SERVICE" >/dev/null || die "sc stop failed"
+poll 60 service_is STOPPED || die "the service did not stop"
+wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || die "/uninstall /silent failed"
+other=$(wine_place "$QUIV_BUILT_EXE" "Other/Quiventhalmor")
+wine "$other" /install /silent </dev/null >/dev/null 2>&1 || die "/install /silent of $other failed"
+install_recipe "registered from another file" 1 \
+  "QuiventhalmorService is registered from another file: \"C:\Other\Quiventhalmor\Quiventhalmor.exe\" (exit code 1)."
+expect_eq "the other file's registration stays" "$(reg_value "$SERVICE_KEY" ImagePath 64)" \
+  'REG_SZ "C:\Other\Quiventhalmor\Quiventhalmor.exe"'
+expect_eq "and stays stopped" "$(sc_state "$SERVICE")" STOPPED
+wine "$other" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall /silent failed"
 finish

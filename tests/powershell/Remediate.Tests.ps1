@@ -16,6 +16,7 @@ BeforeAll {
     }
     function Assert-Untouched {
         Should -Invoke Remove-QuivRegistryValue -Times 0 -Exactly -Scope It
+        Should -Invoke Set-QuivRegistryValue -Times 0 -Exactly -Scope It
         Should -Invoke Set-Service -Times 0 -Exactly -Scope It
         Should -Invoke Start-Service -Times 0 -Exactly -Scope It
         Should -Invoke Resume-Service -Times 0 -Exactly -Scope It
@@ -26,6 +27,7 @@ Describe 'Remediation' {
     BeforeEach {
         Mock Get-QuivRegistryValue { }
         Mock Remove-QuivRegistryValue { }
+        Mock Set-QuivRegistryValue { }
         Mock Set-Service { }
         Mock Start-Service { }
         Mock Resume-Service { }
@@ -69,6 +71,31 @@ Describe 'Remediation' {
             $run = Invoke-Remediation @(@{ Out = (New-Report 2 @($finding) 'x' -State 'stopped'); Code = 2 }, $inEffect)
             Should -Invoke Remove-QuivRegistryValue -Times 0 -Exactly
             $run.Lines[0] | Should -Not -BeLike '*deleted*'
+        }
+
+        It 'Windows adjusts the active hours itself, named <where>: <does>' -ForEach @(
+            @{ where = 'under the settings key'; key = "HKLM\$SettingsKey"; times = 1; does = 'sets SmartActiveHoursState 0 in the 64-bit view' }
+            @{ where = 'under another key'; key = 'HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX'; times = 0; does = 'sets nothing' }
+        ) {
+            $finding = New-Finding 'hours-adjusted-by-windows' 'fixable' 'SmartActiveHoursState 1: Windows adjusts.' $key @(
+                New-HoursValue 'SmartActiveHoursState' 'REG_DWORD' 4)
+            $before = New-Report 2 @($finding) 'Windows adjusts the active hours itself'
+            $run = Invoke-Remediation @(@{ Out = $before; Code = 2 }, $inEffect)
+            Should -Invoke Set-QuivRegistryValue -Times $times -Exactly -ParameterFilter {
+                $Path -eq 'SOFTWARE\Microsoft\WindowsUpdate\UX\Settings' -and $Name -eq 'SmartActiveHoursState' -and
+                $Value -eq 0 -and $View -eq 'Registry64'
+            }
+            Should -Invoke Set-QuivRegistryValue -Times $times -Exactly
+            Should -Invoke Remove-QuivRegistryValue -Times 0 -Exactly
+            Should -Invoke Start-Service -Times 0 -Exactly
+            $run.Lines | Should -HaveCount 1
+            if ($times -eq 1) {
+                $run.ExitCode | Should -Be 0
+                $run.Lines[0] | Should -Be ('Quiventhalmor: set SmartActiveHoursState 0 (Windows no longer adjusts the ' +
+                    'active hours itself); now Verdict: in effect (exit code 0).')
+            } else {
+                $run.Lines[0] | Should -Not -BeLike '*SmartActiveHoursState*'
+            }
         }
 
         It '<state>, <startType>: <does>' -ForEach @(
@@ -147,7 +174,8 @@ Describe 'Remediation' {
             # A stopped, manual service with an unusable value beside the deadline or policy:
             # everything remediation could mend is there, and it must mend none of it.
             $value = New-HoursValue 'ActiveHoursStart' 'REG_SZ' 8
-            $findings = @(New-Finding 'hours-unusable' 'fixable' $unusable "HKLM\$SettingsKey" @($value))
+            $findings = @((New-Finding 'hours-unusable' 'fixable' $unusable "HKLM\$SettingsKey" @($value)),
+                (New-Finding 'hours-adjusted-by-windows' 'fixable' 'SmartActiveHoursState 1.' "HKLM\$SettingsKey"))
             $report = New-Report $code $findings $cause -State $state -StartType 'manual start'
             $run = Invoke-Remediation @(@{ Out = $report; Code = $code }, $inEffect)
             $run.ExitCode | Should -Be $exitCode

@@ -149,6 +149,27 @@ Describe 'The real exe under Wine' {
         (Invoke-Shipped $Detect).ExitCode | Should -Be 0
     }
 
+    It 'Windows adjusting the active hours: detection 1 naming it, remediation sets 0 in the 64-bit view, detection 0' {
+        $settings = 'HKLM\SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
+        Invoke-Wine reg add $settings /v SmartActiveHoursState /t REG_DWORD /d 1 /f /reg:64 | Out-Null
+        $first = Invoke-Shipped $Detect
+        $first.ExitCode | Should -Be 1
+        $first.Lines[0] | Should -BeLike 'Quiventhalmor: not-in-effect (exit code 2); findings: hours-adjusted-by-windows*'
+
+        # What the registry write does on Windows, done in Wine's registry.
+        Mock Set-QuivRegistryValue { Invoke-Wine reg add "HKLM\$Path" /v $Name /t REG_DWORD /d $Value /f /reg:64 | Out-Null }
+        $mend = Invoke-Shipped $Remediate
+        $mend.Lines | Should -Be @('Quiventhalmor: set SmartActiveHoursState 0 (Windows no longer adjusts the active ' +
+            'hours itself); now Verdict: in effect (exit code 0).')
+        $mend.ExitCode | Should -Be 0
+        Should -Invoke Set-QuivRegistryValue -Times 1 -Exactly -ParameterFilter {
+            $Name -eq 'SmartActiveHoursState' -and $Value -eq 0 -and $View -eq 'Registry64'
+        }
+        (Invoke-Wine reg query $settings /v SmartActiveHoursState /reg:64) -join ' ' |
+            Should -Match 'SmartActiveHoursState\s+REG_DWORD\s+0x0\b'
+        (Invoke-Shipped $Detect).ExitCode | Should -Be 0
+    }
+
     # Last: it leaves the service stopped in an open folder.
     It 'the folder opened to everyone (0777): both scripts run nothing, the stand-in never runs, the service stays stopped' {
         Invoke-Wine sc stop $ServiceName | Out-Null

@@ -47,6 +47,7 @@ enum class TCall {
   SetRequiredPrivileges,  // Access holds the privileges' count
   SetFailureActions,      // Access holds the actions' count
   GetFileSecurity,        // Detail holds the path
+  GetKeySecurity,         // Detail holds the key, Access the view
   EndProcessNow,          // Access holds the exit code
   GetFinalPath,           // Detail holds the path
   GetDriveType,           // Detail holds the root

@@ -44,6 +44,7 @@ inline constexpr std::uint32_t GenericRead = 0x80000000;
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
 inline constexpr std::uint32_t KeyQueryValue = 0x0001;
 inline constexpr std::uint32_t KeySetValue = 0x0002;
+inline constexpr std::uint32_t KeyCreateSubKey = 0x0004;
 inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;
 inline constexpr std::uint32_t KeyWow64_32Key = 0x0200;
 // The composites as the page gives them: KEY_READ combines STANDARD_RIGHTS_READ,
@@ -89,6 +90,8 @@ inline constexpr std::uint32_t ScActionRestart = 1;
 
 // ACE_HEADER: AceType and AceFlags; "File Security and Access Rights".
 inline constexpr std::uint8_t AccessAllowedAceType = 0;
+inline constexpr std::uint8_t AccessDeniedAceType = 1;
+inline constexpr std::uint8_t InheritOnlyAce = 0x08;
 inline constexpr std::uint8_t ObjectInheritAce = 0x01;
 inline constexpr std::uint8_t ContainerInheritAce = 0x02;
 inline constexpr std::uint32_t FileAllAccess = 0x001F01FF;

@@ -1,5 +1,6 @@
 // The registry calls of the boundary, checked as Windows checks them: the root, the view,
 // the rights each handle holds, and what a standard user may do below HKLM.
+#include <algorithm>
 #include <cstring>
 
 #include "backends/sim/SimAccessRights.h"
@@ -53,6 +54,18 @@ std::uint32_t OpenOrCreate(TWorld& w, TCall call, std::uint32_t rootKey, const s
   // registry key, not the access mask specified when the handle was obtained." A standard
   // user, who may only read below HKLM, creates nothing there, whatever the mask asks.
   if (!exists && !elevated) return ErrorAccessDenied;
+  // The key's own list for an existing key; for a missing one, KEY_CREATE_SUB_KEY in the list
+  // of the nearest key above it, where the first missing key is made.
+  if (exists) {
+    if (const auto refused = KeyListRefusal(w, view, path, granted)) return refused;
+  } else {
+    std::string parent = path;
+    do {
+      const std::size_t up = parent.rfind('\\');
+      parent.erase(up == std::string::npos ? 0 : up);
+    } while (!parent.empty() && FindKey(w, view, parent) == nullptr);
+    if (const auto refused = KeyListRefusal(w, view, parent, KeyCreateSubKey)) return refused;
+  }
   if (!exists) CreatePath(w, view, path);
   const Os::Handle handle = NewHandle(w);
   w.Registry.OpenKeys[handle] = {view, path, granted};

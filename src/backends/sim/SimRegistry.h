@@ -42,6 +42,13 @@ std::optional<std::uint32_t> DwordValue(TView view, const std::string& key,
 // Every value of the key, by name.
 std::map<std::string, TValue> Values(TView view, const std::string& key);
 
+// The owner and access list a key has (any letter case), which the registry's calls check as
+// Windows checks them: an open or a creation that asks for a right the list does not grant
+// the process's token fails with ErrorAccessDenied, and GetRegistryKeySecurity gives it. A
+// key no test described has none of its own: it refuses nothing beyond what a standard user
+// is refused, and reads as SYSTEM's and Administrators' to change and Users' to read.
+void SetKeySecurity(TView view, const std::string& key, const Os::TFileSecurity& security);
+
 // Called after every successful CreateRegistryKey, outside the world's lock: in the middle
 // of an update.
 void OnKeyOpened(std::function<void()> hook);
@@ -61,6 +68,7 @@ struct TRegistry {
   std::map<TView, std::map<std::string, TKey>> Keys;  // by view and KeyPath
   std::map<Os::Handle, TOpenKey> OpenKeys;
   std::function<void()> KeyOpenedHook;
+  std::map<std::pair<TView, std::string>, Os::TFileSecurity> Security;  // by view and KeyPath
 };
 
 struct TWorld;
@@ -71,6 +79,9 @@ std::string KeyPath(const std::string& path);
 // The key, made with every key above it that is missing.
 TKey& CreatePath(TWorld& w, TView view, const std::string& path);
 TKey* FindKey(TWorld& w, TView view, const std::string& path);  // path as KeyPath gives it
+// Whether the access list of the key at path (as KeyPath gives it) lets the process's token
+// have the rights asked for, mapped: ErrorSuccess, or ErrorAccessDenied (SimKeySecurity.cpp).
+std::uint32_t KeyListRefusal(TWorld& w, TView view, const std::string& path, std::uint32_t mapped);
 // A read of the named value through the handle: records the call and gives the injected
 // fault, the handle's refusal or a missing value's ErrorFileNotFound; 0 with value set.
 std::uint32_t ValueToRead(TWorld& w, TCall call, const Os::TRegKey& key, const std::string& name,

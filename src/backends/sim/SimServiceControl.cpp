@@ -36,6 +36,13 @@ Os::TServiceHandle NewServiceHandle(TWorld& w, const std::string& service, std::
 // DeleteService, Remarks: "The database entry is not removed until all open handles to the
 // service have been closed by calls to the CloseServiceHandle function, and the service is
 // not running."
+// The service's key in the registry, where the service manager keeps its mark (below).
+std::string ServiceKeyPath(const std::string& name) {
+  return KeyPath("SYSTEM\\CurrentControlSet\\Services\\" + name);
+}
+
+// "The service control manager deletes the service by deleting the service key and its
+// subkeys from the registry." (the same Remarks)
 void RemoveIfUnused(TWorld& w, const std::string& name) {
   const auto found = w.ServiceManager.Services.find(Upper(name));
   if (found == w.ServiceManager.Services.end() || !found->second.MarkedForDelete ||
@@ -44,6 +51,7 @@ void RemoveIfUnused(TWorld& w, const std::string& name) {
   for (const auto& [handle, entry] : w.ServiceManager.Handles)
     if (Upper(entry.Service) == found->first) return;
   w.ServiceManager.Services.erase(found);
+  w.Registry.Keys[TView::Bits64].erase(ServiceKeyPath(name));
 }
 
 }  // namespace
@@ -149,6 +157,12 @@ bool Os::DeleteService(const TServiceHandle& service) {
   // Only marked: the service stays, and can be opened, until its last handle is closed.
   if (record->MarkedForDelete) return Sim::Fail(ErrorServiceMarkedForDelete);
   record->MarkedForDelete = true;
+  // The mark Windows' service manager leaves in the service's key until the key goes, so that
+  // a restart of Windows finishes the deletion: DeleteFlag 1. No Microsoft page names the
+  // value; it is what the service manager is seen to write (and what /status reads).
+  Sim::CreatePath(*w, Sim::TView::Bits64,
+                  Sim::ServiceKeyPath(record->Config.Name))["DELETEFLAG"] = {"DeleteFlag",
+                                                                             Sim::Dword(1)};
   return true;
 }
 

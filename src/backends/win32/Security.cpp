@@ -61,17 +61,10 @@ PSID SidOfEntry(ACE_HEADER* header) {
 
 }  // namespace
 
-std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security) {
-  security = {};
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR raw = nullptr;
-  const DWORD result = GetNamedSecurityInfoW(Backend::Widen(path).c_str(), SE_FILE_OBJECT,
-                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                             &owner, nullptr, &dacl, nullptr, &raw);
-  // Owner and list point into the descriptor, which goes with this owner.
-  const Backend::TLocalMemory<void> descriptor(raw);
-  if (result != ERROR_SUCCESS) return result;
+namespace {
+
+// The owner and entries of a descriptor the system gave, as the boundary gives them.
+std::uint32_t SecurityOf(PSID owner, PACL dacl, TFileSecurity& security) {
   security.Owner = SidText(owner);
   security.HasDacl = dacl != nullptr;
   if (dacl == nullptr) return ERROR_SUCCESS;
@@ -92,6 +85,48 @@ std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security) 
     security.Dacl.push_back(std::move(ace));
   }
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security) {
+  security = {};
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  const DWORD result = GetNamedSecurityInfoW(Backend::Widen(path).c_str(), SE_FILE_OBJECT,
+                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                             &owner, nullptr, &dacl, nullptr, &raw);
+  // Owner and list point into the descriptor, which goes with this owner.
+  const Backend::TLocalMemory<void> descriptor(raw);
+  if (result != ERROR_SUCCESS) return result;
+  return SecurityOf(owner, dacl, security);
+}
+
+std::uint32_t GetRegistryKeySecurity(std::uint32_t rootKey, const std::string& subKey,
+                                     std::uint32_t view, TFileSecurity& security) {
+  security = {};
+  HKEY raw = nullptr;
+  const LSTATUS opened =
+      RegOpenKeyExW(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(rootKey))),
+                    Backend::Widen(subKey).c_str(), 0, READ_CONTROL | view, &raw);
+  if (opened != ERROR_SUCCESS) return static_cast<std::uint32_t>(opened);
+  const TRegKey key(raw);
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  LSTATUS result = RegGetKeySecurity(raw, what, nullptr, &size);
+  if (result != ERROR_INSUFFICIENT_BUFFER) return static_cast<std::uint32_t>(result);
+  // A descriptor in self-relative form, pointer-aligned.
+  std::vector<void*> buffer(size / sizeof(void*) + 1);
+  result = RegGetKeySecurity(raw, what, buffer.data(), &size);
+  if (result != ERROR_SUCCESS) return static_cast<std::uint32_t>(result);
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  if (!GetSecurityDescriptorOwner(buffer.data(), &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(buffer.data(), &present, &dacl, &defaulted))
+    return GetLastError();
+  return SecurityOf(owner, present ? dacl : nullptr, security);
 }
 
 std::uint32_t GetFinalPath(const std::string& path, std::string& finalPath) {

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A settings key the service may not write: with its access list denying KEY_SET_VALUE, /status
+# leads with settings-key-not-writable before and after the service's process has ended on it,
+# and names it no more once the list is mended.
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+: "${QUIV_KEYDACL:?}"
+wine_need_tools jq
+
+make_prefix
+start_session
+install_service
+
+settings='SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
+w reg add "HKLM\\$settings" /f /reg:64 >/dev/null || die "reg add of the settings key failed"
+
+set_list() {  # sddl
+  local said
+  said=$(wine "$QUIV_KEYDACL" "$settings" "$1" </dev/null 2>/dev/null | tr -d '\r') || true
+  [ "$said" == "result=0" ] || die "the settings key's list $1 was not set: $said"
+}
+
+# /status /json into a file: rc, and the leading finding's code (the first of the verdict's weight).
+status_json() {  # name
+  rc=0
+  wine "$QUIV_EXE" /status /json </dev/null >"$QUIV_E2E_WORK/$1.json" 2>/dev/null || rc=$?
+  verdict=$(jq -r .verdictLine "$QUIV_E2E_WORK/$1.json")
+  code=$(jq -r '[.findings[] | select(.weight == "fixable") | .code] | first // "none"' \
+    "$QUIV_E2E_WORK/$1.json")
+}
+
+log "the settings key denies everyone KEY_SET_VALUE, and the service is not started"
+set_list 'D:(D;;0x2;;;WD)(A;;KA;;;WD)'
+status_json denied
+expect_eq "denied: exit code" "$rc" 2
+expect_eq "denied: the leading finding" "$code" settings-key-not-writable
+expect_eq "denied: verdict line" "$verdict" \
+  "Verdict: not in effect: LocalSystem may not set values in the settings key (exit code 2)."
+expect_match "denied: the line names the entry" \
+  "$(jq -r '.findings[] | select(.code == "settings-key-not-writable") | .text' "$QUIV_E2E_WORK/denied.json")" \
+  'entry 1, deny 0x00000002 to S-1-1-0 denies KEY_SET_VALUE'
+
+log "started, the service's process ends on it; /status still leads with the key"
+w sc start "$SERVICE" >/dev/null || true
+poll 30 service_is RUNNING || true
+poll 30 no_service_process || not_ok "the service's process still runs: $(sc_state "$SERVICE")"
+# Windows' service manager marks such a service STOPPED with 1067; Wine 8's keeps it RUNNING.
+log "sc query after the end: $(w sc query "$SERVICE" | tr -s ' ' | tr '\n' ' ')"
+status_json ended
+expect_eq "ended: exit code" "$rc" 2
+expect_eq "ended: the leading finding" "$code" settings-key-not-writable
+
+log "the list mended, /status no longer names the key"
+set_list 'D:(A;;KA;;;WD)'
+status_json mended
+expect_eq "mended: no finding of the key" \
+  "$(jq -r '[.findings[] | select(.code | startswith("settings-key"))] | length' "$QUIV_E2E_WORK/mended.json")" 0
+finish
