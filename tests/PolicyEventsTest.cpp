@@ -249,8 +249,9 @@ TEST_F(PolicyLoop, BackInEffectNamesWhatWentAway) {
   const auto events = Sim::Events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].Text,
-            "Policy check: Verdict: in effect (exit code 0).\r\nNo policy or deadline weighs "
-            "against the active hours any more; before: Group Policy sets the active hours "
+            "Policy check: Verdict: in effect (exit code 0).\r\nNo policy, deadline or "
+            "adjustment by Windows weighs against the active hours any more; before: Group Policy "
+            "sets the active hours "
             "(exit code 4).\r\nThe service goes on setting the active hours; Quiventhalmor.exe "
             "/status shows all it checks.");
 }

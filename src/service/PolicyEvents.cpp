@@ -16,7 +16,8 @@ std::string Warning(const TPolicyVerdict& v) {
 
 std::string BackInEffect(const TPolicyVerdict& v, const TPolicyVerdict& before) {
   return Head + v.VerdictLine +
-         "\r\nNo policy or deadline weighs against the active hours any more; before: " +
+         "\r\nNo policy, deadline or adjustment by Windows weighs against the active hours any "
+         "more; before: " +
          before.Cause + " (exit code " + std::to_string(RowOf(before.Verdict).ExitCode) + ").\r\n" +
          Tail;
 }
