@@ -9,6 +9,7 @@ source "$(dirname "$0")/lib.sh"
 wine_need_tools jq
 
 make_prefix
+place_exe
 start_session
 install_service
 

@@ -10,8 +10,9 @@ recipe="$(dirname "$0")/../../packaging/intune/Status-Quiventhalmor.cmd"
 [ -f "$recipe" ] || die "no $recipe"
 # The report goes to the recipe's own standard output: a file it wrote in %TEMP% could be
 # made first and rewritten by any user there (C:\Windows\Temp, for SYSTEM).
+# Only into NUL: what a file would hold, another user of the folder could rewrite.
 expect_eq "the recipe redirects nothing into a file" \
-  "$(grep -viE '^rem( |$)' "$recipe" | grep -cE '>|%TEMP%|%TMP%' || true)" 0
+  "$(grep -viE '^rem( |$)' "$recipe" | sed -E 's/2?\^?>nul\b//gI' | grep -cE '>|%TEMP%|%TMP%' || true)" 0
 
 make_prefix
 # No place_exe: this test places the exe itself, case by case.
