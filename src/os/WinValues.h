@@ -36,6 +36,7 @@ inline constexpr std::uint32_t RegMultiSz = 7;
 inline constexpr std::uint32_t RegQword = 11;
 inline constexpr std::uint32_t KeyQueryValue = 0x0001;
 inline constexpr std::uint32_t KeySetValue = 0x0002;
+inline constexpr std::uint32_t KeyEnumerateSubKeys = 0x0008;
 inline constexpr std::uint32_t KeyRead = 0x20019;
 inline constexpr std::uint32_t KeyWrite = 0x20006;
 inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;

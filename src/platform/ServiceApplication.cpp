@@ -119,7 +119,7 @@ void TServiceApplication::DispatchServiceMain(const std::vector<std::string>& ar
   if (args.empty()) return;
   TService* module = nullptr;
   for (const auto& service : FServices)
-    if (Os::TextEqualsIgnoreCase(service->Name, args.front())) {
+    if (Os::EqualsOrdinalIgnoreCase(service->Name, args.front())) {
       module = service.get();
       break;
     }

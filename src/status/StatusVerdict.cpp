@@ -349,7 +349,7 @@ std::string ProgramOf(const std::string& commandLine) {
 
 bool ProgramIsThisExe(const TStatusReadings& f) {
   return f.Service.BinaryPath &&
-         Os::TextEqualsIgnoreCase(ProgramOf(*f.Service.BinaryPath), f.ThisExe);
+         Os::EqualsOrdinalIgnoreCase(ProgramOf(*f.Service.BinaryPath), f.ThisExe);
 }
 
 namespace {

@@ -124,6 +124,18 @@ std::uint32_t GetDriveType(const std::string& rootPath) {
   return GetDriveTypeW(Backend::Widen(rootPath).c_str());
 }
 
+std::uint32_t GetVolumePath(const std::string& path, std::string& volumePath) {
+  volumePath.clear();
+  const std::wstring wide = Backend::Widen(path);
+  // "lpszVolumePathName: A pointer to a string that receives the volume mount point for the
+  // input path"; the mount point is never longer than the path and its backslash.
+  std::wstring buffer(wide.size() + 2 > MAX_PATH ? wide.size() + 2 : MAX_PATH, L'\0');
+  if (!GetVolumePathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size())))
+    return GetLastError();
+  volumePath = Backend::Narrow(buffer.c_str());
+  return ERROR_SUCCESS;
+}
+
 std::uint32_t GetProcessUserSid(std::string& sid) {
   sid.clear();
   HANDLE raw = nullptr;
