@@ -32,6 +32,10 @@ constexpr const char* HoursRightLine =
     "ActiveHoursStart 9, ActiveHoursEnd 21, both hours; the present local time 09:30 lies inside "
     "the window 09:00-21:00.";
 constexpr const char* NoRestartLine = "No restart is pending for installed updates.";
+constexpr const char* UnsafeLine =
+    "The service's program lies where others can change it, and run code as LocalSystem, so the "
+    "service does not start from there: C:\\Program Files\\Quiventhalmor: Everyone (S-1-1-0) may "
+    "add files.";
 
 class Status : public SimTest {
  protected:
@@ -51,6 +55,14 @@ class Status : public SimTest {
   static void Hours(const Sim::TValue& start, const Sim::TValue& end) {
     Sim::PlantValue(TView::Bits64, SettingsKey, "ActiveHoursStart", start);
     Sim::PlantValue(TView::Bits64, SettingsKey, "ActiveHoursEnd", end);
+  }
+  // The program's folder as Wine shows one of mode 0777: Everyone may change what is in it.
+  static void OpenProgramFolder() {
+    Sim::SetFileSecurity("C:\\Program Files\\Quiventhalmor",
+                         {Sim::SidAdministrators,
+                          true,
+                          {{Win::AccessAllowedAceType, 0, 0x001F01FF, Sim::SidSystem},
+                           {Win::AccessAllowedAceType, 0, 0x001301FF, Sim::SidEveryone}}});
   }
   static void Set(const char* key, const char* name, std::uint32_t value) {
     Sim::PlantValue(TView::Bits64, key, name, Sim::Dword(value));
@@ -487,6 +499,50 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
        {"Group Policy (HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\WindowsUpdate): could not "
         "be read (error 5)."},
        2},
+      // The service does not start from a place others can change: that leads, before a
+      // stopped service of the same weight, as the cause to mend first.
+      {"running from a folder anyone may change",
+       [] {
+         Protected();
+         OpenProgramFolder();
+       },
+       {UnsafeLine, RunningLine,
+        "Verdict: not in effect: the service's program lies where others can change it (exit "
+        "code 2)."},
+       2},
+      {"stopped by hand in a folder anyone may change",
+       [] {
+         Protected(Win::ServiceStopped);
+         OpenProgramFolder();
+       },
+       {UnsafeLine,
+        "Service QuiventhalmorService: stopped, automatic start; its program is this exe.",
+        "Verdict: not in effect: the service's program lies where others can change it (exit "
+        "code 2)."},
+       2},
+      {"stopped with code 4, the folder mended since",
+       [] {
+         Protected(Win::ServiceStopped);
+         Register(Win::ServiceStopped, Win::ServiceDemandStart);
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, Win::ErrorServiceSpecificError,
+                              StopCodes::UnsafeLocation);
+       },
+       {"Service QuiventhalmorService: stopped after an error (code 4: its program lies where "
+        "others can change it, so it did not start), manual start; its program is this exe.",
+        "Verdict: not in effect: the service stopped after an error (code 4: its program lies "
+        "where others can change it, so it did not start) (exit code 2)."},
+       2},
+      {"where the program leads cannot be found",
+       [] {
+         Protected();
+         Sim::FailCall(Sim::TCall::GetFinalPath, Win::ErrorFileNotFound, ThisExe, 2);
+       },
+       {"Where the service's program leads could not be found, so the service does not start "
+        "from there: where C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe leads could not be "
+        "found (error 2).",
+        "Verdict: not in effect: where the service's program leads could not be found (exit code "
+        "2)."},
+       2},
   };
 }
 
@@ -553,13 +609,17 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::GetProcessUserSid:  // the account it runs as, from its own token
       case Sim::TCall::GetFinalPath:       // the program opened for no access, its name read
       case Sim::TCall::GetDriveType:
+      case Sim::TCall::GetVolumePath:      // the volume that holds the program
+      case Sim::TCall::ExpandEnvironment:  // the profiles' folders, from the environment
+      case Sim::TCall::ListSubKeys:        // and from the list of user profiles
         break;
       default:
         ADD_FAILURE() << "a call that /status has no business making: "
                       << static_cast<int>(call.Call);
     }
   }
-  EXPECT_EQ(keysOpened, 5u);  // settings, two policy keys, the MDM store, RebootRequired
+  // Settings, two policy keys, the MDM store, RebootRequired, the list of user profiles.
+  EXPECT_EQ(keysOpened, 6u);
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 3u);  // the two missing ones never opened
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);
   // Opening for reading creates nothing, and what was there stays as it was.

@@ -44,6 +44,14 @@ std::string StopError(const TServiceReading& s) {
   return "code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : "");
 }
 
+// What the service does from a place others can change: it stops at every start (code
+// StopCodes::UnsafeLocation) and sets itself to manual start, so the advice is the way back.
+std::string UnsafeLocationAdvice(const std::string& serviceName) {
+  return "The service does not start from where its program lies: at each start it stops at "
+         "once and sets itself to manual start. " +
+         StartRecoveryAdvice(serviceName);
+}
+
 TFinding ServiceFinding(const TStatusReadings& f) {
   const std::string head = "Service " + f.ServiceName + ": ";
   const TServiceReading& s = f.Service;
@@ -68,6 +76,9 @@ TFinding ServiceFinding(const TStatusReadings& f) {
       finding.Weight = TVerdict::NotInEffect;
       finding.Cause = (error.empty() ? "the service is " : "the service ") + state;
     }
+    if (s.Win32ExitCode == Win::ErrorServiceSpecificError &&
+        s.ServiceExitCode == StopCodes::UnsafeLocation)
+      finding.Advice = UnsafeLocationAdvice(f.ServiceName);
   } else {
     finding.Code = "service-unchecked";
     finding.Text += "state could not be read (error " + std::to_string(s.StateError) + ")";
@@ -242,14 +253,14 @@ TFinding RebootFinding(const TStatusReadings& f) {
           ""};
 }
 
-// Whether others can change what the service control manager runs as LocalSystem: not
-// whether Windows restarts, so it informs and weighs nothing. Said only when it is so, or
-// cannot be told.
+// Whether others can change what the service control manager runs as LocalSystem. Where
+// they can, or where the program leads cannot be found, the service refuses to start (as
+// its own check at each start does), so that weighs as a stopped service does; where the
+// permissions could not be read only informs. Said only when it is so, or cannot be told.
 void LocationFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   if (!f.LocationChecked || !f.LocationProblem) return;
   const TLocationProblem& problem = *f.LocationProblem;
-  if (problem.Kind == TLocationProblem::TKind::Unreadable ||
-      problem.Kind == TLocationProblem::TKind::Unresolved) {
+  if (problem.Kind == TLocationProblem::TKind::Unreadable) {
     out.push_back({"program-location-unchecked",
                    TVerdict::InEffect,
                    "",
@@ -259,14 +270,20 @@ void LocationFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
                    ""});
     return;
   }
-  out.push_back({"program-location-unsafe",
-                 TVerdict::InEffect,
-                 "",
-                 {},
-                 "The service's program lies where others can change it, and run code as "
-                 "LocalSystem: " +
-                     EnglishReason(problem) + ".",
-                 ""});
+  const bool lost = problem.Kind == TLocationProblem::TKind::Unresolved;
+  TFinding finding{"program-location-unsafe",
+                   TVerdict::NotInEffect,
+                   "",
+                   {},
+                   std::string(lost ? "Where the service's program leads could not be found"
+                                    : "The service's program lies where others can change it, "
+                                      "and run code as LocalSystem") +
+                       ", so the service does not start from there: " + EnglishReason(problem) +
+                       ".",
+                   lost ? "where the service's program leads could not be found"
+                        : "the service's program lies where others can change it"};
+  finding.Advice = UnsafeLocationAdvice(f.ServiceName);
+  out.push_back(std::move(finding));
 }
 
 // The classic unquoted service path: without quotes the service control manager takes each
@@ -360,11 +377,12 @@ using TSource = void (*)(const TStatusReadings&, std::vector<TFinding>&);
 // informs (weight InEffect) is one more row here; the text, the dialog and the JSON show it
 // and the verdict stays as it was.
 constexpr TSource Sources[] = {
-    // First: the cause that explains why the service is stopped leads the verdict.
+    // First: the causes that explain why the service is stopped lead the verdict, the
+    // location first, for from there it does not start at all.
+    LocationFinding,
     UnusableHoursFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
     StartTypeFinding,
-    LocationFinding,
     ImagePathFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
     [](const TStatusReadings& f, std::vector<TFinding>& out) {
