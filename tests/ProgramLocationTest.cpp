@@ -539,12 +539,31 @@ TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
        {"E:\\", Win::DriveUnknown},
        "",
        "Unsicherer Speicherort 'E:\\': Laufwerk unbekannter Art, kein festes Laufwerk"},
+      // A volume mounted in a folder is a drive of its own kind, whatever C: is.
+      {"a removable volume mounted in a folder of C:",
+       "C:\\Mount\\Stick\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"C:\\Mount\\Stick", Win::DriveRemovable},
+       "",
+       "Unsicherer Speicherort 'C:\\Mount\\Stick\\': Wechseldatenträger, kein festes Laufwerk"},
+      {"a fixed volume mounted in a folder of C:",
+       "C:\\Mount\\Data\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"c:\\mount\\data", Win::DriveFixed},
+       "C:\\Mount\\Data\\Tools\\Quiventhalmor.exe",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Sim::Reset();
     for (const auto& [link, target] : c.Links) Sim::SetLink(link, target);
-    if (!c.Drive.first.empty()) Sim::SetDriveType(c.Drive.first, c.Drive.second);
+    // A root ("E:\\") is a drive letter's; any longer path a folder a volume is mounted in.
+    if (c.Drive.first.size() > 3)
+      Sim::SetMountedVolume(c.Drive.first, c.Drive.second);
+    else if (!c.Drive.first.empty())
+      Sim::SetDriveType(c.Drive.first, c.Drive.second);
     const int rc = Install(c.Exe, c.Chain);
     const auto dialogs = Sim::Dialogs();
     if (c.Reason.empty()) {

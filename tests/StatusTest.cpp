@@ -543,6 +543,17 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
         "Verdict: not in effect: where the service's program leads could not be found (exit code "
         "2)."},
        2},
+      // Paths compared ordinally: one that only looks like this exe's is another program.
+      {"registered for a path with a zero-width space in it",
+       [] {
+         Protected();
+         Sim::SetModuleFileName(
+             "C:\\Program Files\\Quiventhalmor\\Quiv\xE2\x80\x8B"
+             "enthalmor.exe");
+       },
+       {"Service QuiventhalmorService: running, automatic start; its program is C:\\Program "
+        "Files\\Quiventhalmor\\Quiventhalmor.exe, not this exe."},
+       0},
   };
 }
 
