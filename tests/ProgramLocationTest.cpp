@@ -690,15 +690,19 @@ TEST_F(ProgramLocation, FailedRegistrationTellsItsReasonInTheLogAndOnStandardOut
 // checks nothing.
 TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
   const std::string exe = "C:\\Tools\\Quiventhalmor.exe";
-  const std::string head =
-      "The service's program lies where others can change it, and so run code as LocalSystem: "
-      "the service does not start";
-  const std::string advice =
-      ". Fix the folder's permissions, or reinstall into C:\\Program Files\\Quiventhalmor; then, "
-      "as an administrator, set automatic start again and start it (sc config "
-      "QuiventhalmorService start= auto and sc start QuiventhalmorService). Reason: ";
-  const std::string demand =
-      ", and its start type is now manual, so that no restart of Windows starts it from there";
+  const auto entry = [](const std::string& reason, bool demand) {
+    return "The service does not start: " + reason +
+           ". Its program lies where others can change it, and so run code as LocalSystem; " +
+           (demand ? "its start type is now manual, so that no restart of Windows starts it from "
+                     "there"
+                   : "its start type could not be set to manual (error 5)") +
+           ". Fix the folder's permissions, or reinstall into C:\\Program Files\\Quiventhalmor; "
+           "then, as an administrator, set automatic start again and start it (sc config "
+           "QuiventhalmorService start= auto and sc start QuiventhalmorService).";
+  };
+  const std::string loosened =
+      "Unsicherer Speicherort 'C:\\Tools': Authentifizierte Benutzer (S-1-5-11) darf Dateien "
+      "hinzuf\xC3\xBCgen";
   const Os::TFileSecurity open = Descriptor(
       Sim::SidAdministrators, {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, 0x1301FF)});
   enum class TSetUp { Kept, Loosened, SwappedForALink, LinkInAnOpenFolder, InAProfile, NoChange };
@@ -708,28 +712,22 @@ TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
     std::string Entry;  // empty: it runs
   } cases[] = {
       {"kept", TSetUp::Kept, ""},
-      {"the folder loosened", TSetUp::Loosened,
-       head + demand + advice +
-           "Unsicherer Speicherort 'C:\\Tools': Authentifizierte Benutzer (S-1-5-11) darf Dateien "
-           "hinzuf\xC3\xBCgen"},
+      {"the folder loosened", TSetUp::Loosened, entry(loosened, true)},
       {"the folder swapped for a link into an open one", TSetUp::SwappedForALink,
-       head + demand + advice +
-           "Unsicherer Speicherort 'C:\\open': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
-           "umbenennen"},
+       entry("Unsicherer Speicherort 'C:\\open': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
+             "umbenennen",
+             true)},
       // The link's target is safe, but the folder that holds the link is not: another link
       // can take its place.
       {"a link in an open folder, into a safe one", TSetUp::LinkInAnOpenFolder,
-       head + demand + advice +
-           "Unsicherer Speicherort 'C:\\Tools': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
-           "umbenennen"},
+       entry("Unsicherer Speicherort 'C:\\Tools': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
+             "umbenennen",
+             true)},
       {"moved into a user profile", TSetUp::InAProfile,
-       head + demand + advice +
-           "Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
-           "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
-      {"the start type cannot be changed", TSetUp::NoChange,
-       head + "; its start type could not be set to manual (error 5)" + advice +
-           "Unsicherer Speicherort 'C:\\Tools': Authentifizierte Benutzer (S-1-5-11) darf Dateien "
-           "hinzuf\xC3\xBCgen"},
+       entry("Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
+             "'C:\\Program Files\\Quiventhalmor\\' kopieren",
+             true)},
+      {"the start type cannot be changed", TSetUp::NoChange, entry(loosened, false)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

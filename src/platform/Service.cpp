@@ -91,17 +91,16 @@ std::uint32_t SetOwnStartType(const std::string& name, std::uint32_t startType) 
 
 void TService::RefuseStart(Os::Handle statusHandle, const std::string& reason) {
   FStatusHandle = statusHandle;
-  std::string entry =
-      "The service's program lies where others can change it, and so run code as LocalSystem: "
-      "the service does not start";
+  // The reason first: Event Viewer's preview and the tools that cut long texts keep it.
+  std::string entry = "The service does not start: " + reason +
+                      ". Its program lies where others can change it, and so run code as "
+                      "LocalSystem";
   if (const std::uint32_t code = SetOwnStartType(Name, Win::ServiceDemandStart); code == 0)
-    entry +=
-        ", and its start type is now manual, so that no restart of Windows starts it from "
-        "there";
+    entry += "; its start type is now manual, so that no restart of Windows starts it from there";
   else
     entry += "; its start type could not be set to manual (error " + std::to_string(code) + ")";
-  WriteEventLog(entry + ". " + StartRecoveryAdvice(Name) + " Reason: " + reason,
-                Win::EventlogErrorType, 0, UnsafeLocationEventId);
+  WriteEventLog(entry + ". " + StartRecoveryAdvice(Name), Win::EventlogErrorType, 0,
+                UnsafeLocationEventId);
   ErrCode = UnsafeLocationCode;
   Win32ErrCode = UnsafeLocationCode == 0 ? Win::ErrorAccessDenied : 0;
   SetStatus(Win::ServiceStopped);
