@@ -312,8 +312,10 @@ struct TFileSecurity {
 [[nodiscard]] std::uint32_t GetDriveType(const std::string& rootPath);
 
 // The root of the volume that holds path, with its backslash (GetVolumePathNameW): "C:\"
-// for most paths, "C:\Mount\Data\" for one below a volume mounted in that folder.
-// Returns the Win32 error code; volumePath is empty on failure.
+// for most paths, "C:\Mount\Data\" for one below a volume mounted in that folder; the boot
+// volume's for a relative path. Returns the Win32 error code, never 0 for a failure (an
+// empty path, which Windows fails without a code, is ERROR_INVALID_NAME); volumePath is
+// empty on failure.
 [[nodiscard]] std::uint32_t GetVolumePath(const std::string& path, std::string& volumePath);
 
 // ---- Registry texts -------------------------------------------------------------

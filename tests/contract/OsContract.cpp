@@ -339,6 +339,10 @@ void SubKeysEnvironmentAndVolumes(TCheck& c) {
   c.ExpectCode(Os::GetVolumePath(module, volume), Win::ErrorSuccess, "GetVolumePath");
   c.Expect(volume == module.substr(0, 3),
            "the program's volume is its drive's root: [" + volume + "] of [" + module + "]");
+  // Windows fails with no error code for it (which the boundary makes 123), Wine 8 with 87:
+  // a failure either way, never a success.
+  c.Expect(Os::GetVolumePath("", volume) != Win::ErrorSuccess, "GetVolumePath of no path fails");
+  c.Expect(volume.empty(), "and gives nothing");
 }
 
 void DispatcherOutsideTheServiceManager(TCheck& c) {

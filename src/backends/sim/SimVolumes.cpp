@@ -25,8 +25,10 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 // "C:\Mnt\Ddrive\Mnt\Edrive". Also assume that you have a file with the path
 // "E:\Dir\Subdir\MyFile". If you pass "C:\Mnt\Ddrive\Mnt\Edrive\Dir\Subdir\MyFile" to
 // GetVolumePathName, it returns the path "C:\Mnt\Ddrive\Mnt\Edrive\"." A share's root is
-// "\\server\share\". The simulation knows no current directory: a path without a drive
-// letter or a share is refused as an invalid name.
+// "\\server\share\". lpszFileName: "If you specify a relative directory or file name without a
+// volume qualifier, GetVolumePathName returns the drive letter of the boot volume" (C: here);
+// "If this parameter is an empty string, "", the function fails but the last error is set to
+// ERROR_SUCCESS", which the boundary gives as ERROR_INVALID_NAME.
 std::uint32_t Os::GetVolumePath(const std::string& path, std::string& volumePath) {
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::GetVolumePath, path);
@@ -41,7 +43,11 @@ std::uint32_t Os::GetVolumePath(const std::string& path, std::string& volumePath
     volumePath = (share == std::string::npos ? path : path.substr(0, share)) + "\\";
     return Sim::Number::ErrorSuccess;
   }
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return Sim::Number::ErrorInvalidName;
+  if (path.empty()) return Sim::Number::ErrorInvalidName;
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') {
+    volumePath = "C:\\";
+    return Sim::Number::ErrorSuccess;
+  }
   volumePath = path.substr(0, 3);
   // The mount folders below the root, longest match last in the set's order of prefixes.
   for (const std::string& folder : w->FileSecurity.MountFolders)

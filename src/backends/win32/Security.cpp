@@ -130,8 +130,12 @@ std::uint32_t GetVolumePath(const std::string& path, std::string& volumePath) {
   // "lpszVolumePathName: A pointer to a string that receives the volume mount point for the
   // input path"; the mount point is never longer than the path and its backslash.
   std::wstring buffer(wide.size() + 2 > MAX_PATH ? wide.size() + 2 : MAX_PATH, L'\0');
-  if (!GetVolumePathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size())))
-    return GetLastError();
+  // "If this parameter is an empty string, "", the function fails but the last error is set
+  // to ERROR_SUCCESS": a failure is never given as success.
+  if (!GetVolumePathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    const DWORD code = GetLastError();
+    return code != ERROR_SUCCESS ? code : ERROR_INVALID_NAME;
+  }
   volumePath = Backend::Narrow(buffer.c_str());
   return ERROR_SUCCESS;
 }
