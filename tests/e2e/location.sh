@@ -3,7 +3,10 @@
 # from its Unix owner and mode (Everyone gets 0x1301ff for "other" write bits; an owner
 # without a Windows account is ANONYMOUS LOGON, S-1-5-7; group bits are dropped), so the
 # refusals can be seen here. The table sets the modes, links and shares up, runs /install
-# where no desktop is visible, and compares what it says with the dialog's text.
+# where no desktop is visible, and compares what it says with the dialog's text. Then a
+# program in the prefix's user profile, and the start by the service control manager from a
+# folder loosened after /install and from an installed folder swapped for a link: each
+# start fails closed, and /status says so.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
