@@ -317,6 +317,59 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
   }
 }
 
+// The profiles as Windows lists them: a list that cannot be read refuses, as a permission
+// that cannot be read does; a profile moved elsewhere by a link is refused there too; a
+// system without the list has no profiles to refuse.
+TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
+  const std::string list = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+  const std::string unreadable =
+      "Benutzerprofile nicht lesbar (HKLM\\SOFTWARE\\Microsoft\\Windows "
+      "NT\\CurrentVersion\\ProfileList): Zugriff verweigert";
+  enum class TSetUp { Listed, Unlisted, ListRefused, ListingRefused, AccountKeyRefused, Moved };
+  const struct {
+    const char* Name;
+    TSetUp SetUp;
+    std::string Exe;
+    std::string Reason;  // empty: registered
+  } cases[] = {
+      {"another account's profile", TSetUp::Listed, "C:\\Users\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'C:\\Users\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"no list of profiles at all", TSetUp::Unlisted, "C:\\Users\\anna\\Tools\\Quiventhalmor.exe",
+       ""},
+      {"the list refused", TSetUp::ListRefused, "C:\\Tools\\Quiventhalmor.exe", unreadable},
+      {"its subkeys refused", TSetUp::ListingRefused, "C:\\Tools\\Quiventhalmor.exe", unreadable},
+      {"an account's key refused", TSetUp::AccountKeyRefused, "C:\\Tools\\Quiventhalmor.exe",
+       unreadable},
+      // C:\Users\anna is a link to D:\Profiles\anna: the program there lies in her profile.
+      {"a profile moved by a link", TSetUp::Moved, "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Profiles\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    if (c.SetUp != TSetUp::Unlisted) PlantProfileList();
+    if (c.SetUp == TSetUp::ListRefused)
+      Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, list);
+    if (c.SetUp == TSetUp::ListingRefused)
+      Sim::FailCall(Sim::TCall::ListSubKeys, Win::ErrorAccessDenied);
+    if (c.SetUp == TSetUp::AccountKeyRefused)
+      Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, list + "\\S-1-5-18");
+    if (c.SetUp == TSetUp::Moved) Sim::SetLink("C:\\Users\\anna", "D:\\Profiles\\anna");
+    const int rc = Install(c.Exe, {});
+    EXPECT_EQ(rc, c.Reason.empty() ? 0 : 1);
+    const auto dialogs = Sim::Dialogs();
+    if (c.Reason.empty()) {
+      EXPECT_TRUE(dialogs.empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text, Refusal(c.Reason));
+    EXPECT_TRUE(Sim::Services().empty());
+  }
+}
+
 // How entries weigh: order, denials, inherit-only entries, generic rights, the null list.
 TEST_F(ProgramLocation, DenialsInheritOnlyEntriesAndGenericRightsWeighAsWindowsWeighsThem) {
   const std::string folder = "C:\\Dienste";
