@@ -24,6 +24,14 @@ verifies() { osslsigncode verify -CAfile "$1" -in "$2" >"$work/verify.log" 2>&1;
 does_not_verify() { ! osslsigncode verify -CAfile "$1" -in "$2" >/dev/null 2>&1; }
 not_printed() { ! grep -qF "$(cat "$1")" "$2"; }
 
+# Whether both custom actions that set the allowed folder come before LaunchConditions.
+allowed_dir_set_first() { # msi sequence-table
+  msiinfo export "$1" "$2" | awk -F'\t' '
+    { sub(/\r$/, "") } $1 == "LaunchConditions" { at = $3 } $1 ~ /^QuivSetAllowedDir/ { set[$1] = $3 }
+    END { a = set["QuivSetAllowedDir"]; b = set["QuivSetAllowedDirBare"]
+          exit !(at && a && b && a + 0 < at + 0 && b + 0 < at + 0) }'
+}
+
 check_msi_tables() { # arch msi
   local arch=$1 msi=$2 template dir
   [ "$arch" = x64 ] && template="x64;1033" dir=ProgramFiles64Folder
@@ -36,6 +44,25 @@ check_msi_tables() { # arch msi
   done
   expect_eq "$arch msi: platform" "$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p')" "$template"
   expect_eq "$arch msi: installs into $dir" "$(msi_value "$msi" Directory INSTALLDIR 2)" "$dir"
+  # Only there: the allowed folder set (type 51) before the launch condition that refuses any
+  # other INSTALLDIR, in both sequences.
+  expect_eq "$arch msi: the allowed folders" \
+    "$(msiinfo export "$msi" CustomAction | tr -d '\r' |
+      awk -F'\t' -v OFS='|' '$1 ~ /^QuivSetAllowedDir/ { print $2, $3, $4 }' | sort)" \
+    "51|QuivAllowedDirBare|[$dir]Quiventhalmor"$'\n'"51|QuivAllowedDir|[$dir]Quiventhalmor\\"
+  # The old product goes right after InstallValidate, before anything of this one is installed.
+  expect_eq "$arch msi: RemoveExistingProducts right after InstallValidate" \
+    "$(msi_value "$msi" InstallExecuteSequence RemoveExistingProducts 3)" 1401
+  local sequence
+  for sequence in InstallExecuteSequence InstallUISequence; do
+    check "$arch msi: $sequence sets them before LaunchConditions" \
+      allowed_dir_set_first "$msi" "$sequence"
+  done
+  # Its message, which Windows writes into the log: the property and the one folder allowed.
+  expect_eq "$arch msi: the launch condition on INSTALLDIR" \
+    "$(msiinfo export "$msi" LaunchCondition | tr -d '\r' |
+      awk -F'\t' -v OFS='|' '$1 ~ /INSTALLDIR/ { print $1, substr($2, 1, 90) }')" \
+    "Installed OR NOT INSTALLDIR OR INSTALLDIR ~= QuivAllowedDir OR INSTALLDIR ~= QuivAllowedDirBare|INSTALLDIR is [INSTALLDIR]: this package installs Quiventhalmor only into [QuivAllowedDir]"
   # Name, DisplayName, own process, auto start, normal errors, no group, no dependencies,
   # LocalSystem, no password, no arguments: the exe's own registration.
   expect_eq "$arch msi: ServiceInstall row" \
@@ -104,7 +131,8 @@ check_zip() {
   check "zip: INSTALL.txt has Windows line ends" grep -q $'\r$' "$dir/INSTALL.txt"
   local phrase
   for phrase in "Quiventhalmor.exe /install" "sc start QuiventhalmorService" "/uninstall" \
-    "Event Viewer" "Application" "source QuiventhalmorService" "Exit codes"; do
+    "Event Viewer" "Application" "source QuiventhalmorService" "Exit codes" \
+    "inside any user profile" "start= auto"; do
     check "zip: INSTALL.txt tells '$phrase'" grep -qF "$phrase" "$dir/INSTALL.txt"
   done
 }

@@ -31,14 +31,15 @@ wine_run() { # seconds outfile program args...
 # Wine maps the Unix root to drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# expect_msiexec NAME WANTED /i|/x PACKAGE: runs msiexec quietly with a verbose log and
-# checks its exit code (low byte). PACKAGE is a Unix path or a {product code}.
+# expect_msiexec NAME WANTED /i|/x PACKAGE [PROPERTY=VALUE...]: runs msiexec quietly with a
+# verbose log and checks its exit code (low byte). PACKAGE is a Unix path or a {product code}.
 expect_msiexec() {
   local name=$1 wanted=$2 action=$3 package=$4 rc
+  shift 4
   local log="$work/msiexec-$((++msiexec_count)).log"
   [[ $package == /* ]] && package=$(winpath "$package")
   rc=0
-  wine_run 180 "$log.out" msiexec "$action" "$package" /qn /l*v "$(winpath "$log")" || rc=$?
+  wine_run 180 "$log.out" msiexec "$action" "$package" "$@" /qn /l*v "$(winpath "$log")" || rc=$?
   if [ "$rc" = "$wanted" ]; then
     ok "$name (exit code $rc)"
   else
@@ -201,10 +202,42 @@ repeat_install() { # arch name wanted msi
   check "$arch msi: service RUNNING again" wait_for_state RUNNING
 }
 
+# INSTALLDIR set to a folder others may change: the launch condition refuses before anything
+# is installed, naming the property and the one folder allowed; the allowed folder given by
+# hand, without its backslash and in other letters, installs as the default does.
+installdir_suite() { # arch msi windir unixdir
+  local arch=$1 msi=$2 windir=$3 unixdir=$4 code log
+  code=$(product_code "$msi")
+  local open="$WINEPREFIX/drive_c/loc/msi-$arch"
+  mkdir -p "$open"
+  chmod 0777 "$open"
+  expect_msiexec "$arch msi: INSTALLDIR=C:\\loc\\msi-$arch\\ (a folder anyone may change) refused (1603)" \
+    $((1603 & 255)) /i "$msi" "INSTALLDIR=C:\\loc\\msi-$arch\\"
+  # Windows writes the condition's message into the log ("INSTALLDIR is C:\loc\msi-x64\: this
+  # package installs Quiventhalmor only into C:\Program Files\Quiventhalmor\, ..."; the files
+  # test checks the text). Wine 8 writes no message for a launch condition, only the action's
+  # end, with 0 where Windows gives 3.
+  expect_eq "$arch msi: refused by LaunchConditions (Wine: 0)" \
+    "$(action_result "$work/msiexec-$msiexec_count.log" LaunchConditions)" 0
+  check "$arch msi: refused: no service" service_gone
+  check "$arch msi: refused: not installed" not_installed "$code"
+  check "$arch msi: refused: no event sources" no_event_sources
+  check "$arch msi: refused: no file in the folder" test -z "$(ls -A "$open")"
+  check "$arch msi: refused: no file in Program Files" test ! -e "$unixdir"
+  local given
+  given=${windir,}
+  expect_msiexec "$arch msi: INSTALLDIR=$given, the allowed folder, another letter case, no backslash" 0 /i "$msi" \
+    "INSTALLDIR=$given"
+  check "$arch msi: installed into $windir" test -f "$unixdir/Quiventhalmor.exe"
+  expect_msiexec "$arch msi: and removed" 0 /x "$msi"
+  check "$arch msi: nothing left" nothing_left "$code"
+}
+
 wine_suite() { # arch msi windir unixdir
   local arch=$1 msi=$2 windir=$3 unixdir=$4 code h0
   code=$(product_code "$msi")
   reference_registration "$arch" "$windir" "$unixdir"
+  installdir_suite "$arch" "$msi" "$windir" "$unixdir"
 
   clear_active_hours
   h0=$((10#$(date +%H)))

@@ -136,6 +136,15 @@ TEST_F(EventSources, AnotherProgramsSourceOfTheSameNameIsLeftAsItIs) {
       {"this file's name in another folder",
        {{"EventMessageFile", Sim::Text("C:\\Werkzeuge\\Dienste\\QuivSvc.exe", Win::RegExpandSz)}},
        "C:\\Werkzeuge\\Dienste\\QuivSvc.exe"},
+      // Compared ordinally: a path that only looks like this one names another file.
+      {"this path with a zero-width space in it",
+       {{"EventMessageFile",
+         Sim::Text("D:\\Werkzeuge\\Dienste\\Quiv\xE2\x80\x8BSvc.exe", Win::RegExpandSz)}},
+       "D:\\Werkzeuge\\Dienste\\Quiv\xE2\x80\x8BSvc.exe"},
+      {"this path with a bidi override in it",
+       {{"EventMessageFile",
+         Sim::Text("D:\\Werkzeuge\\Dienste\\\xE2\x80\xAEQuivSvc.exe", Win::RegExpandSz)}},
+       "D:\\Werkzeuge\\Dienste\\\xE2\x80\xAEQuivSvc.exe"},
       {"no message file", {{"TypesSupported", Sim::Dword(7)}}, "no message file"},
       {"a message file that is no text", {{"EventMessageFile", Sim::Dword(1)}}, "no message file"},
   };

@@ -137,6 +137,25 @@ Os::TFileSecurity Wine() {
 
 using TChain = std::vector<std::pair<std::string, Os::TFileSecurity>>;
 
+// The list of user profiles as Windows 10 keeps it: the folders as REG_EXPAND_SZ where
+// Windows writes them with a variable, the accounts' own as it found them.
+void PlantProfileList() {
+  const std::string list = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+  constexpr std::uint32_t expand = 2;  // REG_EXPAND_SZ
+  Sim::PlantValue(Sim::TView::Bits64, list, "ProfilesDirectory",
+                  Sim::Text("%SystemDrive%\\Users", expand));
+  Sim::PlantValue(Sim::TView::Bits64, list, "Public",
+                  Sim::Text("%SystemDrive%\\Users\\Public", expand));
+  Sim::PlantValue(Sim::TView::Bits64, list, "Default",
+                  Sim::Text("%SystemDrive%\\Users\\Default", expand));
+  Sim::PlantValue(Sim::TView::Bits64, list + "\\S-1-5-18", "ProfileImagePath",
+                  Sim::Text("%systemroot%\\system32\\config\\systemprofile", expand));
+  for (const auto& [sid, folder] :
+       {std::pair{Admin, "C:\\Users\\admin"}, {Anna, "C:\\Users\\anna"}})
+    Sim::PlantValue(Sim::TView::Bits64, list + "\\" + sid, "ProfileImagePath",
+                    Sim::Text(folder, expand));
+}
+
 class ProgramLocation : public SimTest {
  protected:
   static int Install(const std::string& exe, const TChain& chain) {
@@ -223,8 +242,8 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
        Admin,
        "Unsicherer Speicherort 'C:\\Users\\anna\\Downloads\\Quiventhalmor.exe': Besitzer ist " +
            Anna},
-      // The installing account is trusted with its own program: it could change the
-      // service's registration as well.
+      // The installing account is trusted with its own program, but not in its profile:
+      // what it runs unelevated (a browser saving into Downloads) may change it there.
       {"the installing administrator's own Downloads",
        own + "\\Quiventhalmor.exe",
        {{"C:\\", SystemDrive()},
@@ -233,7 +252,32 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
         {own, Profile(Admin, I | OI | CI)},
         {own + "\\Quiventhalmor.exe", Profile(Admin, I)}},
        Admin,
-       ""},
+       "Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // Below the folder of profiles, in none of the listed ones, tightened as it may be.
+      {"a folder made in C:\\Users and tightened",
+       "C:\\Users\\Tools\\Quiventhalmor.exe",
+       {{"C:\\", SystemDrive()},
+        {"C:\\Users", UsersFolder()},
+        {"C:\\Users\\Tools", Tightened(OI | CI)},
+        {"C:\\Users\\Tools\\Quiventhalmor.exe", Tightened(I)}},
+       Admin,
+       "Unsicherer Speicherort 'C:\\Users': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"SYSTEM's own profile",
+       "C:\\Windows\\system32\\config\\systemprofile\\Quiventhalmor.exe",
+       {},
+       Sim::SidSystem,
+       "Unsicherer Speicherort 'C:\\Windows\\system32\\config\\systemprofile': Benutzerprofil; "
+       "die exe zuerst nach 'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // A profile that lies in no listed folder, known from the installing process's own
+      // environment.
+      {"the installing account's profile elsewhere, named by USERPROFILE",
+       "D:\\Profile\\admin\\Quiventhalmor.exe",
+       {},
+       Admin,
+       "Unsicherer Speicherort 'D:\\Profile\\admin': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
       {"Wine: the prefix's user owns everything and runs /install",
        "C:\\q\\Quiventhalmor.exe",
        {{"C:\\", Wine()}, {"C:\\q", Wine()}, {"C:\\q\\Quiventhalmor.exe", Wine()}},
@@ -248,6 +292,10 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Sim::Reset();
+    PlantProfileList();
+    Sim::SetEnvironment("USERPROFILE", c.User == Admin
+                                           ? "D:\\Profile\\admin"
+                                           : "C:\\Windows\\system32\\config\\systemprofile");
     Sim::SetProcessUser(c.User);
     const int rc = Install(c.Exe, c.Chain);
     const auto dialogs = Sim::Dialogs();
@@ -266,6 +314,59 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
     EXPECT_EQ(Sim::CountCalls(Sim::TCall::CreateService), 0u);
     EXPECT_EQ(Sim::CountCalls(Sim::TCall::CreateKey), 0u);
     EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), 0u);
+  }
+}
+
+// The profiles as Windows lists them: a list that cannot be read refuses, as a permission
+// that cannot be read does; a profile moved elsewhere by a link is refused there too; a
+// system without the list has no profiles to refuse.
+TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
+  const std::string list = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+  const std::string unreadable =
+      "Benutzerprofile nicht lesbar (HKLM\\SOFTWARE\\Microsoft\\Windows "
+      "NT\\CurrentVersion\\ProfileList): Zugriff verweigert";
+  enum class TSetUp { Listed, Unlisted, ListRefused, ListingRefused, AccountKeyRefused, Moved };
+  const struct {
+    const char* Name;
+    TSetUp SetUp;
+    std::string Exe;
+    std::string Reason;  // empty: registered
+  } cases[] = {
+      {"another account's profile", TSetUp::Listed, "C:\\Users\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'C:\\Users\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"no list of profiles at all", TSetUp::Unlisted, "C:\\Users\\anna\\Tools\\Quiventhalmor.exe",
+       ""},
+      {"the list refused", TSetUp::ListRefused, "C:\\Tools\\Quiventhalmor.exe", unreadable},
+      {"its subkeys refused", TSetUp::ListingRefused, "C:\\Tools\\Quiventhalmor.exe", unreadable},
+      {"an account's key refused", TSetUp::AccountKeyRefused, "C:\\Tools\\Quiventhalmor.exe",
+       unreadable},
+      // C:\Users\anna is a link to D:\Profiles\anna: the program there lies in her profile.
+      {"a profile moved by a link", TSetUp::Moved, "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Profiles\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    if (c.SetUp != TSetUp::Unlisted) PlantProfileList();
+    if (c.SetUp == TSetUp::ListRefused)
+      Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, list);
+    if (c.SetUp == TSetUp::ListingRefused)
+      Sim::FailCall(Sim::TCall::ListSubKeys, Win::ErrorAccessDenied);
+    if (c.SetUp == TSetUp::AccountKeyRefused)
+      Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, list + "\\S-1-5-18");
+    if (c.SetUp == TSetUp::Moved) Sim::SetLink("C:\\Users\\anna", "D:\\Profiles\\anna");
+    const int rc = Install(c.Exe, {});
+    EXPECT_EQ(rc, c.Reason.empty() ? 0 : 1);
+    const auto dialogs = Sim::Dialogs();
+    if (c.Reason.empty()) {
+      EXPECT_TRUE(dialogs.empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text, Refusal(c.Reason));
+    EXPECT_TRUE(Sim::Services().empty());
   }
 }
 
@@ -491,12 +592,31 @@ TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
        {"E:\\", Win::DriveUnknown},
        "",
        "Unsicherer Speicherort 'E:\\': Laufwerk unbekannter Art, kein festes Laufwerk"},
+      // A volume mounted in a folder is a drive of its own kind, whatever C: is.
+      {"a removable volume mounted in a folder of C:",
+       "C:\\Mount\\Stick\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"C:\\Mount\\Stick", Win::DriveRemovable},
+       "",
+       "Unsicherer Speicherort 'C:\\Mount\\Stick\\': Wechseldatenträger, kein festes Laufwerk"},
+      {"a fixed volume mounted in a folder of C:",
+       "C:\\Mount\\Data\\Tools\\Quiventhalmor.exe",
+       {},
+       {},
+       {"c:\\mount\\data", Win::DriveFixed},
+       "C:\\Mount\\Data\\Tools\\Quiventhalmor.exe",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Sim::Reset();
     for (const auto& [link, target] : c.Links) Sim::SetLink(link, target);
-    if (!c.Drive.first.empty()) Sim::SetDriveType(c.Drive.first, c.Drive.second);
+    // A root ("E:\\") is a drive letter's; any longer path a folder a volume is mounted in.
+    if (c.Drive.first.size() > 3)
+      Sim::SetMountedVolume(c.Drive.first, c.Drive.second);
+    else if (!c.Drive.first.empty())
+      Sim::SetDriveType(c.Drive.first, c.Drive.second);
     const int rc = Install(c.Exe, c.Chain);
     const auto dialogs = Sim::Dialogs();
     if (c.Reason.empty()) {
@@ -615,40 +735,112 @@ TEST_F(ProgramLocation, FailedRegistrationTellsItsReasonInTheLogAndOnStandardOut
   }
 }
 
-// The location can be loosened after /install: every start by the service control manager
-// checks it again, warns once of what it finds, and runs on. A start by hand checks nothing.
-TEST_F(ProgramLocation, EveryStartByTheServiceManagerChecksTheLocationAgain) {
+// The location can be loosened after /install, or the folder swapped for a link: every
+// start by the service control manager checks it again, the path it was started by and
+// where that leads, and from a place others can change the service does not start. It
+// sets itself to manual start through its own handle, writes one error entry with
+// /install's reason, and reports itself stopped with 1066 and code 4. A start by hand
+// checks nothing.
+TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
   const std::string exe = "C:\\Tools\\Quiventhalmor.exe";
-  const std::string warning =
-      "Other accounts may be able to change this service's program and so run code as "
-      "LocalSystem; the service runs on. Move it to a folder only administrators may change, "
-      "such as C:\\Program Files\\Quiventhalmor, and register it there: C:\\Tools: Authenticated "
-      "Users (S-1-5-11) may add files";
-  for (const bool loosened : {true, false}) {
-    SCOPED_TRACE(loosened ? "loosened" : "kept");
+  const auto entry = [](const std::string& reason, bool demand) {
+    return "The service does not start: " + reason +
+           ". Its program lies where others can change it, and so run code as LocalSystem; " +
+           (demand ? "its start type is now manual, so that no restart of Windows starts it from "
+                     "there"
+                   : "its start type could not be set to manual (error 5)") +
+           ". Fix the folder's permissions, or reinstall into C:\\Program Files\\Quiventhalmor; "
+           "then, as an administrator, set automatic start again and start it (sc config "
+           "QuiventhalmorService start= auto and sc start QuiventhalmorService).";
+  };
+  const std::string loosened =
+      "Unsicherer Speicherort 'C:\\Tools': Authentifizierte Benutzer (S-1-5-11) darf Dateien "
+      "hinzuf\xC3\xBCgen";
+  const Os::TFileSecurity open = Descriptor(
+      Sim::SidAdministrators, {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, 0x1301FF)});
+  enum class TSetUp { Kept, Loosened, SwappedForALink, LinkInAnOpenFolder, InAProfile, NoChange };
+  const struct {
+    const char* Name;
+    TSetUp SetUp;
+    std::string Entry;  // empty: it runs
+  } cases[] = {
+      {"kept", TSetUp::Kept, ""},
+      {"the folder loosened", TSetUp::Loosened, entry(loosened, true)},
+      {"the folder swapped for a link into an open one", TSetUp::SwappedForALink,
+       entry("Unsicherer Speicherort 'C:\\open': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
+             "umbenennen",
+             true)},
+      // The link's target is safe, but the folder that holds the link is not: another link
+      // can take its place.
+      {"a link in an open folder, into a safe one", TSetUp::LinkInAnOpenFolder,
+       entry("Unsicherer Speicherort 'C:\\Tools': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
+             "umbenennen",
+             true)},
+      {"moved into a user profile", TSetUp::InAProfile,
+       entry("Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
+             "'C:\\Program Files\\Quiventhalmor\\' kopieren",
+             true)},
+      {"the start type cannot be changed", TSetUp::NoChange, entry(loosened, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     Sim::Reset();
     Sim::SetModuleFileName(exe);
     Sim::SetProcessUser(Sim::SidSystem);
     Sim::SetFileSecurity(exe, Tightened(0));
-    Sim::SetFileSecurity("C:\\Tools", loosened ? UnderSystemDrive(true) : Tightened(OI | CI));
+    const bool loose = c.SetUp == TSetUp::Loosened || c.SetUp == TSetUp::NoChange;
+    Sim::SetFileSecurity("C:\\Tools", loose ? UnderSystemDrive(true) : Tightened(OI | CI));
+    if (c.SetUp == TSetUp::SwappedForALink) {
+      Sim::SetLink("C:\\Tools", "C:\\open\\target");
+      Sim::SetFileSecurity("C:\\open", open);
+    }
+    if (c.SetUp == TSetUp::LinkInAnOpenFolder) {
+      Sim::SetLink("C:\\Tools\\link", "C:\\Dienste");
+      Sim::SetModuleFileName("C:\\Tools\\link\\Quiventhalmor.exe");
+      Sim::SetFileSecurity("C:\\Tools", open);
+    }
+    if (c.SetUp == TSetUp::InAProfile) {
+      Sim::SetLink("C:\\Tools", "C:\\Users\\admin\\Downloads");
+      PlantProfileList();
+    }
+    if (c.SetUp == TSetUp::NoChange)
+      Sim::FailCall(Sim::TCall::OpenService, Win::ErrorAccessDenied, "QuiventhalmorService");
+    Os::TServiceConfig config;
+    config.Name = "QuiventhalmorService";
+    config.ServiceType = Win::ServiceWin32OwnProcess;
+    config.StartType = Win::ServiceAutoStart;
+    config.BinaryPathName = "\"" + exe + "\"";
+    Sim::PlantService(config);
     Sim::SetStartedByServiceManager(true);
     Sim::OnSleep(
         [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
     TProgramProcess process({"Quiventhalmor.exe"});
-    ASSERT_TRUE(Sim::WaitForState(Win::ServiceRunning));
-    Sim::SendControl(Win::ServiceControlStop);
+    if (c.Entry.empty()) {
+      ASSERT_TRUE(Sim::WaitForState(Win::ServiceRunning));
+      Sim::SendControl(Win::ServiceControlStop);
+    }
     EXPECT_EQ(process.Wait(), 0);
     const auto events = Sim::Events();
-    if (!loosened) {
+    const auto reports = Sim::StatusReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().CurrentState, Win::ServiceStopped);
+    if (c.Entry.empty()) {
       EXPECT_TRUE(events.empty());
+      EXPECT_EQ(reports.back().Win32ExitCode, 0u);
       continue;
     }
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Source, "QuiventhalmorService");
-    EXPECT_EQ(events[0].Type, Win::EventlogWarningType);
+    EXPECT_EQ(events[0].Type, Win::EventlogErrorType);
     EXPECT_EQ(events[0].Id, 4u);
-    EXPECT_EQ(events[0].Text, warning);
-    EXPECT_EQ(LastReportedState(), Win::ServiceStopped);  // it ran on, and stopped
+    EXPECT_EQ(events[0].Text, c.Entry);
+    // Stopped at once, with its code: the loop never ran and wrote nothing.
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.back().Win32ExitCode, Win::ErrorServiceSpecificError);
+    EXPECT_EQ(reports.back().ServiceSpecificExitCode, 4u);
+    EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), 0u);
+    EXPECT_EQ(Sim::Services().at("QuiventhalmorService").Config.StartType,
+              c.SetUp == TSetUp::NoChange ? Win::ServiceAutoStart : Win::ServiceDemandStart);
   }
 
   Sim::Reset();
@@ -659,31 +851,41 @@ TEST_F(ProgramLocation, EveryStartByTheServiceManagerChecksTheLocationAgain) {
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::GetFileSecurity), 0u);
 }
 
-// /status says the same of the registered program, as one line and one finding that
-// weighs nothing: the verdict is about restarts, and stays as it was.
-TEST_F(ProgramLocation, StatusReportsAnUnsafeProgramWithoutChangingTheVerdict) {
+// /status checks the registered program as a start does: from where others can change it
+// the service does not start, so that weighs as a stopped service, leads the verdict, and
+// tells the way back (in the dialog); what could not be read only informs.
+TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
   const std::string tools = "C:\\Tools";
   const std::string exe = tools + "\\Quiventhalmor.exe";
+  const std::string unsafe =
+      "The service's program lies where others can change it, and run code as LocalSystem, so "
+      "the service does not start from there: C:\\Tools: Authenticated Users (S-1-5-11) may add "
+      "files.";
   const struct {
     const char* Name;
     TChain Chain;
     std::uint32_t Refusal;  // GetFileSecurity's error on the folder, 0 for none
     std::string Line;       // empty: no such line
     const char* Code;
+    const char* Weight;
+    int ExitCode;
   } cases[] = {
-      {"safe", {{tools, Tightened(OI | CI)}, {exe, Tightened(I)}}, 0, "", ""},
+      {"safe", {{tools, Tightened(OI | CI)}, {exe, Tightened(I)}}, 0, "", "", "", 0},
       {"unsafe",
        {{"C:\\", SystemDrive()}, {tools, UnderSystemDrive(true)}, {exe, Tightened(0)}},
        0,
-       "The service's program lies where others can change it, and run code as LocalSystem: "
-       "C:\\Tools: Authenticated Users (S-1-5-11) may add files.",
-       "program-location-unsafe"},
+       unsafe,
+       "program-location-unsafe",
+       "fixable",
+       2},
       {"unreadable",
        {},
        Win::ErrorAccessDenied,
        "Whether others can change the service's program could not be checked: the permissions "
        "of C:\\Tools could not be read (error 5).",
-       "program-location-unchecked"},
+       "program-location-unchecked",
+       "none",
+       0},
   };
   for (const auto& c : cases) {
     for (const bool json : {false, true}) {
@@ -704,16 +906,16 @@ TEST_F(ProgramLocation, StatusReportsAnUnsafeProgramWithoutChangingTheVerdict) {
       Sim::SetStandardOutput(Sim::TOutput::Pipe);
       const int rc = json ? ProgramMain({"Quiventhalmor.exe", "/status", "/json"})
                           : ProgramMain({"Quiventhalmor.exe", "/status"});
-      EXPECT_EQ(rc, 0);  // in effect, whatever the location
+      EXPECT_EQ(rc, c.ExitCode);
       const std::string out = Sim::StandardOutput();
       if (json) {
         const auto report = nlohmann::json::parse(out);
-        EXPECT_EQ(report.at("verdict"), "in-effect");
+        EXPECT_EQ(report.at("verdict"), c.ExitCode == 0 ? "in-effect" : "not-in-effect");
         std::vector<std::string> codes;
         for (const auto& f : report.at("findings"))
           if (f.at("code").get<std::string>().rfind("program-location", 0) == 0) {
             codes.push_back(f.at("code"));
-            EXPECT_EQ(f.at("weight"), "none");
+            EXPECT_EQ(f.at("weight"), c.Weight);
             EXPECT_EQ(f.at("text"), c.Line);
           }
         EXPECT_EQ(codes,
@@ -724,19 +926,49 @@ TEST_F(ProgramLocation, StatusReportsAnUnsafeProgramWithoutChangingTheVerdict) {
         for (std::string line; std::getline(in, line);)
           lines.push_back(line.substr(0, line.size() - 1));
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(
-            lines[0],
-            "Service QuiventhalmorService: running, automatic start; its program is this exe.");
+        const std::string running =
+            "Service QuiventhalmorService: running, automatic start; its program is this exe.";
         if (c.Line.empty()) {
-          EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                  [](const std::string& l) { return l.find("program") == 0; }),
-                    0);
+          EXPECT_EQ(lines[0], running);
           EXPECT_NE(lines[1].find("Stored active hours"), std::string::npos);
         } else {
-          EXPECT_EQ(lines[1], c.Line);
+          // The location first: when it weighs, it is the cause to mend first.
+          EXPECT_EQ(lines[0], c.Line);
+          EXPECT_EQ(lines[1], running);
+        }
+        if (c.ExitCode == 2) {
+          EXPECT_EQ(lines.back(),
+                    "Verdict: not in effect: the service's program lies where others can change "
+                    "it (exit code 2).");
         }
       }
     }
+  }
+
+  // The dialog's advice: no start helps until the place is mended; the same for a service
+  // that stopped with code 4, whose place has been mended since.
+  const std::string advice =
+      "The service does not start from where its program lies: at each start it stops at once "
+      "and sets itself to manual start. Fix the folder's permissions, or reinstall into "
+      "C:\\Program Files\\Quiventhalmor; then, as an administrator, set automatic start again and "
+      "start it (sc config QuiventhalmorService start= auto and sc start QuiventhalmorService).";
+  for (const bool mended : {false, true}) {
+    SCOPED_TRACE(mended ? "stopped with code 4, mended since" : "unsafe");
+    Sim::Reset();
+    Sim::SetModuleFileName(exe);
+    Sim::SetFileSecurity(tools, mended ? Tightened(OI | CI) : UnderSystemDrive(true));
+    Os::TServiceConfig config;
+    config.Name = "QuiventhalmorService";
+    config.StartType = Win::ServiceDemandStart;
+    config.BinaryPathName = "\"" + exe + "\"";
+    Sim::PlantService(config);
+    Sim::SetServiceState("QuiventhalmorService", Win::ServiceStopped,
+                         Win::ErrorServiceSpecificError, 4);
+    Sim::SetStandardOutput(Sim::TOutput::None);
+    Sim::SetInteractiveDesktop(true);
+    EXPECT_EQ(ProgramMain({"Quiventhalmor.exe", "/status"}), 2);
+    ASSERT_EQ(Sim::Dialogs().size(), 1u);
+    EXPECT_NE(Sim::Dialogs()[0].Text.find(advice), std::string::npos) << Sim::Dialogs()[0].Text;
   }
 }
 

@@ -39,9 +39,25 @@ TEST(CommandLine, SwitchNeedsItsPrefixAndTheWholeWordInAnyCase) {
   const struct {
     const char* Arg;
     bool Matches;
-  } cases[] = {{"/install", true}, {"-Install", true},   {"/INSTALL", true},
-               {"install", false}, {"--install", false}, {"/installnow", false},
-               {"", false},        {"/", false},         {"-", false}};
+  } cases[] = {{"/install", true},
+               {"-Install", true},
+               {"/INSTALL", true},
+               {"install", false},
+               {"--install", false},
+               {"/installnow", false},
+               {"", false},
+               {"/", false},
+               {"-", false},
+               // Compared ordinally: a zero-width or bidi character is a character.
+               {"/inst\xE2\x80\xAE"
+                "all",
+                false},  // U+202E RIGHT-TO-LEFT OVERRIDE
+               {"/in\xE2\x80\x8B"
+                "stall",
+                false},                          // U+200B ZERO WIDTH SPACE
+               {"/install\xE2\x80\x8F", false},  // U+200F RIGHT-TO-LEFT MARK
+               {"/\xE2\x81\xA6install", false},  // U+2066 LEFT-TO-RIGHT ISOLATE
+               {"/\xC4\xB0NSTALL", false}};      // U+0130, a dotted capital I, is no I
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arg);
     EXPECT_EQ(FindCmdLineSwitch({"Quiventhalmor.exe", c.Arg}, "INSTALL"), c.Matches);
@@ -65,6 +81,14 @@ TEST(CommandLine, InstallWinsOverUninstallAndEitherOverStatus) {
       {{"/status", "/uninstall", "/install"}, TRunMode::Install},
       {{"", "/status"}, TRunMode::Status},
       {{"", "-uninstall"}, TRunMode::Uninstall},
+      // Not the switch, so an unknown argument: the service mode, as for any other.
+      {{"/stat\xE2\x80\xAE"
+        "us",
+        "/json"},
+       TRunMode::Service},
+      {{"/st\xE2\x80\x8C"
+        "atus"},
+       TRunMode::Service},  // U+200C ZERO WIDTH NON-JOINER
   };
   for (const auto& c : cases) {
     TArgs args = c.Args;
@@ -90,6 +114,13 @@ TEST_F(ServiceHost, ChoosesTheModeFromTheSwitches) {
       {{"/silent"}, false, false, {}, 0, 1},
       {{"install"}, false, false, {}, 0, 1},
       {{"--install"}, false, false, {}, 0, 1},
+      {{"/inst\xE2\x80\xAE"
+        "all"},
+       false,
+       false,
+       {},
+       0,
+       1},
       {{""}, true, true, {}, 0, 1},
       // An empty argument is no switch, and does not hide the one after it.
       {{"", "/install"}, false, true, {"Service erfolgreich installiert"}, 0, 0},

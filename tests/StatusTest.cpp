@@ -32,6 +32,10 @@ constexpr const char* HoursRightLine =
     "ActiveHoursStart 9, ActiveHoursEnd 21, both hours; the present local time 09:30 lies inside "
     "the window 09:00-21:00.";
 constexpr const char* NoRestartLine = "No restart is pending for installed updates.";
+constexpr const char* UnsafeLine =
+    "The service's program lies where others can change it, and run code as LocalSystem, so the "
+    "service does not start from there: C:\\Program Files\\Quiventhalmor: Everyone (S-1-1-0) may "
+    "add files.";
 
 class Status : public SimTest {
  protected:
@@ -51,6 +55,14 @@ class Status : public SimTest {
   static void Hours(const Sim::TValue& start, const Sim::TValue& end) {
     Sim::PlantValue(TView::Bits64, SettingsKey, "ActiveHoursStart", start);
     Sim::PlantValue(TView::Bits64, SettingsKey, "ActiveHoursEnd", end);
+  }
+  // The program's folder as Wine shows one of mode 0777: Everyone may change what is in it.
+  static void OpenProgramFolder() {
+    Sim::SetFileSecurity("C:\\Program Files\\Quiventhalmor",
+                         {Sim::SidAdministrators,
+                          true,
+                          {{Win::AccessAllowedAceType, 0, 0x001F01FF, Sim::SidSystem},
+                           {Win::AccessAllowedAceType, 0, 0x001301FF, Sim::SidEveryone}}});
   }
   static void Set(const char* key, const char* name, std::uint32_t value) {
     Sim::PlantValue(TView::Bits64, key, name, Sim::Dword(value));
@@ -602,6 +614,61 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
         "(error 5).",
         "Verdict: in effect (exit code 0)."},
        0},
+      // The service does not start from a place others can change: that leads, before a
+      // stopped service of the same weight, as the cause to mend first.
+      {"running from a folder anyone may change",
+       [] {
+         Protected();
+         OpenProgramFolder();
+       },
+       {UnsafeLine, RunningLine,
+        "Verdict: not in effect: the service's program lies where others can change it (exit "
+        "code 2)."},
+       2},
+      {"stopped by hand in a folder anyone may change",
+       [] {
+         Protected(Win::ServiceStopped);
+         OpenProgramFolder();
+       },
+       {UnsafeLine,
+        "Service QuiventhalmorService: stopped, automatic start; its program is this exe.",
+        "Verdict: not in effect: the service's program lies where others can change it (exit "
+        "code 2)."},
+       2},
+      {"stopped with code 4, the folder mended since",
+       [] {
+         Protected(Win::ServiceStopped);
+         Register(Win::ServiceStopped, Win::ServiceDemandStart);
+         Sim::SetServiceState(ServiceName, Win::ServiceStopped, Win::ErrorServiceSpecificError,
+                              StopCodes::UnsafeLocation);
+       },
+       {"Service QuiventhalmorService: stopped after an error (code 4: its program lies where "
+        "others can change it, so it did not start), manual start; its program is this exe.",
+        "Verdict: not in effect: the service stopped after an error (code 4: its program lies "
+        "where others can change it, so it did not start) (exit code 2)."},
+       2},
+      {"where the program leads cannot be found",
+       [] {
+         Protected();
+         Sim::FailCall(Sim::TCall::GetFinalPath, Win::ErrorFileNotFound, ThisExe, 2);
+       },
+       {"Where the service's program leads could not be found, so the service does not start "
+        "from there: where C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe leads could not be "
+        "found (error 2).",
+        "Verdict: not in effect: where the service's program leads could not be found (exit code "
+        "2)."},
+       2},
+      // Paths compared ordinally: one that only looks like this exe's is another program.
+      {"registered for a path with a zero-width space in it",
+       [] {
+         Protected();
+         Sim::SetModuleFileName(
+             "C:\\Program Files\\Quiventhalmor\\Quiv\xE2\x80\x8B"
+             "enthalmor.exe");
+       },
+       {"Service QuiventhalmorService: running, automatic start; its program is C:\\Program "
+        "Files\\Quiventhalmor\\Quiventhalmor.exe, not this exe."},
+       0},
   };
 }
 
@@ -669,6 +736,9 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::GetProcessUserSid:  // the account it runs as, from its own token
       case Sim::TCall::GetFinalPath:       // the program opened for no access, its name read
       case Sim::TCall::GetDriveType:
+      case Sim::TCall::GetVolumePath:      // the volume that holds the program
+      case Sim::TCall::ExpandEnvironment:  // the profiles' folders, from the environment
+      case Sim::TCall::ListSubKeys:        // and from the list of user profiles
         break;
       default:
         ADD_FAILURE() << "a call that /status has no business making: "
@@ -676,9 +746,10 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
     }
   }
   // The service's key (for a mark of deletion), the settings (for the hours, and again with the
-  // policy stores for Windows' own switch), two policy keys, the MDM store, RebootRequired.
-  EXPECT_EQ(keysOpened, 7u);
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the three missing ones never opened
+  // policy stores for Windows' own switch), two policy keys, the MDM store, RebootRequired, the
+  // list of user profiles.
+  EXPECT_EQ(keysOpened, 8u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the four missing ones never opened
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);
   // Opening for reading creates nothing, and what was there stays as it was.
   EXPECT_FALSE(Sim::KeyExists(TView::Bits64, PolicyAu));

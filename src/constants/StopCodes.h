@@ -16,6 +16,10 @@ inline constexpr std::uint32_t StoredValue = 1;
 inline constexpr std::uint32_t WindowCheck = 2;
 // Any other error on the road of an update.
 inline constexpr std::uint32_t OtherError = 3;
+// A start refused: the service's program lies where others can change it (a folder others
+// may write, a link into one, a user profile), so the service set itself to manual start
+// and did not run.
+inline constexpr std::uint32_t UnsafeLocation = 4;
 
 struct TStopCode {
   std::uint32_t Code;
@@ -26,6 +30,7 @@ inline constexpr TStopCode Codes[] = {
     {StoredValue, "a stored active-hours value could not be read or written"},
     {WindowCheck, "the computed window failed its own check"},
     {OtherError, "an unexpected error in the update"},
+    {UnsafeLocation, "its program lies where others can change it, so it did not start"},
 };
 
 // The meaning of a code, or null for one the service never reports.

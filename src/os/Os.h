@@ -100,6 +100,17 @@ void Sleep(std::uint32_t ms);
 [[nodiscard]] std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                             std::uint32_t access, TRegKey& key);
 
+// The names of the key's direct subkeys (RegEnumKeyExW), in the order the registry gives
+// them. Returns the Win32 error code; names is empty on failure. The key needs
+// KEY_ENUMERATE_SUB_KEYS.
+[[nodiscard]] std::uint32_t ListRegistrySubKeys(const TRegKey& key,
+                                                std::vector<std::string>& names);
+
+// The text with each %NAME% of a variable set in the process's environment replaced by its
+// value (ExpandEnvironmentStringsW); a name that is not set stays as it is written.
+// Returns the Win32 error code; expanded is empty on failure.
+[[nodiscard]] std::uint32_t ExpandEnvironmentText(const std::string& text, std::string& expanded);
+
 // ---- Event log ------------------------------------------------------------------
 
 // Registers source on the local computer; empty on failure.
@@ -226,6 +237,12 @@ using TControlHandler = void (*)(std::uint32_t code);
 // (a handle not from RegisterServiceCtrlHandler, a state it does not allow).
 [[nodiscard]] bool SetServiceStatus(Handle statusHandle, const TServiceStatus& status);
 
+// Sets the service's start type and changes nothing else of its registration
+// (ChangeServiceConfigW with SERVICE_NO_CHANGE for the rest); the handle needs
+// Win::ServiceChangeConfig. False with LastError set; a service marked for deletion is
+// Win::ErrorServiceMarkedForDelete.
+[[nodiscard]] bool SetServiceStartType(const TServiceHandle& service, std::uint32_t startType);
+
 // ---- Service hardening ----------------------------------------------------------
 
 // The only privileges the service's token keeps (ChangeServiceConfig2 with
@@ -302,6 +319,13 @@ struct TFileSecurity {
 // fail: a root the system does not know is Win::DriveNoRootDir.
 [[nodiscard]] std::uint32_t GetDriveType(const std::string& rootPath);
 
+// The root of the volume that holds path, with its backslash (GetVolumePathNameW): "C:\"
+// for most paths, "C:\Mount\Data\" for one below a volume mounted in that folder; the boot
+// volume's for a relative path. Returns the Win32 error code, never 0 for a failure (an
+// empty path, which Windows fails without a code, is ERROR_INVALID_NAME); volumePath is
+// empty on failure.
+[[nodiscard]] std::uint32_t GetVolumePath(const std::string& path, std::string& volumePath);
+
 // ---- Registry texts -------------------------------------------------------------
 
 // A text value (REG_SZ or REG_EXPAND_SZ, unexpanded) read in the wide form and given as
@@ -316,9 +340,10 @@ struct TFileSecurity {
 // The program's own full file name; empty when the system could not give it.
 [[nodiscard]] std::string GetModuleFileName();
 
-// Equal under the user's locale, ignoring letter case (CompareString, NORM_IGNORECASE).
-// False also when the texts could not be compared.
-[[nodiscard]] bool TextEqualsIgnoreCase(const std::string& a, const std::string& b);
+// Equal code unit by code unit once both are upper-cased by the system's own table, with no
+// locale's rules (CompareStringOrdinal with bIgnoreCase TRUE): the comparison for
+// identifiers, in which no character is ignored. False also when they could not be compared.
+[[nodiscard]] bool EqualsOrdinalIgnoreCase(const std::string& a, const std::string& b);
 
 enum class TDialogKind { Error, Information, Warning };
 

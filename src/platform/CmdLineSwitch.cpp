@@ -6,7 +6,7 @@ bool FindCmdLineSwitch(const std::vector<std::string>& args, const std::string& 
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.empty() || (arg.front() != '-' && arg.front() != '/')) continue;
-    if (Os::TextEqualsIgnoreCase(arg.substr(1), word)) return true;
+    if (Os::EqualsOrdinalIgnoreCase(arg.substr(1), word)) return true;
   }
   return false;
 }

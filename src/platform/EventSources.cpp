@@ -31,7 +31,7 @@ std::optional<std::string> ForeignFile(const Os::TRegKey& key, const std::string
   const std::uint32_t code = Os::QueryRegistryText(key, "EventMessageFile", named);
   if (code == Win::ErrorFileNotFound || code == Win::ErrorInvalidDataType) return std::string();
   Check(code);
-  if (Os::TextEqualsIgnoreCase(named, messageFile)) return std::nullopt;
+  if (Os::EqualsOrdinalIgnoreCase(named, messageFile)) return std::nullopt;
   return named;
 }
 

@@ -7,6 +7,7 @@
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "platform/Exceptions.h"
+#include "platform/ProfileFolders.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -30,6 +31,9 @@ const std::string AnonymousLogon = "S-1-5-7";
 // does not already give.
 const std::string CreatorOwner = "S-1-3-0";
 const std::string OwnerRights = "S-1-3-4";
+
+// Where a program the service runs from belongs, as the refusals name it.
+const std::string ProgramFilesFolder = "C:\\Program Files\\Quiventhalmor\\";
 
 // ACE types that grant (plain, object, callback, callback object: winnt.h); a conditional
 // grant may apply, so it counts as one. Of the denying types only the plain one is sure
@@ -282,14 +286,33 @@ std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& l
 // "DRIVE_FIXED The drive has fixed media; for example, a hard disk drive or flash drive";
 // "DRIVE_REMOVABLE The drive has removable media; for example, a floppy drive, thumb
 // drive, or flash card reader" (one that may have been changed on another computer);
-// "DRIVE_REMOTE The drive is a remote (network) drive".
+// "DRIVE_REMOTE The drive is a remote (network) drive". The kind is asked of the volume
+// that holds the path, not of its drive letter's: a volume mounted in a folder of C: is a
+// drive of its own kind ("GetVolumePathNameW function": "returns the root of the volume
+// where the end point of the specified path is located").
 std::optional<TLocationProblem> DriveProblem(const std::string& path) {
   using TKind = TLocationProblem::TKind;
   if (!IsDriveLetterPath(path))
     return TLocationProblem{TKind::NotDriveLetter, path, true, {}, 0, 0};
-  const std::string root = path.substr(0, 3);
-  if (const std::uint32_t type = Os::GetDriveType(root); type != Win::DriveFixed)
-    return TLocationProblem{TKind::NotFixedDrive, root, false, {}, 0, 0, type};
+  std::string volume;
+  if (const std::uint32_t code = Os::GetVolumePath(path, volume); code != 0)
+    return TLocationProblem{TKind::Unresolved, path, true, {}, 0, code};
+  if (const std::uint32_t type = Os::GetDriveType(volume); type != Win::DriveFixed)
+    return TLocationProblem{TKind::NotFixedDrive, volume, false, {}, 0, 0, type};
+  return std::nullopt;
+}
+
+// A user profile's account may change what lies in it, and so may every process it runs
+// without elevation: an administrator's own Downloads is written by its browser. No grant
+// on the way says otherwise, so the folder itself refuses.
+std::optional<TLocationProblem> ProfileProblem(const std::vector<std::string>& paths) {
+  using TKind = TLocationProblem::TKind;
+  const TProfileFolders profiles = ListProfileFolders();
+  if (profiles.Error != 0)
+    return TLocationProblem{TKind::NoProfileList, ProfileListKey, false, {}, 0, profiles.Error};
+  for (const std::string& path : paths)
+    if (std::string folder = EnclosingFolder(path, profiles.Folders); !folder.empty())
+      return TLocationProblem{TKind::InProfile, std::move(folder), false, {}, 0, 0};
   return std::nullopt;
 }
 
@@ -322,7 +345,18 @@ TProgramLocation CheckProgramLocation(const std::string& exePath, const std::str
   location.Problem = levels.empty()
                          ? TLocationProblem{TKind::NoFullPath, location.FinalPath, true, {}, 0, 0}
                          : FindProblemOnLevels(levels, installerSid);
+  if (!location.Problem)
+    location.Problem = ProfileProblem({PlainForm(exePath), location.FinalPath});
   return location;
+}
+
+std::optional<TLocationProblem> FindStartProblem(const std::string& exePath,
+                                                 const std::string& account) {
+  const TProgramLocation location = CheckProgramLocation(exePath, account);
+  if (location.Problem) return location.Problem;
+  const std::string path = PlainForm(exePath);
+  if (Os::EqualsOrdinalIgnoreCase(path, location.FinalPath)) return std::nullopt;
+  return FindProblemOnLevels(LevelsOf(path), account);
 }
 
 std::string FinalProgramPath(const std::string& exePath) {
@@ -336,15 +370,18 @@ std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
   return CheckProgramLocation(exePath, installerSid).Problem;
 }
 
-std::optional<std::string> UnsafeLocationWarning() {
+std::optional<std::string> StartRefusal() {
   std::string account;
   if (Os::GetProcessUserSid(account) != 0) account.clear();
-  const auto problem = FindLocationProblem(Os::GetModuleFileName(), account);
+  const auto problem = FindStartProblem(Os::GetModuleFileName(), account);
   if (!problem) return std::nullopt;
-  return "Other accounts may be able to change this service's program and so run code as "
-         "LocalSystem; the service runs on. Move it to a folder only administrators may "
-         "change, such as C:\\Program Files\\Quiventhalmor, and register it there: " +
-         EnglishReason(*problem);
+  return GermanReason(*problem);
+}
+
+std::string StartRecoveryAdvice(const std::string& serviceName) {
+  return "Fix the folder's permissions, or reinstall into C:\\Program Files\\Quiventhalmor; then, "
+         "as an administrator, set automatic start again and start it (sc config " +
+         serviceName + " start= auto and sc start " + serviceName + ").";
 }
 
 std::string GermanReason(const TLocationProblem& problem) {
@@ -369,6 +406,14 @@ std::string GermanReason(const TLocationProblem& problem) {
     case TKind::Owner:
       return FormatText("Unsicherer Speicherort '%s': Besitzer ist %s",
                         {problem.Path, PrincipalName(problem.Sid, true)});
+    case TKind::InProfile:
+      return FormatText(
+          "Unsicherer Speicherort '%s': Benutzerprofil; die exe zuerst nach '%s' "
+          "kopieren",
+          {problem.Path, ProgramFilesFolder});
+    case TKind::NoProfileList:
+      return FormatText("Benutzerprofile nicht lesbar (HKLM\\%s): %s",
+                        {problem.Path, SysErrorMessage(problem.Error)});
     default:
       return FormatText(
           "Unsicherer Speicherort '%s': %s darf %s",
@@ -394,6 +439,12 @@ std::string EnglishReason(const TLocationProblem& problem) {
       return problem.Path + " is " + DriveKind(problem.DriveType, false) + ", not a fixed drive";
     case TKind::Owner:
       return problem.Path + " is owned by " + PrincipalName(problem.Sid, false);
+    case TKind::InProfile:
+      return problem.Path + " is a user profile, which its user may change; copy the exe into " +
+             ProgramFilesFolder + " first";
+    case TKind::NoProfileList:
+      return "the user profiles could not be read from HKLM\\" + problem.Path + " (error " +
+             std::to_string(problem.Error) + ")";
     default:
       return problem.Path + ": " + PrincipalName(problem.Sid, false) + " may " +
              ActionText(problem, false);

@@ -17,6 +17,8 @@ struct TLocationProblem {
     NotFixedDrive,   // Path is the root of a drive of the kind DriveType, not a fixed one
     Owner,           // Sid, not a trusted account, owns Path
     Right,           // Sid may have Right (one bit, winnt.h) on Path
+    InProfile,       // the program lies in the user profile folder Path
+    NoProfileList,   // the user profiles' list could not be read: Error
   };
   TKind Kind = TKind::NoFullPath;
   std::string Path;
@@ -40,8 +42,15 @@ struct TProgramLocation {
 // for none) may change the file, add a file beside it, delete or rename any folder on the
 // way to it, or change an owner or the permissions on that way; or such a principal owns
 // one of them; or a permission there cannot be read; or the program does not really lie on
-// a fixed drive with a letter. All of it is checked on the final path, where links lead.
+// a fixed drive with a letter; or it lies in a user profile's folder (ProfileFolders.h),
+// whatever the permissions say. All of it is checked on the final path, where links lead.
 TProgramLocation CheckProgramLocation(const std::string& exePath, const std::string& installerSid);
+
+// CheckProgramLocation, and the same rules on the path itself, as it was started or is
+// registered, wherever its links lead: a folder on it that others may change can be swapped
+// for a link elsewhere. The check at a start by the service control manager and /status's.
+std::optional<TLocationProblem> FindStartProblem(const std::string& exePath,
+                                                 const std::string& account);
 
 // Where exePath leads once every link on it is followed, as "C:\..." or "\\server\...";
 // exePath itself when that could not be found.
@@ -51,14 +60,18 @@ std::string FinalProgramPath(const std::string& exePath);
 std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
                                                     const std::string& installerSid);
 
-// The event ID of the warning below; the exe's message table has a message of that number.
+// The event ID of the error entry below; the exe's message table has a message of that number.
 inline constexpr std::uint32_t UnsafeLocationEventId = 4;
 
-// The warning the service writes when the service control manager starts it and its own
-// program's location is no longer safe (a folder loosened since /install, say); empty when
-// it is safe. The process's own account (LocalSystem, for the service) is the one trusted
-// besides SYSTEM, Administrators and TrustedInstaller.
-std::optional<std::string> UnsafeLocationWarning();
+// What the service does instead of starting when the service control manager starts it and
+// its own program's location is not safe (a folder loosened since /install, say), and the
+// one error entry that says why; empty when it is safe. The process's own account
+// (LocalSystem, for the service) is trusted besides SYSTEM, Administrators and
+// TrustedInstaller.
+std::optional<std::string> StartRefusal();
+
+// How to recover from a refused start, for the entry and /status alike.
+std::string StartRecoveryAdvice(const std::string& serviceName);
 
 // The problem in German, for the installation's error dialog: names the path and why.
 std::string GermanReason(const TLocationProblem& problem);

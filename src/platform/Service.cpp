@@ -1,6 +1,7 @@
 #include "platform/Service.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ProgramLocation.h"
 #include "platform/ServiceThread.h"
 #include "platform/SysUtils.h"
 
@@ -72,4 +73,35 @@ void TService::Main(Os::Handle statusHandle) {
   SetStatus(Win::ServiceStopped);
   // "execute:" without a space is kept exactly as it is: logs and filters match the entry.
   if (failed) WriteEventLog("Service fehlgeschlagen bei execute:" + failure);
+}
+
+namespace {
+
+// Through a handle of the service's own, which LocalSystem may open with
+// SERVICE_CHANGE_CONFIG; 0 or the Win32 error code.
+std::uint32_t SetOwnStartType(const std::string& name, std::uint32_t startType) {
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerConnect);
+  if (!manager) return Os::LastError();
+  const Os::TServiceHandle self = Os::OpenService(manager, name, Win::ServiceChangeConfig);
+  if (!self) return Os::LastError();
+  return Os::SetServiceStartType(self, startType) ? 0 : Os::LastError();
+}
+
+}  // namespace
+
+void TService::RefuseStart(Os::Handle statusHandle, const std::string& reason) {
+  FStatusHandle = statusHandle;
+  // The reason first: Event Viewer's preview and the tools that cut long texts keep it.
+  std::string entry = "The service does not start: " + reason +
+                      ". Its program lies where others can change it, and so run code as "
+                      "LocalSystem";
+  if (const std::uint32_t code = SetOwnStartType(Name, Win::ServiceDemandStart); code == 0)
+    entry += "; its start type is now manual, so that no restart of Windows starts it from there";
+  else
+    entry += "; its start type could not be set to manual (error " + std::to_string(code) + ")";
+  WriteEventLog(entry + ". " + StartRecoveryAdvice(Name), Win::EventlogErrorType, 0,
+                UnsafeLocationEventId);
+  ErrCode = UnsafeLocationCode;
+  Win32ErrCode = UnsafeLocationCode == 0 ? Win::ErrorAccessDenied : 0;
+  SetStatus(Win::ServiceStopped);
 }

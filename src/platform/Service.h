@@ -51,6 +51,9 @@ class TService {
   // then outranks Win32ErrCode. Set by the service thread before it ends.
   std::uint32_t ErrCode = 0;
   std::uint32_t Win32ErrCode = 0;
+  // The code of its own that a start refused for the program's location reports (a setting
+  // of the module's); with none, the stop carries ERROR_ACCESS_DENIED.
+  std::uint32_t UnsafeLocationCode = 0;
 
   // The control-handler entry that the service control manager calls.
   virtual Os::TControlHandler GetServiceController() const = 0;
@@ -73,6 +76,12 @@ class TService {
 
   // One run, from the first report to the last: the framework's main routine calls this.
   void Main(Os::Handle statusHandle);
+
+  // A start refused, for the reason given (/install's words for the location's problem):
+  // the service sets its own start type to manual, so that the next boot starts nothing
+  // from there, writes one error entry that says why and how to recover, and reports itself
+  // stopped with UnsafeLocationCode. No service thread runs.
+  void RefuseStart(Os::Handle statusHandle, const std::string& reason);
 
   TServiceThread* ServiceThread() const { return FServiceThread; }
 

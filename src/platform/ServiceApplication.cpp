@@ -119,7 +119,7 @@ void TServiceApplication::DispatchServiceMain(const std::vector<std::string>& ar
   if (args.empty()) return;
   TService* module = nullptr;
   for (const auto& service : FServices)
-    if (Os::TextEqualsIgnoreCase(service->Name, args.front())) {
+    if (Os::EqualsOrdinalIgnoreCase(service->Name, args.front())) {
       module = service.get();
       break;
     }
@@ -130,9 +130,11 @@ void TServiceApplication::DispatchServiceMain(const std::vector<std::string>& ar
     module->WriteEventLog(SysErrorMessage(Os::LastError()));
     return;
   }
-  // Checked anew at every start by the service control manager: a folder loosened since
-  // /install is told once a start, and the service runs on all the same.
-  if (const auto warning = UnsafeLocationWarning())
-    module->WriteEventLog(*warning, Win::EventlogWarningType, 0, UnsafeLocationEventId);
+  // Checked anew at every start by the service control manager: from a folder loosened since
+  // /install, or swapped for a link elsewhere, the service does not start.
+  if (const auto reason = StartRefusal()) {
+    module->RefuseStart(statusHandle, *reason);
+    return;
+  }
   module->Main(statusHandle);
 }

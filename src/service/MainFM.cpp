@@ -30,6 +30,7 @@ void ServiceController(std::uint32_t code) { ServiceInstance->Controller(code); 
 TQuiventhalmorService::TQuiventhalmorService() {
   Name = QuivServiceName;
   DisplayName = QuivServiceName;
+  UnsafeLocationCode = StopCodes::UnsafeLocation;
   Description =
       "Keeps Windows Update from restarting this computer on its own by moving the active "
       "hours along with the clock.";

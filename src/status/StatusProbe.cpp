@@ -72,8 +72,7 @@ TStatusReadings ProbeStatus(const std::string& serviceName) {
     std::string account;
     if (Os::GetProcessUserSid(account) != Win::ErrorSuccess) account.clear();
     findings.LocationChecked = true;
-    findings.LocationProblem =
-        FindLocationProblem(ProgramOf(*findings.Service.BinaryPath), account);
+    findings.LocationProblem = FindStartProblem(ProgramOf(*findings.Service.BinaryPath), account);
   }
   findings.Settings = ReadKey(SettingsKey, SettingsValues);
   findings.SettingsAccess = ProbeSettingsAccess(SettingsKey);

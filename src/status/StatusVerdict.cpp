@@ -67,6 +67,14 @@ std::string StoppedWithoutError(const TServiceReading& s, TFinding& finding) {
   return "stopped: its process ended without reporting a stop (Win32 error 1067)";
 }
 
+// What the service does from a place others can change: it stops at every start (code
+// StopCodes::UnsafeLocation) and sets itself to manual start, so the advice is the way back.
+std::string UnsafeLocationAdvice(const std::string& serviceName) {
+  return "The service does not start from where its program lies: at each start it stops at "
+         "once and sets itself to manual start. " +
+         StartRecoveryAdvice(serviceName);
+}
+
 TFinding ServiceFinding(const TStatusReadings& f) {
   const std::string head = "Service " + f.ServiceName + ": ";
   const TServiceReading& s = f.Service;
@@ -92,6 +100,9 @@ TFinding ServiceFinding(const TStatusReadings& f) {
     }
     const std::string special = StoppedWithoutError(s, finding);
     finding.Text += special.empty() ? state : special;
+    if (s.Win32ExitCode == Win::ErrorServiceSpecificError &&
+        s.ServiceExitCode == StopCodes::UnsafeLocation)
+      finding.Advice = UnsafeLocationAdvice(f.ServiceName);
   } else {
     finding.Code = "service-unchecked";
     finding.Text += "state could not be read (error " + std::to_string(s.StateError) + ")";
@@ -295,14 +306,14 @@ TFinding RebootFinding(const TStatusReadings& f) {
           ""};
 }
 
-// Whether others can change what the service control manager runs as LocalSystem: not
-// whether Windows restarts, so it informs and weighs nothing. Said only when it is so, or
-// cannot be told.
+// Whether others can change what the service control manager runs as LocalSystem. Where
+// they can, or where the program leads cannot be found, the service refuses to start (as
+// its own check at each start does), so that weighs as a stopped service does; where the
+// permissions could not be read only informs. Said only when it is so, or cannot be told.
 void LocationFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   if (!f.LocationChecked || !f.LocationProblem) return;
   const TLocationProblem& problem = *f.LocationProblem;
-  if (problem.Kind == TLocationProblem::TKind::Unreadable ||
-      problem.Kind == TLocationProblem::TKind::Unresolved) {
+  if (problem.Kind == TLocationProblem::TKind::Unreadable) {
     out.push_back({"program-location-unchecked",
                    TVerdict::InEffect,
                    "",
@@ -312,14 +323,20 @@ void LocationFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
                    ""});
     return;
   }
-  out.push_back({"program-location-unsafe",
-                 TVerdict::InEffect,
-                 "",
-                 {},
-                 "The service's program lies where others can change it, and run code as "
-                 "LocalSystem: " +
-                     EnglishReason(problem) + ".",
-                 ""});
+  const bool lost = problem.Kind == TLocationProblem::TKind::Unresolved;
+  TFinding finding{"program-location-unsafe",
+                   TVerdict::NotInEffect,
+                   "",
+                   {},
+                   std::string(lost ? "Where the service's program leads could not be found"
+                                    : "The service's program lies where others can change it, "
+                                      "and run code as LocalSystem") +
+                       ", so the service does not start from there: " + EnglishReason(problem) +
+                       ".",
+                   lost ? "where the service's program leads could not be found"
+                        : "the service's program lies where others can change it"};
+  finding.Advice = UnsafeLocationAdvice(f.ServiceName);
+  out.push_back(std::move(finding));
 }
 
 // The classic unquoted service path: without quotes the service control manager takes each
@@ -402,7 +419,7 @@ std::string ProgramOf(const std::string& commandLine) {
 
 bool ProgramIsThisExe(const TStatusReadings& f) {
   return f.Service.BinaryPath &&
-         Os::TextEqualsIgnoreCase(ProgramOf(*f.Service.BinaryPath), f.ThisExe);
+         Os::EqualsOrdinalIgnoreCase(ProgramOf(*f.Service.BinaryPath), f.ThisExe);
 }
 
 namespace {
@@ -413,13 +430,14 @@ using TSource = void (*)(const TStatusReadings&, std::vector<TFinding>&);
 // informs (weight InEffect) is one more row here; the text, the dialog and the JSON show it
 // and the verdict stays as it was.
 constexpr TSource Sources[] = {
-    // First: the causes that explain why the service is stopped lead the verdict.
+    // First: the causes that explain why the service is stopped lead the verdict, the
+    // location first, for from there it does not start at all.
+    LocationFinding,
     SettingsAccessFinding,
     UnusableHoursFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
     MarkedForDeleteFinding,
     StartTypeFinding,
-    LocationFinding,
     ImagePathFinding,
     SettingsAccessUnchecked,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },

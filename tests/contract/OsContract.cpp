@@ -270,6 +270,30 @@ void DeletionWaitsForTheLastHandle(TCheck& c) {
   c.ExpectCode(Os::LastError(), Win::ErrorServiceDoesNotExist, "its last error");
 }
 
+// "Sets the service's start type and changes nothing else of its registration; the handle
+// needs Win::ServiceChangeConfig."
+void ServiceStartType(TCheck& c) {
+  const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerAllAccess);
+  Os::TServiceHandle service = Os::CreateService(manager, ProbeConfig());
+  c.Expect(static_cast<bool>(service), "CreateService");
+  c.Expect(Os::SetServiceStartType(service, Win::ServiceAutoStart), "SetServiceStartType auto");
+  Os::TServiceConfig config;
+  c.Expect(Os::QueryServiceConfig(service, config), "QueryServiceConfig");
+  c.ExpectCode(config.StartType, Win::ServiceAutoStart, "the start type now");
+  c.Expect(config.BinaryPathName == ProbeConfig().BinaryPathName &&
+               config.ErrorControl == ProbeConfig().ErrorControl,
+           "the rest as registered: [" + config.BinaryPathName + "]");
+  const Os::TServiceHandle readOnly =
+      Os::OpenService(manager, ScratchService, Win::ServiceQueryConfig);
+  c.Expect(!Os::SetServiceStartType(readOnly, Win::ServiceDemandStart),
+           "SetServiceStartType through a handle without SERVICE_CHANGE_CONFIG: false");
+  c.ExpectCode(Os::LastError(), Win::ErrorAccessDenied, "its last error");
+  c.Expect(Os::SetServiceStartType(service, Win::ServiceDemandStart), "SetServiceStartType demand");
+  c.Expect(Os::QueryServiceConfig(service, config), "QueryServiceConfig again");
+  c.ExpectCode(config.StartType, Win::ServiceDemandStart, "the start type back");
+  c.Expect(Os::DeleteService(service), "DeleteService");
+}
+
 // "... and so is a change of its configuration."
 void ConfigurationOfAMarkedService(TCheck& c) {
   const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerAllAccess);
@@ -300,6 +324,47 @@ void KeySecurity(TCheck& c) {
   RemoveScratch();
 }
 
+// ListRegistrySubKeys: "The key needs KEY_ENUMERATE_SUB_KEYS"; ExpandEnvironmentText: "a name
+// that is not set stays as it is written"; GetVolumePath: the volume's root with its
+// backslash.
+void SubKeysEnvironmentAndVolumes(TCheck& c) {
+  Os::TRegKey scratch = FreshScratch(c);
+  Os::TRegKey child;
+  c.ExpectCode(Os::CreateRegistryKey(Hklm, ScratchChild, ReadWrite, child), Win::ErrorSuccess,
+               "the child key is made");
+  std::vector<std::string> names = {"left over"};
+  c.ExpectCode(Os::ListRegistrySubKeys(scratch, names), Win::ErrorSuccess, "ListRegistrySubKeys");
+  c.Expect(names.size() == 1 && Os::EqualsOrdinalIgnoreCase(names[0], "Child"),
+           "its one subkey, Child");
+  c.ExpectCode(Os::ListRegistrySubKeys(child, names), Win::ErrorSuccess,
+               "ListRegistrySubKeys of a key without subkeys");
+  c.Expect(names.empty(), "none");
+  Os::TRegKey queryOnly;
+  c.ExpectCode(
+      Os::OpenRegistryKey(Hklm, Scratch, Win::KeyQueryValue | Win::KeyWow64_64Key, queryOnly),
+      Win::ErrorSuccess, "opened for values only");
+  c.ExpectCode(Os::ListRegistrySubKeys(queryOnly, names), Win::ErrorAccessDenied,
+               "ListRegistrySubKeys without KEY_ENUMERATE_SUB_KEYS");
+  scratch.Reset();
+  child.Reset();
+  queryOnly.Reset();
+  RemoveScratch();
+  std::string expanded;
+  c.ExpectCode(Os::ExpandEnvironmentText("%SystemDrive%\\x %QuivNoSuchVariable%", expanded),
+               Win::ErrorSuccess, "ExpandEnvironmentText");
+  c.Expect(expanded.size() > 1 && expanded.substr(1) == ":\\x %QuivNoSuchVariable%",
+           "SystemDrive expanded, an unset name kept: [" + expanded + "]");
+  const std::string module = Os::GetModuleFileName();
+  std::string volume = "left over";
+  c.ExpectCode(Os::GetVolumePath(module, volume), Win::ErrorSuccess, "GetVolumePath");
+  c.Expect(volume == module.substr(0, 3),
+           "the program's volume is its drive's root: [" + volume + "] of [" + module + "]");
+  // Windows fails with no error code for it (which the boundary makes 123), Wine 8 with 87:
+  // a failure either way, never a success.
+  c.Expect(Os::GetVolumePath("", volume) != Win::ErrorSuccess, "GetVolumePath of no path fails");
+  c.Expect(volume.empty(), "and gives nothing");
+}
+
 void DispatcherOutsideTheServiceManager(TCheck& c) {
   c.Expect(!Os::StartServiceCtrlDispatcher(ScratchService, [](const std::vector<std::string>&) {}),
            "StartServiceCtrlDispatcher in a process the service manager did not start: false");
@@ -308,20 +373,30 @@ void DispatcherOutsideTheServiceManager(TCheck& c) {
 
 void ProcessAndTexts(TCheck& c) {
   const std::string module = Os::GetModuleFileName();
-  c.Expect(module.size() > 4 && Os::TextEqualsIgnoreCase(module.substr(module.size() - 4), ".EXE"),
-           "GetModuleFileName names the program file: [" + module + "]");
+  c.Expect(
+      module.size() > 4 && Os::EqualsOrdinalIgnoreCase(module.substr(module.size() - 4), ".EXE"),
+      "GetModuleFileName names the program file: [" + module + "]");
   std::string sid = "left over";
   c.ExpectCode(Os::GetProcessUserSid(sid), Win::ErrorSuccess, "GetProcessUserSid");
   c.Expect(sid.rfind("S-1-", 0) == 0, "the SID in text form: [" + sid + "]");
-  c.Expect(Os::TextEqualsIgnoreCase("Quiventhalmor.EXE", "quiventhalmor.exe"),
-           "TextEqualsIgnoreCase ignores the case of letters");
-  c.Expect(Os::TextEqualsIgnoreCase("Pr\xc3\xbc"
-                                    "fung",
-                                    "PR\xc3\x9c"
-                                    "FUNG"),
+  c.Expect(Os::EqualsOrdinalIgnoreCase("Quiventhalmor.EXE", "quiventhalmor.exe"),
+           "EqualsOrdinalIgnoreCase ignores the case of letters");
+  c.Expect(Os::EqualsOrdinalIgnoreCase("Pr\xc3\xbc"
+                                       "fung",
+                                       "PR\xc3\x9c"
+                                       "FUNG"),
            "and of letters beyond ASCII (\xc3\xbc and \xc3\x9c)");
-  c.Expect(!Os::TextEqualsIgnoreCase("Quiventhalmor.exe", "Quiventhalmor.ex"),
+  c.Expect(!Os::EqualsOrdinalIgnoreCase("Quiventhalmor.exe", "Quiventhalmor.ex"),
            "texts that differ are not equal");
+  // Ordinal: no character is ignored, none expanded.
+  c.Expect(!Os::EqualsOrdinalIgnoreCase("stat\xe2\x80\xaeus", "STATUS"),
+           "a bidi override (U+202E) inside is not ignored");
+  c.Expect(!Os::EqualsOrdinalIgnoreCase("sta\xe2\x80\x8btus", "status"),
+           "a zero-width space (U+200B) inside is not ignored");
+  c.Expect(!Os::EqualsOrdinalIgnoreCase("Stra\xc3\x9f"
+                                        "e",
+                                        "STRASSE"),
+           "\xc3\x9f is not SS");
   c.Expect(!Os::SystemErrorText(Win::ErrorFileNotFound).empty(),
            "SystemErrorText of a code the system knows");
   c.Expect(Os::SystemErrorText(0x20004711).empty(),
@@ -507,7 +582,7 @@ void TheProgramFile(TCheck& c) {
   c.ExpectCode(Os::GetFinalPath(module, finalPath), Win::ErrorSuccess, "GetFinalPath");
   const std::string name = module.substr(module.rfind('\\') + 1);
   c.Expect(StartsWith(finalPath, "\\\\?\\") && finalPath.size() > name.size() &&
-               Os::TextEqualsIgnoreCase(finalPath.substr(finalPath.size() - name.size()), name),
+               Os::EqualsOrdinalIgnoreCase(finalPath.substr(finalPath.size() - name.size()), name),
            "the final path behind \\\\?\\, ending in the file's name: [" + finalPath + "]");
   c.ExpectCode(Os::GetDriveType("C:\\"), Win::DriveFixed, "GetDriveType of the system drive");
   c.ExpectCode(Os::GetDriveType("\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\"),
@@ -570,6 +645,7 @@ const std::vector<TRow>& Rows() {
       {"RequestQueue", RequestQueue},
       {"Services", Services},
       {"DeletionWaitsForTheLastHandle", DeletionWaitsForTheLastHandle},
+      {"ServiceStartType", ServiceStartType},
       {"ConfigurationOfAMarkedService", ConfigurationOfAMarkedService,
        "Wine 8 changes the description of a service marked for deletion. Microsoft's page of "
        "the service manager's side of ChangeServiceConfig2 (MS-SCMR, RChangeServiceConfig2W) "
@@ -603,6 +679,7 @@ const std::vector<TRow>& Rows() {
       {"StandardStreams", StandardStreams},
       {"ExitProcessEndsWithItsCode", ExitProcessEndsWithItsCode, nullptr, 43},
       {"EndProcessNowStopsEveryThread", EndProcessNowStopsEveryThread, nullptr, 44},
+      {"SubKeysEnvironmentAndVolumes", SubKeysEnvironmentAndVolumes},
   };
   return rows;
 }

@@ -11,7 +11,9 @@ source "$(dirname "$0")/lib.sh"
 : "${QUIV_SECREADER:?}" "${QUIV_DLLPROBE:?}" "${QUIV_PLANTED_DLL:?}"
 
 WINE_USER=S-1-5-21-0-0-0-1000
-FOLDER="users/Public/Downloads"
+# A folder the prefix's user made, outside the user profiles (which /install refuses whatever
+# their permissions): Wine gives it the descriptor every file of the prefix's user has.
+FOLDER="Dienste/Downloads"
 ROOT="C:\\"
 
 make_prefix
@@ -36,7 +38,7 @@ done
 expect_eq "the account that runs /install" "$(sed -n 's/^user=//p' <<<"$answer")" "$WINE_USER"
 expect_eq "the check on that descriptor" "$(sed -n 's/^problem=//p' <<<"$answer")" none
 
-log "/install from a user's folder registers; the privileges Wine cannot take are a warning"
+log "/install from a folder of the prefix's user registers; the privileges Wine cannot take are a warning"
 rc=0
 WINEDEBUG=+pid,warn+eventlog,fixme+advapi wine "$exe" /install /silent >"$QUIV_E2E_WORK/install.out" 2>"$QUIV_E2E_WORK/install.err" || rc=$?
 expect_eq "/install /silent ends with" "$rc" 0

@@ -3,7 +3,10 @@
 # from its Unix owner and mode (Everyone gets 0x1301ff for "other" write bits; an owner
 # without a Windows account is ANONYMOUS LOGON, S-1-5-7; group bits are dropped), so the
 # refusals can be seen here. The table sets the modes, links and shares up, runs /install
-# where no desktop is visible, and compares what it says with the dialog's text.
+# where no desktop is visible, and compares what it says with the dialog's text. Then a
+# program in the prefix's user profile, and the start by the service control manager from a
+# folder loosened after /install and from an installed folder swapped for a link: each
+# start fails closed, and /status says so.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -88,25 +91,68 @@ expect_eq "the check on \\\\server\\apps\\Quiventhalmor.exe" "$(sed -n 's/^probl
   '\\server\apps\Quiventhalmor.exe is on a network share, not a local drive'
 
 
-log "a folder loosened after /install: a warning entry at the next start, and the service runs on"
+# A program in a user profile: refused whatever its permissions say, naming the profile.
+log "a program in the prefix's user profile, in a folder nobody else may change"
+profile=$(reg_value 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\ProfileList\S-1-5-21-0-0-0-1000' \
+  ProfileImagePath 64)
+profile=${profile#REG_* }
+profile_dir="$(w winepath -u "$profile")/Quiv"
+mkdir -p "$profile_dir"
+chmod 0755 "$profile_dir"
+cp "$QUIV_BUILT_EXE" "$profile_dir/"
+rc=0
+said=$(install_says "$profile\\Quiv\\Quiventhalmor.exe") || rc=$?
+expect_eq "in the profile: /install ends with" "$rc" 1
+expect_eq "in the profile: the reason" "$said" \
+  "$refused\"Unsicherer Speicherort '$profile': Benutzerprofil; die exe zuerst nach 'C:\\Program Files\\Quiventhalmor\\' kopieren\""
+expect_eq "in the profile: nothing registered" "$(registered)" no
+
+# What `sc start` of a service whose program lies where others can change it leaves: the
+# service stopped with 1066 and its code 4 without having run, its start type manual, one
+# error entry that begins with /install's reason, and /status exiting with 2, the location
+# leading.
+refused_start() {  # what exe reason
+  local what=$1 exe=$2 reason=$3 run entry want rc=0
+  w sc start "$SERVICE" >/dev/null || true
+  entry_written() { [ -n "$(last_service_run)" ] && [ -n "$(event_entries "$(last_service_run)")" ]; }
+  poll 30 entry_written || not_ok "$what: no entry within 30 s"
+  poll 30 service_is STOPPED || not_ok "$what: not STOPPED within 30 s: $(sc_state "$SERVICE")"
+  run=$(last_service_run)
+  expect_eq "$what: the states it reported" "$(status_history "$run")" STOPPED
+  local query
+  query=$(w sc query "$SERVICE")
+  expect_match "$what: WIN32_EXIT_CODE" "$query" 'WIN32_EXIT_CODE +: 1066'
+  expect_match "$what: SERVICE_EXIT_CODE" "$query" 'SERVICE_EXIT_CODE +: 4 '
+  expect_eq "$what: start type" "$(reg_value "$SERVICE_KEY" Start 64)" "REG_DWORD 0x3"
+  expect_eq "$what: active hours untouched" "$(reg_value "$SETTINGS_KEY" ActiveHoursEnd 64)" absent
+  entry=$(event_entries "$run")
+  want="$SERVICE|1|0|4|The service does not start: $reason. Its program lies where others can change it"
+  expect_eq "$what: one entry" "$(wc -l <<<"$entry")" 1
+  expect_eq "$what: the entry" "${entry:0:${#want}}" "$want"
+  w "$exe" /status /json >"$QUIV_E2E_WORK/$what.json" || rc=$?
+  expect_eq "$what: /status ends with" "$rc" 2
+  expect_eq "$what: /status's verdict and leading finding" \
+    "$(jq -r '.verdict + " " + .findings[0].code + " " + .findings[0].weight' "$QUIV_E2E_WORK/$what.json" 2>&1)" \
+    "not-in-effect program-location-unsafe fixable"
+}
+
+log "a folder loosened after /install: the next start fails closed"
 exe=$(place later)
 rc=0
 wine "$exe" /install /silent </dev/null >/dev/null 2>&1 || rc=$?
 expect_eq "/install from a kept folder ends with" "$rc" 0
 chmod 0777 "$drive_c/loc/later"
-w sc start "$SERVICE" >/dev/null || not_ok "sc start failed"
-if poll 30 service_is RUNNING; then
-  ok "sc query: RUNNING"
-  run=$(last_service_run)
-  entry_written() { [ -n "$(event_entries "$run")" ]; }
-  poll 10 entry_written || true
-  expect_eq "the start's one entry" "$(event_entries "$run")" \
-    "$SERVICE|2|0|4|Other accounts may be able to change this service's program and so run code as LocalSystem; the service runs on. Move it to a folder only administrators may change, such as C:\\Program Files\\Quiventhalmor, and register it there: C:\\loc\\later: Everyone (S-1-1-0) may add files"
-  w sc stop "$SERVICE" >/dev/null || true
-  poll 30 service_is STOPPED || not_ok "not STOPPED within 30 s"
-else
-  not_ok "not RUNNING within 30 s: $(sc_state "$SERVICE")"
-fi
+refused_start loosened "$exe" "Unsicherer Speicherort 'C:\\loc\\later': Jeder (S-1-1-0) darf Dateien hinzufügen"
 wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall failed"
+
+log "the installed folder swapped for a link into a folder anyone may change: the start fails closed"
+install_service
+pf="$drive_c/$PROGRAM_FOLDER"
+mkdir -p "$drive_c/loc/open777"
+chmod 0777 "$drive_c/loc/open777"
+mv "$pf" "$drive_c/loc/open777/"
+ln -s "$drive_c/loc/open777/$(basename "$pf")" "$pf"
+refused_start swapped "$QUIV_EXE" "Unsicherer Speicherort 'C:\\loc\\open777': Jeder (S-1-1-0) darf darin löschen oder umbenennen"
+wine "$QUIV_EXE" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall failed"
 
 finish

@@ -63,6 +63,21 @@ install /silent|0|no
 /silent|0|no
 EOF
 
+log "a switch with a zero-width or bidi character in it is no switch: an unknown argument"
+# Built from their bytes, so that no such character stands raw in this file. Wine takes the
+# arguments in the locale's character set.
+rlo=$(printf '\xe2\x80\xae')   # U+202E RIGHT-TO-LEFT OVERRIDE
+zwsp=$(printf '\xe2\x80\x8b')  # U+200B ZERO WIDTH SPACE
+for args in "/stat${rlo}us /json" "/inst${rlo}all /silent" "/in${zwsp}stall /silent"; do
+  read -r -a argv <<<"$args"
+  rc=0
+  LC_ALL=C.UTF-8 wine "$QUIV_EXE" "${argv[@]}" >"$QUIV_E2E_WORK/unknown.out" 2>/dev/null || rc=$?
+  # /status would end with 2 (not registered) and print its report; /install would register.
+  expect_eq "[$args] ends with" "$rc" 0
+  expect_eq "[$args] prints nothing" "$(cat "$QUIV_E2E_WORK/unknown.out")" ""
+  expect_eq "[$args] registered afterwards" "$(registered)" no
+done
+
 log "/uninstall /silent removes it"
 wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || true
 rc=0

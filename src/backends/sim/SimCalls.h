@@ -51,6 +51,10 @@ enum class TCall {
   EndProcessNow,          // Access holds the exit code
   GetFinalPath,           // Detail holds the path
   GetDriveType,           // Detail holds the root
+  GetVolumePath,          // Detail holds the path
+  ListSubKeys,            // RegEnumKeyEx, all of a key's subkeys at once
+  ExpandEnvironment,      // Detail holds the text
+  ChangeServiceConfig,    // the start type alone; Access holds it
   // Calls that record nothing else of themselves, recorded so that they can fail.
   GetProcessUserSid,
   CreateSignal,

@@ -41,9 +41,13 @@ std::string Os::SystemErrorText(std::uint32_t code) {
 
 namespace {
 
-// The case the user's locale ignores, as far as the simulation's texts go: ASCII and the
-// Latin-1 letters in their UTF-8 form (U+00E0 to U+00FE but U+00F7, the division sign, are
-// the small forms of U+00C0 to U+00DE).
+// Microsoft, "CompareStringOrdinal function", bIgnoreCase: "TRUE if the function is to
+// perform a case-insensitive comparison, using the operating system uppercase table
+// information"; Remarks: "This function tests for binary equivalence, not linguistic
+// equality", so no character is ignored, as the linguistic CompareString ignores some. The
+// uppercase table as far as the simulation's texts go: ASCII and the Latin-1 letters in their UTF-8
+// form (U+00E0 to U+00FE but U+00F7, the division sign, are the small forms of U+00C0 to U+00DE);
+// every other character, a zero-width or bidi one among them, is compared as it stands.
 std::string Folded(const std::string& text) {
   std::string result = Sim::Upper(text);
   for (std::size_t i = 0; i + 1 < result.size(); ++i) {
@@ -57,7 +61,7 @@ std::string Folded(const std::string& text) {
 
 }  // namespace
 
-bool Os::TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
+bool Os::EqualsOrdinalIgnoreCase(const std::string& a, const std::string& b) {
   return Folded(a) == Folded(b);
 }
 

@@ -15,6 +15,7 @@ inline constexpr std::uint32_t ErrorAccessDenied = 5;
 inline constexpr std::uint32_t ErrorInvalidHandle = 6;
 inline constexpr std::uint32_t ErrorNotEnoughMemory = 8;
 inline constexpr std::uint32_t ErrorInvalidParameter = 87;
+inline constexpr std::uint32_t ErrorInvalidName = 123;
 inline constexpr std::uint32_t ErrorMoreData = 234;
 inline constexpr std::uint32_t ErrorServiceDoesNotExist = 1060;
 inline constexpr std::uint32_t ErrorFailedServiceControllerConnect = 1063;
@@ -45,6 +46,7 @@ inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
 inline constexpr std::uint32_t KeyQueryValue = 0x0001;
 inline constexpr std::uint32_t KeySetValue = 0x0002;
 inline constexpr std::uint32_t KeyCreateSubKey = 0x0004;
+inline constexpr std::uint32_t KeyEnumerateSubKeys = 0x0008;
 inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;
 inline constexpr std::uint32_t KeyWow64_32Key = 0x0200;
 // The composites as the page gives them: KEY_READ combines STANDARD_RIGHTS_READ,
@@ -84,6 +86,14 @@ inline constexpr std::uint32_t ServicePauseContinue = 0x0040;
 inline constexpr std::uint32_t ServiceInterrogate = 0x0080;
 inline constexpr std::uint32_t ServiceUserDefinedControl = 0x0100;
 inline constexpr std::uint32_t ServiceAllAccess = 0xF01FF;
+
+// "ChangeServiceConfigW function", dwStartType: the start types, and the value that keeps one.
+inline constexpr std::uint32_t ServiceBootStart = 0;
+inline constexpr std::uint32_t ServiceSystemStart = 1;
+inline constexpr std::uint32_t ServiceDisabled = 4;
+inline constexpr std::uint32_t ServiceNoChange = 0xFFFFFFFF;
+inline constexpr std::uint32_t ServiceKernelDriver = 0x1;
+inline constexpr std::uint32_t ServiceFileSystemDriver = 0x2;
 
 // SC_ACTION: Type.
 inline constexpr std::uint32_t ScActionRestart = 1;

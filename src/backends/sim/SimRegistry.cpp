@@ -171,6 +171,26 @@ std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& su
   return ErrorSuccess;
 }
 
+// RegEnumKeyExW, hKey: "The handle must have been opened with the KEY_ENUMERATE_SUB_KEYS
+// access right." The names come as the simulation keeps them, in upper case.
+std::uint32_t Os::ListRegistrySubKeys(const TRegKey& key, std::vector<std::string>& names) {
+  using namespace Sim::Number;
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::ListSubKeys, {});
+  names.clear();
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::ListSubKeys, {})) return fault;
+  Sim::TKey* found = nullptr;
+  if (const auto refused = Sim::KeyOfHandle(*w, key, KeyEnumerateSubKeys, found)) return refused;
+  const Sim::TOpenKey& open = w->Registry.OpenKeys.at(key.Get());
+  const std::string prefix = open.Path + "\\";
+  const auto& keys = w->Registry.Keys[open.View];
+  for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.rfind(prefix, 0) == 0;
+       ++it)
+    if (it->first.find('\\', prefix.size()) == std::string::npos)
+      names.push_back(it->first.substr(prefix.size()));
+  return ErrorSuccess;
+}
+
 void Os::TRegKeyTraits::Close(Handle h) noexcept {
   Sim::TLockedWorld w(Sim::Releasing);
   Sim::Record(*w, Sim::TCall::CloseKey, {});

@@ -82,6 +82,10 @@ std::uint32_t Os::GetFinalPath(const std::string& path, std::string& finalPath) 
   return Sim::Number::ErrorSuccess;
 }
 
+// Microsoft, "GetDriveTypeW function", lpRootPathName: "The root directory for the drive. A
+// trailing backslash is required."; DRIVE_NO_ROOT_DIR: "The root path is invalid; for
+// example, there is no volume mounted at the specified path." A folder that is no mount
+// point is no root either.
 std::uint32_t Os::GetDriveType(const std::string& rootPath) {
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::GetDriveType, rootPath);

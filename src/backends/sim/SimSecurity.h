@@ -1,9 +1,10 @@
 // The simulated file system's security: the owner and access list of each path a test
-// describes, and the account the process runs as.
+// describes, the volumes, the account the process runs as and its environment.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "os/Os.h"
@@ -41,6 +42,15 @@ void SetLink(const std::string& path, const std::string& target);
 // nobody described is a fixed drive, any other root none at all.
 void SetDriveType(const std::string& rootPath, std::uint32_t type);
 
+// A volume mounted in the folder at path (any letter case), of the drive kind type:
+// GetVolumePath gives that folder, with its backslash, for every path at or below it, and
+// GetDriveType answers type for that root.
+void SetMountedVolume(const std::string& path, std::uint32_t type);
+
+// A variable of the process's environment, as ExpandEnvironmentText finds it; SystemDrive
+// (C:), SystemRoot and windir (C:\Windows) are set unless told.
+void SetEnvironment(const std::string& name, const std::string& value);
+
 // ---- State -------------------------------------------------------------------------
 
 struct TFileSecurityTable {
@@ -48,6 +58,9 @@ struct TFileSecurityTable {
   std::string ProcessUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
   std::map<std::string, std::string> Links;         // upper-case path: its target
   std::map<std::string, std::uint32_t> DriveTypes;  // upper-case root
+  std::set<std::string> MountFolders;               // upper-case, with the backslash
+  std::map<std::string, std::string> Environment = {
+      {"SYSTEMDRIVE", "C:"}, {"SYSTEMROOT", "C:\\Windows"}, {"WINDIR", "C:\\Windows"}};
 };
 
 }  // namespace Sim

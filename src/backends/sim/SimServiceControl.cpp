@@ -199,6 +199,27 @@ bool Os::SetServiceDescription(const TServiceHandle& service, const std::string&
   return true;
 }
 
+// Microsoft, "ChangeServiceConfigW function", hService: "The handle must have the
+// SERVICE_CHANGE_CONFIG access right"; dwStartType: SERVICE_BOOT_START and
+// SERVICE_SYSTEM_START are "A device driver started by ..." ("This value is valid only for
+// driver services"), and an unknown one is ERROR_INVALID_PARAMETER ("A parameter that was
+// specified is invalid"); ERROR_SERVICE_MARKED_FOR_DELETE: "The service has been marked for
+// deletion."
+bool Os::SetServiceStartType(const TServiceHandle& service, std::uint32_t startType) {
+  using namespace Sim::Number;
+  Sim::TLockedWorld w;
+  Sim::TServiceRecord* record =
+      Sim::RecordFor(*w, Sim::TCall::ChangeServiceConfig, service, ServiceChangeConfig, startType);
+  if (record == nullptr) return false;
+  if (startType == ServiceNoChange) return true;
+  const bool driver =
+      (record->Config.ServiceType & (ServiceKernelDriver | ServiceFileSystemDriver)) != 0;
+  if (startType > ServiceDisabled || (!driver && startType <= ServiceSystemStart))
+    return Sim::Fail(ErrorInvalidParameter);
+  record->Config.StartType = startType;
+  return true;
+}
+
 void Os::TServiceHandleTraits::Close(Handle h) noexcept {
   Sim::TLockedWorld w(Sim::Releasing);
   Sim::Record(*w, Sim::TCall::CloseServiceHandle, {});

@@ -1,4 +1,4 @@
-// The process itself: its file name, locale-aware text comparison, standard error and
+// The process itself: its file name, its environment, ordinal text comparison, standard error and
 // exit. No logic here, only the Windows form of the boundary.
 #include <cstdlib>
 
@@ -26,12 +26,29 @@ std::string GetModuleFileName() {
   }
 }
 
-bool TextEqualsIgnoreCase(const std::string& a, const std::string& b) {
+bool EqualsOrdinalIgnoreCase(const std::string& a, const std::string& b) {
   const std::wstring wideA = Backend::Widen(a);
   const std::wstring wideB = Backend::Widen(b);
-  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.c_str(),
-                        static_cast<int>(wideA.size()), wideB.c_str(),
-                        static_cast<int>(wideB.size())) == CSTR_EQUAL;
+  return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                              static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::uint32_t ExpandEnvironmentText(const std::string& text, std::string& expanded) {
+  expanded.clear();
+  const std::wstring wide = Backend::Widen(text);
+  // The size it answers counts the NUL; a variable that grew in between is asked for again.
+  std::wstring buffer(wide.size() + 64, L'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD needed =
+        ExpandEnvironmentStringsW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (needed == 0) return GetLastError();
+    if (needed <= buffer.size()) {
+      expanded = Backend::Narrow(std::wstring_view(buffer.data(), needed - 1));
+      return ERROR_SUCCESS;
+    }
+    buffer.resize(needed);
+  }
+  return ERROR_INSUFFICIENT_BUFFER;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // Registry keys and values. No logic here, only the Windows form of the boundary:
 // masks, types and sizes pass through as given; a text read with a buffer comes in the
 // size and bytes of the single-byte read.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "backends/win32/Text.h"
 #include "backends/win32/Win32Include.h"
@@ -112,6 +114,28 @@ std::uint32_t DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey
   const LONG result =
       RegDeleteKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), view, 0);
   return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t ListRegistrySubKeys(const TRegKey& key, std::vector<std::string>& names) {
+  names.clear();
+  DWORD longest = 0;
+  LONG result = RegQueryInfoKeyW(KeyOf(key), nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (result != ERROR_SUCCESS) return static_cast<std::uint32_t>(result);
+  // A key's name has at most 255 characters ("Registry Element Size Limits"); a key added
+  // since the count was taken may be longer than the longest then, so the buffer is that.
+  std::wstring name(std::max<DWORD>(longest, 255) + 1, L'\0');
+  std::vector<std::string> found;
+  for (DWORD index = 0;; ++index) {
+    DWORD size = static_cast<DWORD>(name.size());
+    result =
+        RegEnumKeyExW(KeyOf(key), index, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    if (result != ERROR_SUCCESS) return static_cast<std::uint32_t>(result);
+    found.push_back(Backend::Narrow(std::wstring_view(name.data(), size)));
+  }
+  names = std::move(found);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace Os

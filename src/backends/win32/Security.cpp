@@ -159,6 +159,22 @@ std::uint32_t GetDriveType(const std::string& rootPath) {
   return GetDriveTypeW(Backend::Widen(rootPath).c_str());
 }
 
+std::uint32_t GetVolumePath(const std::string& path, std::string& volumePath) {
+  volumePath.clear();
+  const std::wstring wide = Backend::Widen(path);
+  // "lpszVolumePathName: A pointer to a string that receives the volume mount point for the
+  // input path"; the mount point is never longer than the path and its backslash.
+  std::wstring buffer(wide.size() + 2 > MAX_PATH ? wide.size() + 2 : MAX_PATH, L'\0');
+  // "If this parameter is an empty string, "", the function fails but the last error is set
+  // to ERROR_SUCCESS": a failure is never given as success.
+  if (!GetVolumePathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    const DWORD code = GetLastError();
+    return code != ERROR_SUCCESS ? code : ERROR_INVALID_NAME;
+  }
+  volumePath = Backend::Narrow(buffer.c_str());
+  return ERROR_SUCCESS;
+}
+
 std::uint32_t GetProcessUserSid(std::string& sid) {
   sid.clear();
   HANDLE raw = nullptr;

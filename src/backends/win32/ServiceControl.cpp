@@ -70,6 +70,12 @@ bool SetServiceDescription(const TServiceHandle& service, const std::string& des
   return ChangeServiceConfig2W(ScOf(service), SERVICE_CONFIG_DESCRIPTION, &info) != FALSE;
 }
 
+bool SetServiceStartType(const TServiceHandle& service, std::uint32_t startType) {
+  return ChangeServiceConfigW(ScOf(service), SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr) != FALSE;
+}
+
 bool QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status) {
   SERVICE_STATUS_PROCESS native{};
   DWORD needed = 0;
