@@ -13,6 +13,7 @@ source "$(dirname "$0")/lib.sh"
 : "${QUIV_NODESK:?}" "${QUIV_SECREADER:?}"
 
 make_prefix
+place_exe
 start_session
 
 drive_c="$WINEPREFIX/drive_c"
