@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/ServiceThread.h"
+#include "service/OtherWriterEvents.h"
 #include "service/PolicyEvents.h"
 
 TQuiventhalmorService* ServiceInstance = nullptr;
@@ -75,10 +76,12 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
     TDateTime lastUpdate = 0.0;
     // A run starts with no verdict on record: a restart under a policy warns again.
     TPolicyEvents policies;
+    TOtherWriterEvents otherWriters;
     while (!StopRequested()) {
       if (UpdateDue(Now(), lastUpdate)) {
-        TQuiventhalmorServiceImpl::UpdateActiveHours();
+        const TActiveHoursUpdate update = TQuiventhalmorServiceImpl::UpdateActiveHours();
         lastUpdate = Now();
+        otherWriters.AfterUpdate(*this, update);
         // At start and when the hour moves on: the passes the hour's write is due in.
         policies.AfterUpdate(*this, DecodeDateTime(lastUpdate).Hour);
       }
