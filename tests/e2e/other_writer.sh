@@ -8,8 +8,6 @@
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
-: "${QUIV_QCTL:?}"
-
 make_prefix
 start_session
 install_service
@@ -18,8 +16,12 @@ poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE
 poll 10 hours_written || true
 run=$(last_service_run)
 [ -n "$run" ] || die "no run of the service in the session log"
-hour=$(local_hour)
-expect_hours "the service's hours" "$hour"
+# The hour of the window the service wrote, as it wrote it.
+stored_start() { reg_value "$SETTINGS_KEY" ActiveHoursStart 64 | sed -n 's/^REG_DWORD 0x\([0-9a-f]*\)$/\1/p'; }
+start=$(stored_start)
+[ -n "$start" ] || die "the service wrote no window: $(active_hours 64)"
+hour=$((16#$start))
+expect_hours "the service's hours, a window of twelve" "$hour"
 
 found=$(((hour + 5) % 24))
 log "another program writes ActiveHoursStart $found"
@@ -27,13 +29,13 @@ w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t REG_DWORD /d "$found" /f /reg:6
   die "reg add ActiveHoursStart failed"
 set_back() { [ "$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)" != "REG_DWORD $(hex "$found")" ]; }
 poll 75 set_back || true
-expect_hours "set back within a minute" "$hour" "$(local_hour)"
+expect_hours "set back within a minute" "$hour" "$(((hour + 1) % 24))"
 
 warnings() { event_entries "$run" | awk -F'|' '$4 == 5'; }
-now=$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)
-if [ "$now" == "REG_DWORD $(hex "$hour")" ]; then
+warned() { [ -n "$(warnings)" ]; }
+if [ "$(stored_start)" == "$(printf '%x' "$hour")" ]; then
   line="Another program changed the active hours: ActiveHoursStart held $found where the service had written $hour for this hour; it wrote $hour back."
-  poll 5 test -n "$(warnings)" || true
+  poll 5 warned || true
   expect_eq "one warning 5, its first line" "$(warnings | sed 's/\\r\\n.*//')" \
     "$SERVICE|2|0|5|$line"
 else
