@@ -6,7 +6,7 @@
 
 namespace {
 
-// As `reg query` shows a REG_DWORD: unsigned.
+// A REG_DWORD is unsigned, and is shown so.
 std::string Shown(const TValueFound& found) {
   if (!found.Exists) return "was missing";
   if (!found.Number) return "held fewer than 4 bytes";

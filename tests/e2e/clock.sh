@@ -11,7 +11,7 @@
 # update of the next hour, information 3 after the policy goes) and another program writing
 # a value (warning 5, once, and the value set back). The service's next update comes at
 # once after a jump, so the waits are seconds, but for the first hour change, which waits
-# for the minute the service counts.
+# for the minute the service counts. The x86 build skips (exit code 77), for the reason below.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -43,8 +43,8 @@ STOP_FILE="$WINEPREFIX/drive_c/clockwatch.stop"
 WATCH_LOG="$QUIV_E2E_WORK/clockwatch.log"
 POLICY_KEY='HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate'
 
-# A 32-bit process of the session (the x64 build starts some) ignores the x86-64 library,
-# with one line on its standard error.
+# A 32-bit Wine process of the session (Wine starts some for itself) ignores the x86-64
+# library, with one line on its standard error.
 FAKED_ENV=("LD_PRELOAD=$FAKETIME_LIB" "FAKETIME_TIMESTAMP_FILE=$OFFSET_FILE"
   FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1)
 
