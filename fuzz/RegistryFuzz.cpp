@@ -25,8 +25,9 @@ using namespace QuivFuzz;
 struct TOutcome {
   bool Exited = false;
   int ExitCode = 0;
-  std::string Error;  // the ERegistryException's message, empty if none
-  std::string Other;  // any other exception: always a finding
+  std::string Error;          // the ERegistryException's message, empty if none
+  std::string Other;          // any other exception: always a finding
+  TActiveHoursUpdate Update;  // what the update says it found, when it ended well
 };
 
 // On the fuzzing thread itself: an update that ends the process unwinds to here, as the
@@ -34,7 +35,7 @@ struct TOutcome {
 TOutcome RunUpdate() {
   TOutcome out;
   try {
-    TQuiventhalmorServiceImpl::UpdateActiveHours();
+    out.Update = TQuiventhalmorServiceImpl::UpdateActiveHours();
   } catch (const Sim::TProcessEnd&) {
     out.Exited = true;
     out.ExitCode = Sim::ExitCode().value_or(-1);
@@ -90,6 +91,36 @@ void CheckInvariants(const TCase& c, const TOutcome& out, const TWorldState& bef
   }
 }
 
+// What an update that ended well says each value held must be what the key held before it:
+// a number only for a 4-byte REG_DWORD of that number, no number for a shorter one, and
+// missing only for a missing value or one whose existence query a fault could fail.
+void CheckFound(const TCase& c, const TOutcome& out, const TWorldState& before) {
+  if (out.Exited || !out.Error.empty()) return;
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = i == 0 ? StartName : EndName;
+    const TValueFound& found = i == 0 ? out.Update.Start : out.Update.End;
+    const auto it = before.Bits64.find(Upper(name));
+    if (!found.Exists) {
+      bool queryMayFail = false;
+      for (const auto& f : c.Faults)
+        if (f.Call == Sim::TCall::QueryValueExists &&
+            (f.Name.empty() || Upper(f.Name) == Upper(name)))
+          queryMayFail = true;
+      Check(it == before.Bits64.end() || queryMayFail, c, "a value was said missing: " + name);
+      continue;
+    }
+    Check(it != before.Bits64.end() && it->second.Type == 4, c,
+          "a value was said found that was no REG_DWORD: " + name);
+    const auto& data = it->second.Data;
+    if (!found.Number) {
+      Check(data.size() < 4, c, "a whole REG_DWORD was said to hold no number: " + name);
+      continue;
+    }
+    Check(it->second == Sim::Dword(static_cast<std::uint32_t>(*found.Number)), c,
+          "a value was said to hold another number than it held: " + name);
+  }
+}
+
 void CheckAgainstModel(const TCase& c, const TOutcome& out, const TWorldState& before,
                        const TWorldState& after, std::uint32_t hour) {
   const TModelResult model = Model(c, before, hour);
@@ -110,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TOutcome out = RunUpdate();
   const TWorldState after = Snapshot();
   CheckInvariants(c, out, before, after, hour);
+  CheckFound(c, out, before);
   CheckAgainstModel(c, out, before, after, hour);
   return 0;
 }

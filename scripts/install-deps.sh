@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
   xvfb xdotool imagemagick
+  faketime libfaketime:i386
   wixl msitools osslsigncode openssl zip unzip
   nlohmann-json3-dev jq python3-yaml python3-jsonschema
 )

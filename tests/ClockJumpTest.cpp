@@ -18,6 +18,7 @@ struct TRun {
   int ChecksAfterJump = 0;  // of them, the pass right after a jump
   int Outside = 0;          // checked passes with the present hour outside the window
   std::int64_t FirstOutsideAtMs = -1;
+  std::size_t Updates = 0;
 };
 
 // Runs the loop for six virtual minutes from the clock as set; `jump` is done in the pass
@@ -48,6 +49,7 @@ TRun RunAcross(const std::function<void()>& jump, std::int64_t jumpAtMs) {
   });
   loop.Run();
   Sim::OnSleep(nullptr);
+  run.Updates = Sim::CountCalls(Sim::TCall::CreateKey);
   return run;
 }
 
@@ -94,6 +96,60 @@ TEST_F(ClockJump, EveryPassAfterTheOneAfterTheJumpFindsThePresentHourInTheWindow
       EXPECT_GT(run.Checks, 3000);
       EXPECT_EQ(run.Outside, 0) << "first outside after " << run.FirstOutsideAtMs << " ms";
     }
+  }
+}
+
+// Set back across the hour 100 ms after the update that wrote the new hour: however little
+// it goes back, the present hour lies before the stored start until the next update, so
+// the pass after the set-back updates, and that one update is all the set-back costs.
+TEST_F(ClockJump, SetBackAcrossTheHourGetsOneUpdateInTheNextPass) {
+  constexpr std::int64_t JumpAtMs = 60200;  // the second update began at 60100
+  const auto fromNoon = [](const std::function<void()>& jump) {
+    Sim::SetLocal(2026, 12, 18, 12, 0, 0, 150);  // the clock at the jump
+    Sim::AdvanceMs(-JumpAtMs);
+    return RunAcross(jump, JumpAtMs);
+  };
+  std::size_t steady = 0;
+  {
+    const TFreshWorld world;
+    steady = fromNoon([] {}).Updates;
+  }
+  const std::int64_t setBacks[] = {1000, 29000, 59000, 61000, Hour};
+  for (const std::int64_t back : setBacks) {
+    SCOPED_TRACE("set back by " + std::to_string(back) + " ms");
+    const TFreshWorld world;
+    const TRun run = fromNoon([back] { Sim::AdvanceMs(-back); });
+    EXPECT_EQ(run.Jumps, 1);
+    EXPECT_EQ(run.ChecksAfterJump, 1);
+    EXPECT_EQ(run.Outside, 0) << "first outside after " << run.FirstOutsideAtMs << " ms";
+    EXPECT_EQ(run.Updates, steady + 1);
+  }
+}
+
+// A clock slewed back a little in every pass, up to a whole wait (it then stands still):
+// it never reads earlier than the last update, a wait ago, so the updates stay more than a
+// minute of the clock's own time apart, as with a steady clock.
+TEST_F(ClockJump, ClockSteppingBackByMillisecondsUpdatesNoMoreOftenThanASteadyOne) {
+  for (const std::int64_t step : {1LL, 40LL, 100LL}) {
+    SCOPED_TRACE("back by " + std::to_string(step) + " ms a pass");
+    const TFreshWorld world;
+    const std::int64_t t0 = Sim::UtcMs();
+    TWorkerLoopHarness loop;
+    TOverdueGuard overdue(3600000);
+    std::int64_t slept = 0;
+    Sim::OnSleep([&](std::uint32_t ms) {
+      slept += ms;
+      Sim::AdvanceMs(-step);
+      if (slept >= 6 * 60000) ServiceController(Win::ServiceControlStop);
+      overdue.Check(slept);
+    });
+    loop.Run();
+    const auto times = UpdateTimes(t0);
+    ASSERT_FALSE(times.empty());
+    std::size_t tooSoon = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+      if (times[i] - times[i - 1] <= 60000) ++tooSoon;
+    EXPECT_EQ(tooSoon, 0u) << "of " << times.size() << " updates";
   }
 }
 

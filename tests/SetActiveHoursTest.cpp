@@ -140,6 +140,51 @@ TEST_F(SetActiveHours, TextFailsByItsSizeInTheSingleByteRead) {
   }
 }
 
+// What each value held before the call, as the caller gets it to tell another program's
+// change from the service's own: a failed existence query counts as missing, as it does
+// for the write.
+TEST_F(SetActiveHours, TellsWhatEachValueHeldBeforeItWrote) {
+  const auto put = PutSetting;
+  const struct {
+    const char* Name;
+    std::function<void()> Arrange;
+    TValueFound Start, End;
+  } cases[] = {
+      {"key missing", [] {}, {}, {}},
+      {"both right",
+       [&] {
+         put("ActiveHoursStart", Sim::Dword(9));
+         put("ActiveHoursEnd", Sim::Dword(21));
+       },
+       {true, 9},
+       {true, 21}},
+      {"other numbers, the start a short dword",
+       [&] {
+         put("ActiveHoursStart", {Win::RegDword, {9, 0}});
+         put("ActiveHoursEnd", Sim::Dword(0xFFFFFFFF));
+       },
+       {true, std::nullopt},
+       {true, -1}},
+      {"the end's existence query fails",
+       [&] {
+         put("ActiveHoursEnd", Sim::Dword(3));
+         Sim::FailCall(Sim::TCall::QueryValueExists, Win::ErrorAccessDenied, "ActiveHoursEnd");
+       },
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world;
+    c.Arrange();
+    const TActiveHoursUpdate update = Impl::SetActiveHours(9, 21);
+    EXPECT_EQ(update.StartHour, 9);
+    EXPECT_EQ(update.EndHour, 21);
+    EXPECT_TRUE(update.Start == c.Start);
+    EXPECT_TRUE(update.End == c.End);
+  }
+}
+
 TEST_F(SetActiveHours, SteadyHourOpensReadsAndClosesButWritesNothing) {
   Impl::UpdateActiveHours();
   Sim::ClearCalls();

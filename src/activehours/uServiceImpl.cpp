@@ -14,12 +14,15 @@ namespace {
 
 // A value that already holds the wanted hour as a whole REG_DWORD is left alone, so a
 // steady hour costs reads only.
-void BringValueTo(TRegistry& registry, const std::string& name, std::int32_t wanted) {
-  if (registry.ValueExists(name)) {
-    const auto stored = registry.ReadInteger(name);
-    if (stored && *stored == wanted) return;
+TValueFound BringValueTo(TRegistry& registry, const std::string& name, std::int32_t wanted) {
+  TValueFound found;
+  found.Exists = registry.ValueExists(name);
+  if (found.Exists) {
+    found.Number = registry.ReadInteger(name);
+    if (found.Number == wanted) return found;
   }
   registry.WriteInteger(name, wanted);
+  return found;
 }
 
 // The hours from start to end, across midnight where end comes first; 0..23 for two hours.
@@ -31,14 +34,15 @@ std::int32_t SpanOf(std::int32_t startHour, std::int32_t endHour) {
 
 std::int32_t TQuiventhalmorServiceImpl::GetCurrentHour() { return DecodeDateTime(Now()).Hour; }
 
-void TQuiventhalmorServiceImpl::UpdateActiveHours() {
+TActiveHoursUpdate TQuiventhalmorServiceImpl::UpdateActiveHours() {
   const std::int32_t startHour = GetCurrentHour();
   std::int32_t endHour = startHour + ServiceWindowHours;
   if (endHour >= 24) endHour -= 24;
-  SetActiveHours(startHour, endHour);
+  return SetActiveHours(startHour, endHour);
 }
 
-void TQuiventhalmorServiceImpl::SetActiveHours(std::int32_t startHour, std::int32_t endHour) {
+TActiveHoursUpdate TQuiventhalmorServiceImpl::SetActiveHours(std::int32_t startHour,
+                                                             std::int32_t endHour) {
   // One check a line: the line in the message tells which one failed.
   QUIV_ASSERT(startHour >= 0);
   QUIV_ASSERT(startHour <= 23);
@@ -49,7 +53,9 @@ void TQuiventhalmorServiceImpl::SetActiveHours(std::int32_t startHour, std::int3
   TRegistry registry(WuNames::SettingsWriteAccess);
   registry.RootKey = Win::HkeyLocalMachine;
   if (!registry.OpenKey(WuNames::SettingsKey)) Os::ExitProcess(1);
-  BringValueTo(registry, WuNames::ActiveHoursStart, startHour);
-  BringValueTo(registry, WuNames::ActiveHoursEnd, endHour);
+  TActiveHoursUpdate update{startHour, endHour, {}, {}};
+  update.Start = BringValueTo(registry, WuNames::ActiveHoursStart, startHour);
+  update.End = BringValueTo(registry, WuNames::ActiveHoursEnd, endHour);
   registry.CloseKey();
+  return update;
 }

@@ -1,6 +1,5 @@
 #include "service/MainFM.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "activehours/uServiceImpl.h"
@@ -9,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/ServiceThread.h"
+#include "service/OtherWriterEvents.h"
 #include "service/PolicyEvents.h"
 
 TQuiventhalmorService* ServiceInstance = nullptr;
@@ -21,6 +21,18 @@ std::uint32_t StopCodeOf(const std::exception& e) {
   if (dynamic_cast<const ERegistryException*>(&e) != nullptr) return StopCodes::StoredValue;
   if (dynamic_cast<const EAssertionFailed*>(&e) != nullptr) return StopCodes::WindowCheck;
   return StopCodes::OtherError;
+}
+
+// The one thing the program promises is that the present hour lies inside the stored
+// window, and the window starts at the hour of the last update: a clock set back across
+// the hour, by however little, leaves the present before that start until the next
+// update. So a clock that reads earlier than the last update updates in this pass; going
+// forward, the hour it writes stays inside the window for twelve hours, and once a
+// minute is enough. A clock slewed back by a few milliseconds still reads later than the
+// last update, a whole wait ago, and costs nothing; each larger set-back costs one update.
+bool UpdateDue(TDateTime now, TDateTime lastUpdate) {
+  const std::int64_t sinceLast = MilliSecondsBetween(now, lastUpdate);
+  return sinceLast < 0 || sinceLast > TQuiventhalmorService::UpdatePeriod;
 }
 
 }  // namespace
@@ -65,12 +77,12 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
     TDateTime lastUpdate = 0.0;
     // A run starts with no verdict on record: a restart under a policy warns again.
     TPolicyEvents policies;
+    TOtherWriterEvents otherWriters;
     while (!StopRequested()) {
-      // Either direction: a clock set back by hours must not leave the present hour
-      // outside the stored window until it catches up again.
-      if (std::llabs(MilliSecondsBetween(Now(), lastUpdate)) > UpdatePeriod) {
-        TQuiventhalmorServiceImpl::UpdateActiveHours();
+      if (UpdateDue(Now(), lastUpdate)) {
+        const TActiveHoursUpdate update = TQuiventhalmorServiceImpl::UpdateActiveHours();
         lastUpdate = Now();
+        otherWriters.AfterUpdate(*this, update);
         // At start and when the hour moves on: the passes the hour's write is due in.
         policies.AfterUpdate(*this, DecodeDateTime(lastUpdate).Hour);
       }

@@ -40,14 +40,14 @@ entry_texts=(
   "Der Dienstprozess konnte keine Verbindung zum Dienstcontroller herstellen"
   "An unexpected error occured, stopping service. Fehler beim Setzen der Daten für 'ActiveHoursEnd' (100% %2)"
 )
-for id in 0 1 2 3 4; do
+for id in 0 1 2 3 4 5; do
   for text in "${entry_texts[@]}"; do
     expect_eq "message $id with \"${text:0:24}...\"" \
       "$(LC_ALL=C.UTF-8 w "$QUIV_MSGTEXT" "$exe_path" "$id" "$text")" "id=$id text=$text"
   done
 done
 # Exactly those: no other number, nor the IDs an Application facility would have given.
-for id in 5 0x0FFF0000 0x0FFF0001; do
+for id in 6 0x0FFF0000 0x0FFF0001; do
   expect_match "no message $id" "$(w "$QUIV_MSGTEXT" "$exe_path" "$id" x || true)" \
     "^id=$((id)) error=317$"
 done

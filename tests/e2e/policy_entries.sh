@@ -2,8 +2,8 @@
 # A Group Policy that sets the active hours itself: the running service writes one warning
 # (event ID 2) that names the verdict /status gives, the policy's line as /status writes it
 # and its key; it goes on setting the hours and stays running; started again, it warns once
-# more. The hourly check and the entry when the policy goes are for the simulated Windows
-# (tests/PolicyEventsTest.cpp): Wine's clock cannot be moved on by an hour here.
+# more. The hourly check and the entry when the policy goes: tests/PolicyEventsTest.cpp on
+# the simulated Windows, and tests/e2e/clock.sh, which moves Wine's clock (x64 only).
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 

@@ -89,7 +89,13 @@ poll 10 no_service_process || true
 expect_eq "service processes left" "$(wine_pids Quiventhalmor.exe | wc -l)" 0
 expect_eq "all reports of the run" "$(status_history "$run")" \
   "START_PENDING START_PENDING RUNNING PAUSE_PENDING PAUSED CONTINUE_PENDING RUNNING RUNNING STOP_PENDING STOPPED"
-expect_eq "event-log entries of the run" "$(event_entries "$run" | wc -l)" 0
+# The values changed from outside give warnings 5 (none if the hour moved on before the
+# repair), each value at most once an hour; nothing else is written.
+entries=$(event_entries "$run")
+expect_eq "event-log entries of the run other than warnings 5" \
+  "$(awk -F'|' '$4 != 5' <<<"$entries" | grep -c . || true)" 0
+expect_eq "values named twice in warnings 5" \
+  "$(grep -o 'changed the active hours: [A-Za-z]*' <<<"$entries" | sort | uniq -d)" ""
 expect_eq "32-bit view at the end" "$(active_hours 32)" "absent / absent"
 
 log "a new session starts the auto-start service by itself"
