@@ -28,7 +28,13 @@ found=$(((hour + 5) % 24))
 log "another program writes ActiveHoursStart $found"
 w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t REG_DWORD /d "$found" /f /reg:64 >/dev/null ||
   die "reg add ActiveHoursStart failed"
-set_back() { [ "$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)" != "REG_DWORD $(hex "$found")" ]; }
+# Set back means the service's hour (or the next one, should the hour change) is there again:
+# a read that failed under load, which shows neither, is no proof and is polled again.
+set_back() {
+  local value
+  value=$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)
+  [ "$value" == "REG_DWORD $(hex "$hour")" ] || [ "$value" == "REG_DWORD $(hex $(((hour + 1) % 24)))" ]
+}
 poll 75 set_back || true
 expect_hours "set back within a minute" "$hour" "$(((hour + 1) % 24))"
 
