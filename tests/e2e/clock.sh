@@ -8,8 +8,9 @@
 # local time and the stored window every 100 ms: each stretch with the present outside the
 # window must end by the service's write, and after each change the service writes the
 # window of the hour the clock shows. Then the hourly policy check (warning 2 in the first
-# update of the next hour, information 3 after the policy goes) and another program writing
-# a value (warning 5, once, and the value set back). The service's next update comes at
+# update of the next hour, information 3 after the policy goes), another program writing
+# a value (warning 5, once, and the value set back), and Windows' own adjustment switched on
+# and off again (warning 2 and information 3, as for a policy). The service's next update comes at
 # once after a jump, so the waits are seconds, but for the first hour change, which waits
 # for the minute the service counts. The x86 build skips (exit code 77), for the reason below.
 # shellcheck source=tests/e2e/lib.sh
@@ -204,6 +205,23 @@ entry=$(entries_of 5)
 expect_eq "one warning 5 for the two writes" "$(count_of 5)" 1
 expect_eq "warning 5: source, type, category, id and first line" "${entry%%\\r\\n*}" \
   "$SERVICE|2|0|5|$first"
+
+log "Berlin: Windows' own adjustment switched on while the service runs, weighed as the policies are"
+w reg add "$SETTINGS_KEY" /v SmartActiveHoursState /t REG_DWORD /d 1 /f /reg:64 >/dev/null ||
+  die "reg add SmartActiveHoursState failed"
+expect_eq "warnings 2 before the next hour" "$(count_of 2)" 1
+clock_to "2026-12-19 15:00:10"
+poll 15 entry_count_is 2 2 || true
+expect_match "Windows' own adjustment: warning 2 at the first update of 15:00" \
+  "$(entries_of 2 | tail -n 1)" \
+  "^$SERVICE\\|2\\|0\\|2\\|Policy check: Verdict: not in effect: Windows adjusts the active hours itself"
+w reg add "$SETTINGS_KEY" /v SmartActiveHoursState /t REG_DWORD /d 0 /f /reg:64 >/dev/null ||
+  die "reg add SmartActiveHoursState 0 failed"
+clock_to "2026-12-19 16:00:10"
+poll 15 entry_count_is 3 2 || true
+expect_match "switched off again: information 3 at the first update of 16:00" \
+  "$(entries_of 3 | tail -n 1)" "^$SERVICE\\|4\\|0\\|3\\|Policy check: Verdict: in effect"
+expect_written "the service's hours, its own two values all along" 16
 stop_watcher berlin
 
 finish
