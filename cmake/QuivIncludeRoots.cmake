@@ -19,6 +19,22 @@ function(quiv_include_root variable name)
   set(${variable} ${root} PARENT_SCOPE)
 endfunction()
 
+# One layer of the program: a static library of its sources that compiles against an include
+# root of its own parts of src/ and sees, besides, what the layers it links make public.
+#
+#   quiv_layer(<library> PARTS <part of src/>... SOURCES <file>... [LINKS <library>...])
+function(quiv_layer library)
+  cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "PARTS;SOURCES;LINKS")
+  string(REGEX REPLACE "^quiv_" "" name ${library})
+  quiv_include_root(root ${name} ${layer_PARTS})
+  add_library(${library} STATIC ${layer_SOURCES})
+  target_include_directories(${library} PUBLIC ${root})
+  target_compile_options(${library} PRIVATE ${QUIV_WARNINGS})
+  if(layer_LINKS)
+    target_link_libraries(${library} PUBLIC ${layer_LINKS})
+  endif()
+endfunction()
+
 # The proof that a root holds back what it must: a probe that includes <header> is compiled
 # as a source of <library> would be, and the test passes only when that compile fails
 # because the compiler found no such header. A probe that compiles, or fails for any other
