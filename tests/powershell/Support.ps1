@@ -4,9 +4,18 @@
 # that keeps a script's every output stream apart from its exit code. Dot-sourced.
 
 $Repo = (Resolve-Path (Join-Path $PSScriptRoot '../..')).Path
-$Detect = Join-Path $Repo 'packaging/intune/Detect-Quiventhalmor.ps1'
-$Remediate = Join-Path $Repo 'packaging/intune/Remediate-Quiventhalmor.ps1'
-$StatusCmd = Join-Path $Repo 'packaging/intune/Status-Quiventhalmor.cmd'
+# The scripts as they ship: scripts/test-powershell.sh splices them once into QUIV_INTUNE_DIR;
+# a run without it (Invoke-Pester by hand) splices them here.
+$Splice = Join-Path $Repo 'scripts/splice-intune.sh'
+$Shipped = $env:QUIV_INTUNE_DIR
+if (-not $Shipped) {
+    $Shipped = Join-Path ([IO.Path]::GetTempPath()) "quiv-intune-$PID"
+    bash $Splice $Shipped
+    if ($LASTEXITCODE -ne 0) { throw "scripts/splice-intune.sh $Shipped failed" }
+}
+$Detect = Join-Path $Shipped 'Detect-Quiventhalmor.ps1'
+$Remediate = Join-Path $Shipped 'Remediate-Quiventhalmor.ps1'
+$StatusCmd = Join-Path $Shipped 'Status-Quiventhalmor.cmd'
 $ServiceName = 'QuiventhalmorService'
 $SettingsKey = 'SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 $ServiceKey = "SYSTEM\CurrentControlSet\Services\$ServiceName"
