@@ -287,19 +287,46 @@ function Assert-QuivProgramSafe([string]$Exe) {
     return $final
 }
 
+# Runs the program at exactly the path Exe with Arguments and returns its standard output
+# and exit code; what it writes to standard error is read and dropped, as Intune would count
+# it as a script error. System.Diagnostics.Process takes the path as it stands: PowerShell's
+# & would take a path whose file is gone for a wildcard ('w[1]\x.exe' runs 'w1\x.exe').
+# The output is read as UTF-8, the report's encoding, whatever the console's code page.
+function Invoke-QuivProgram([string]$Exe, [string]$Arguments) {
+    $start = New-Object System.Diagnostics.ProcessStartInfo
+    $start.FileName = $Exe
+    $start.Arguments = $Arguments
+    $start.UseShellExecute = $false
+    $start.CreateNoWindow = $true
+    $start.RedirectStandardOutput = $true
+    $start.RedirectStandardError = $true
+    $start.StandardOutputEncoding = [System.Text.Encoding]::UTF8
+    try { $process = [System.Diagnostics.Process]::Start($start) } catch {
+        $cause = $_.Exception
+        if ($cause.InnerException) { $cause = $cause.InnerException }
+        throw "could not start ${Exe}: $($cause.Message)"
+    }
+    try {
+        # Both streams at once, so that neither fills its pipe while the other is read.
+        $output = $process.StandardOutput.ReadToEndAsync()
+        $errors = $process.StandardError.ReadToEndAsync()
+        if (-not $process.WaitForExit(120000)) {
+            try { $process.Kill() } catch { }
+            throw "$Exe $Arguments did not end within 120 seconds"
+        }
+        $process.WaitForExit()
+        [void]$errors.Result
+        return [pscustomobject]@{ Output = $output.Result; ExitCode = $process.ExitCode }
+    } finally { $process.Dispose() }
+}
+
 # The /status /json report, checked: a mistyped switch starts the program as the service,
 # which prints nothing and ends with 0, so only a report whose exitCode is the process's counts.
 function Get-QuivReport([string]$Exe) {
     $Exe = Assert-QuivProgramSafe $Exe
-    # The report is UTF-8; Windows PowerShell decodes a program's output in the console's code
-    # page unless told otherwise (and a host without a console may refuse to be told).
-    try { [Console]::OutputEncoding = [System.Text.Encoding]::UTF8 } catch { }
-    # 5.1 turns each line a program writes to standard error into an error record, which
-    # 'Stop' would make a failure of the script: those lines are dropped instead.
-    $ErrorActionPreference = 'Continue'
-    $json = & $Exe /status /json 2>$null | Out-String
-    $code = $LASTEXITCODE
-    $ErrorActionPreference = 'Stop'
+    $run = Invoke-QuivProgram $Exe '/status /json'
+    $json = [string]$run.Output
+    $code = $run.ExitCode
     if (-not $json.Trim()) { throw "$Exe /status /json printed nothing (exit code $code)" }
     # One object, nothing else: 5.1 returns a JSON array as one object, 7 as its elements.
     $report = $null

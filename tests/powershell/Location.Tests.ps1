@@ -148,6 +148,27 @@ Describe 'Links, profiles and the signer' {
         Should -Invoke Get-Acl -ParameterFilter { $LiteralPath -eq $target } -Times 1 -Exactly
     }
 
+    # The file is there while it is checked and gone when it is started; a start that read the
+    # path as a wildcard would run the other program, whose name the brackets match.
+    It 'a program at w[1] that is gone when it starts: w1 beside it does not run' {
+        $bracketed = New-FakeProgramAt (Join-Path $TestDrive 'w[1]/Quiventhalmor.exe') @($inEffect)
+        $plain = New-FakeProgramAt (Join-Path $TestDrive 'w1/Quiventhalmor.exe') @($inEffect)
+        $root = [IO.Path]::GetPathRoot($bracketed)
+        Mock Get-Acl {
+            if ($LiteralPath -eq $root) { Remove-Item -Recurse -Force -LiteralPath (Split-Path -Parent $bracketed) }
+            New-Security $SafeSddl
+        }
+        Set-Image $bracketed
+        foreach ($file in $Detect, $Remediate) {
+            New-FakeProgramAt $bracketed @($inEffect) | Out-Null
+            $run = Invoke-Shipped $file
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -HaveCount 1
+            $run.Lines[0].StartsWith("Quiventhalmor: could not start ${bracketed}: ") | Should -BeTrue -Because $run.Lines[0]
+            Get-FakeCalls $plain | Should -HaveCount 0
+        }
+    }
+
     It 'a program on a drive of the kind <kind>: runs nothing' -ForEach @(
         @{ kind = 'Removable' }, @{ kind = 'Network' }, @{ kind = 'CDRom' }, @{ kind = 'Ram' }, @{ kind = 'Unknown' }
     ) {
