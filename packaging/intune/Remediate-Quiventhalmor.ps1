@@ -2,20 +2,31 @@
 # script found an issue. Run it as SYSTEM, from a 64-bit or a 32-bit PowerShell host,
 # Windows PowerShell 5.1 or later. It registers nothing (the package does).
 #
-# Mends what /status calls fixable (exit code 2): deletes a stored active-hours value the
-# service cannot use (the service stops on it and writes it again within a minute of its
-# next start), turns off Windows' own adjustment of the active hours (SmartActiveHoursState
-# 0), sets the service to start automatically, starts it (continues it when
-# paused), then asks /status again for up to a minute. Changes nothing for a deadline (3) or
-# a policy (4): only whoever sets the policy can change those. Ends with 0 when the verdict is
-# then "in effect", else 1; writes exactly one line, nothing to standard error.
-# Runs the exe only where only administrators can change it (Assert-QuivProgramSafe), and
-# never starts, continues or re-enables a service whose program lies where others can
-# change it or that stopped itself for that (stop code 4): it changes nothing and ends with 1.
+# Mends what /status calls fixable (exit code 2) where it can: it deletes a stored
+# active-hours value the service cannot use (the service stops on it and writes it again
+# within a minute of its next start), turns off Windows' own adjustment of the active hours
+# (SmartActiveHoursState 0), stops and starts a service whose process is gone, sets the
+# service to start automatically, starts it (continues it when paused), then asks /status
+# again for up to a minute. It ends with 0 only when what it did made the verdict "in effect".
+# Every other way ends with 1 and says why in its one line: a deadline (3) or a policy (4),
+# which only whoever sets it can change; a finding it cannot mend (another program writing
+# the active hours, a settings key SYSTEM may not write, a service marked for deletion), which
+# it names after mending the rest; nothing it could do; a verdict still not "in effect"; and
+# "in effect" already, which this script did not bring about. It writes nothing to standard
+# error. It runs the exe only where only administrators can change it
+# (Assert-QuivProgramSafe), and it never starts, continues or re-enables a service whose
+# program lies where others can change it or that stopped itself for that (stop code 4).
 # Quiventhalmor-Common.ps1 goes here.
 
 $SettingsKey = 'SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 $HourValues = @('ActiveHoursStart', 'ActiveHoursEnd')
+# The fixable findings this script cannot mend, each with who can. Another program's writes
+# weigh for 24 hours after the last one, so only stopping that program ends the finding.
+$Unmendable = [ordered]@{
+    'another-writer' = 'only stopping the program that writes them ends it'
+    'settings-key-not-writable' = 'only an administrator who mends the key''s permissions can'
+    'service-marked-for-deletion' = 'install the package again once the service is gone'
+}
 
 # Deletes one value below HKLM in the given registry view; a value already gone is no error.
 function Remove-QuivRegistryValue([string]$Path, [string]$Name, [string]$View) {
@@ -61,13 +72,20 @@ function Disable-QuivWindowsAdjustment($Report) {
     return @('set SmartActiveHoursState 0 (Windows no longer adjusts the active hours itself)')
 }
 
+# Each change it makes, in words. A process that is gone behind a service the service manager
+# still calls running is started anew: /status advises a stop and a start once the cause is
+# mended, and the causes this script cannot mend are named beside it.
 function Repair-QuivService($Report) {
     $done = @(Remove-QuivUnusableHours $Report) + @(Disable-QuivWindowsAdjustment $Report)
     if ($Report.service.startType -ne 'automatic start') {
         Set-Service -Name $ServiceName -StartupType Automatic
         $done += 'set it to start automatically'
     }
-    if ($Report.service.state -eq 'paused') {
+    if (@($Report.findings | Where-Object { $_.code -eq 'service-process-gone' }).Count -gt 0) {
+        Stop-Service -Name $ServiceName -Force
+        Start-Service -Name $ServiceName
+        $done += 'stopped and started the service (its process was gone)'
+    } elseif ($Report.service.state -eq 'paused') {
         Resume-Service -Name $ServiceName
         $done += 'continued the service'
     } elseif ($Report.service.state -eq 'stopped') {
@@ -77,13 +95,23 @@ function Repair-QuivService($Report) {
     return $done
 }
 
+# The line for the first finding this script cannot mend, or nothing.
+function Get-QuivUnmendable($Report) {
+    foreach ($finding in @($Report.findings)) {
+        $code = [string]$finding.code
+        if ($Unmendable.Contains($code)) { return "cannot mend ${code}: $($finding.text) ($($Unmendable[$code]))" }
+    }
+    return $null
+}
+
 try {
     $exe = Find-QuivProgram
     $report = Get-QuivReport $exe
     $code = [int]$report.exitCode
     if ($code -eq 0) {
-        Write-QuivLine "Quiventhalmor: nothing to mend; $($report.verdictLine)"
-        exit 0
+        Write-QuivLine ("Quiventhalmor: changed nothing; in effect already, so the issue detection found is " +
+            "gone without this script; $($report.verdictLine)")
+        exit 1
     }
     if ($code -eq 3 -or $code -eq 4) {
         $what = if ($code -eq 3) { 'deadline' } else { 'policy' }
@@ -113,8 +141,18 @@ try {
             "C:\Program Files\Quiventhalmor, then set automatic start and start it; $($report.verdictLine)")
         exit 1
     }
+    $unmendable = Get-QuivUnmendable $report
     $done = @(Repair-QuivService $report)
-    if ($done.Count -eq 0) { $done = @('changed nothing') }
+    if ($unmendable) {
+        $what = if ($done.Count -gt 0) { $done -join ', ' } else { 'changed nothing' }
+        Write-QuivLine "Quiventhalmor: $what; $unmendable; $($report.verdictLine)"
+        exit 1
+    }
+    if ($done.Count -eq 0) {
+        $codes = @($report.findings | Where-Object { $_.weight -eq 'fixable' } | ForEach-Object { $_.code }) -join ', '
+        Write-QuivLine "Quiventhalmor: changed nothing; nothing here mends $codes; $($report.verdictLine)"
+        exit 1
+    }
     # The service sets the active hours once it runs; give it the minute it may take. The
     # line says what was changed even when no report comes after it.
     try {

@@ -204,7 +204,8 @@ Describe 'Links, profiles and the signer' {
         foreach ($file in $Detect, $Remediate) {
             $run = Invoke-Shipped $file
             if (-not $says) {
-                $run.ExitCode | Should -Be 0
+                $run.Lines[0] | Should -Not -BeLike '*ran nothing*'
+                Get-FakeCalls $fake | Should -Not -BeNullOrEmpty
                 continue
             }
             $run.ExitCode | Should -Be 1
@@ -236,7 +237,8 @@ Describe 'Links, profiles and the signer' {
             Set-Content -LiteralPath $pinned -Value $text.Replace("`n`$SignerThumbprint = ''`n", "`n`$SignerThumbprint = '$pin'`n")
             $run = Invoke-Shipped $pinned
             if ($outcome -eq 'runs') {
-                $run.ExitCode | Should -Be 0
+                $run.Lines[0] | Should -Not -BeLike '*ran nothing*'
+                Get-FakeCalls $exe | Should -Not -BeNullOrEmpty
                 continue
             }
             $shown = if ($signer) { $signer } else { 'none' }

@@ -25,7 +25,7 @@ $ServiceKey = "SYSTEM\CurrentControlSet\Services\$ServiceName"
 # and one that a test forgot to mock fails loudly instead of touching anything.
 $WindowsOnly = [ordered]@{
     'Get-Service' = '[string]$Name'; 'Set-Service' = '[string]$Name, [string]$StartupType'
-    'Start-Service' = '[string]$Name'; 'Resume-Service' = '[string]$Name'
+    'Start-Service' = '[string]$Name'; 'Stop-Service' = '[string]$Name, [switch]$Force'; 'Resume-Service' = '[string]$Name'
     'Get-Acl' = '[string]$LiteralPath'; 'Get-AuthenticodeSignature' = '[string]$LiteralPath'
 }
 $shipped = [System.Management.Automation.Language.Parser]::ParseFile($Remediate, [ref]$null, [ref]$null)
