@@ -159,49 +159,120 @@ function Get-QuivPrincipalName([string]$Sid) {
     } catch { return $Sid }
 }
 
-# The rights an entry of Get-Acl's grants or denies, as a number (winnt.h). A grant is read
-# with its generic bits mapped as "File Security and Access Rights" maps them, so it grants
-# the most it may (GENERIC_ALL to FILE_ALL_ACCESS, GENERIC_WRITE to FILE_GENERIC_WRITE;
-# GENERIC_READ and GENERIC_EXECUTE hold none of the rights checked); a denial without them,
-# so it denies the least it may.
-function Get-QuivAccessMask($Rule, [bool]$Grant) {
-    $mask = [int64][int]$Rule.FileSystemRights
-    if ($mask -lt 0) { $mask += 4294967296 }
-    $rights = $mask -band 16777215
-    if ($Grant -and ($mask -band 268435456)) { $rights = $rights -bor 2032127 }
-    if ($Grant -and ($mask -band 1073741824)) { $rights = $rights -bor 1179926 }
+# An access entry's type and flags, as winnt.h numbers them. The four that grant: the plain,
+# the object, the callback and the callback object kind; a conditional grant may apply, so
+# it counts as one. Of the four that deny only the plain one surely applies, so only it
+# protects; the object and callback kinds are read and protect nothing. Every other type
+# refuses the location, for nothing here knows what it does (the exe's own check passes
+# such an entry by; the scripts fail closed instead).
+$GrantTypes = @(0, 5, 9, 11)
+$DenyTypes = @(1, 6, 10, 12)
+$InheritOnly = 8
+
+# Reads the unsigned number of Size bytes (1, 2 or 4, little-endian) at At, or throws when
+# they run past the end.
+function Read-QuivNumber([byte[]]$Bytes, [int]$At, [int]$Size) {
+    if ($At -lt 0 -or $At + $Size -gt $Bytes.Length) { throw 'the security descriptor ends too early' }
+    $value = [int64]0
+    for ($i = $Size - 1; $i -ge 0; $i--) { $value = $value * 256 + $Bytes[$At + $i] }
+    return $value
+}
+
+# The SID at At as text ("S-1-5-32-544"), laid out as MS-DTYP 2.4.2.2 "SID" gives it: the
+# revision, the count of subauthorities, six bytes of authority (big-endian), then each
+# subauthority in four bytes (little-endian). End is where the SID must end by.
+function Read-QuivSid([byte[]]$Bytes, [int]$At, [int]$End) {
+    $count = Read-QuivNumber $Bytes ($At + 1) 1
+    if ($At + 8 + 4 * $count -gt [Math]::Min($End, $Bytes.Length)) { throw 'a SID runs past its entry' }
+    $authority = [int64]0
+    for ($i = 2; $i -lt 8; $i++) { $authority = $authority * 256 + $Bytes[$At + $i] }
+    $parts = @("S-$($Bytes[$At])-$authority")
+    for ($i = 0; $i -lt $count; $i++) { $parts += [string](Read-QuivNumber $Bytes ($At + 8 + 4 * $i) 4) }
+    return $parts -join '-'
+}
+
+# The owner and the DACL of a self-relative security descriptor, from its bytes as
+# GetSecurityDescriptorBinaryForm gives them, read by the layouts of MS-DTYP 2.4.6
+# "SECURITY_DESCRIPTOR", 2.4.5 "ACL" and 2.4.4 "ACE": Owner (empty without one), HasDacl
+# (false for no DACL, which grants everyone everything) and each entry's Type, Flags, Mask
+# and Sid, in the list's order. Get-Acl's GetAccessRules is not used: it turns a conditional
+# deny into a plain one and leaves object entries out. The SID of an object entry follows its
+# flags and the GUIDs they announce. A descriptor that runs past its bytes throws.
+function Read-QuivSecurity([byte[]]$Bytes) {
+    $control = Read-QuivNumber $Bytes 2 2
+    $ownerAt = Read-QuivNumber $Bytes 4 4
+    $daclAt = Read-QuivNumber $Bytes 16 4
+    $owner = if ($ownerAt -gt 0) { Read-QuivSid $Bytes $ownerAt $Bytes.Length } else { '' }
+    $security = [pscustomobject]@{ Owner = $owner; HasDacl = $false; Entries = @() }
+    # SE_DACL_PRESENT is 0x0004; present with no list is a null DACL too.
+    if (($control -band 4) -eq 0 -or $daclAt -eq 0) { return $security }
+    $security.HasDacl = $true
+    $count = Read-QuivNumber $Bytes ($daclAt + 4) 2
+    $at = $daclAt + 8
+    $entries = @()
+    for ($n = 0; $n -lt $count; $n++) {
+        $type = Read-QuivNumber $Bytes $at 1
+        $size = Read-QuivNumber $Bytes ($at + 2) 2
+        if ($size -lt 8) { throw 'an access entry is shorter than its header and mask' }
+        $end = $at + $size
+        $sidAt = $at + 8
+        if (@(5, 6, 7, 8, 11, 12, 15, 16) -contains $type) {
+            $objectFlags = Read-QuivNumber $Bytes $sidAt 4
+            $sidAt += 4
+            if ($objectFlags -band 1) { $sidAt += 16 }
+            if ($objectFlags -band 2) { $sidAt += 16 }
+        }
+        $known = $GrantTypes -contains $type -or $DenyTypes -contains $type
+        $entries += [pscustomobject]@{
+            Type = [int]$type; Flags = [int](Read-QuivNumber $Bytes ($at + 1) 1); Mask = Read-QuivNumber $Bytes ($at + 4) 4
+            Sid = $(if ($known) { Read-QuivSid $Bytes $sidAt $end } else { '' })
+        }
+        $at = $end
+    }
+    $security.Entries = $entries
+    return $security
+}
+
+# The rights a grant's mask gives, with its generic bits mapped as "File Security and Access
+# Rights" maps them, so that it grants the most it may: GENERIC_ALL to FILE_ALL_ACCESS,
+# GENERIC_WRITE to FILE_GENERIC_WRITE. GENERIC_READ and GENERIC_EXECUTE map to none of the
+# rights checked. A denial is read without them, so that it denies the least it may.
+function Get-QuivGrantedRights([int64]$Mask) {
+    $rights = $Mask -band 16777215
+    if ($Mask -band 268435456) { $rights = $rights -bor 2032127 }
+    if ($Mask -band 1073741824) { $rights = $rights -bor 1179926 }
     return $rights
 }
 
 # The SID an entry names, with CREATOR OWNER and OWNER RIGHTS taken for the owner, as the
 # exe's check takes them.
-function Get-QuivRuleSid($Rule, [string]$Owner) {
-    $sid = [string]$Rule.IdentityReference.Value
-    if ($sid -eq 'S-1-3-0' -or $sid -eq 'S-1-3-4') { return $Owner }
-    return $sid
+function Get-QuivEntrySid($Entry, [string]$Owner) {
+    if ($Entry.Sid -eq 'S-1-3-0' -or $Entry.Sid -eq 'S-1-3-4') { return $Owner }
+    return [string]$Entry.Sid
 }
 
-# The first principal outside the trusted ones that the entries let have the one right
-# Right, read as the exe reads a DACL: Windows goes by the first entry in order that names a
-# right for one of the caller's SIDs ("How DACLs Control Access to an Object"); inherit-only
-# entries do not apply to the object itself; of the denials before a grant only those of
-# the same SID, or of Everyone (which never reaches ANONYMOUS LOGON), reach every member of
-# the granted SID. The entries are taken in the order Get-Acl gives them, the DACL's;
-# Microsoft does not say more of that order.
-function Get-QuivRightHolder([object[]]$Rules, [int64]$Right, [string]$Owner, [string[]]$Trusted) {
-    for ($i = 0; $i -lt $Rules.Count; $i++) {
-        $grant = $Rules[$i]
-        if ([string]$grant.AccessControlType -ne 'Allow' -or ([int]$grant.PropagationFlags -band 2)) { continue }
-        if (((Get-QuivAccessMask $grant $true) -band $Right) -eq 0) { continue }
-        $sid = Get-QuivRuleSid $grant $Owner
+# The first principal outside the trusted ones that the DACL lets have the one right Right,
+# read as the exe reads it. Windows goes by the first entry in order that names a right for
+# one of the caller's SIDs ("How DACLs Control Access to an Object"). Inherit-only entries do
+# not apply to the object itself. Of the denials before a grant only the plain ones of the
+# same SID, or of Everyone (which never reaches ANONYMOUS LOGON), reach every member of the
+# granted SID. "Null DACLs and Empty DACLs": "A null DACL grants full access to any user that
+# requests it"; .NET hands one on as a grant of every right to Everyone.
+function Get-QuivRightHolder($Security, [int64]$Right, [string[]]$Trusted) {
+    if (-not $Security.HasDacl) { return 'S-1-1-0' }
+    $entries = @($Security.Entries)
+    for ($i = 0; $i -lt $entries.Count; $i++) {
+        $grant = $entries[$i]
+        if ($GrantTypes -notcontains $grant.Type -or ($grant.Flags -band $InheritOnly)) { continue }
+        if (((Get-QuivGrantedRights $grant.Mask) -band $Right) -eq 0) { continue }
+        $sid = Get-QuivEntrySid $grant $Security.Owner
         if ($sid -and $Trusted -contains $sid) { continue }
         $denied = $false
         for ($j = 0; $j -lt $i -and -not $denied; $j++) {
-            $deny = $Rules[$j]
-            $denySid = Get-QuivRuleSid $deny $Owner
-            $denied = [string]$deny.AccessControlType -eq 'Deny' -and -not ([int]$deny.PropagationFlags -band 2) -and
-            ((Get-QuivAccessMask $deny $false) -band $Right) -ne 0 -and [bool]$sid -and
-            ($denySid -eq $sid -or ($denySid -eq 'S-1-1-0' -and $sid -ne 'S-1-5-7'))
+            $deny = $entries[$j]
+            $denied = $deny.Type -eq 1 -and -not ($deny.Flags -band $InheritOnly) -and
+            ($deny.Mask -band $Right) -ne 0 -and [bool]$sid -and
+            ((Get-QuivEntrySid $deny $Security.Owner) -eq $sid -or ($deny.Sid -eq 'S-1-1-0' -and $sid -ne 'S-1-5-7'))
         }
         if (-not $denied) { return $sid }
     }
@@ -233,23 +304,28 @@ function Get-QuivLevels([string]$FinalPath) {
 }
 
 # What lets someone other than SYSTEM, Administrators and TrustedInstaller change the
-# program at its final path: the owner and the DACL of each level, read with Get-Acl, by the
-# rules of the exe's own location check (src/platform/ProgramLocation.cpp). "PATH is owned
-# by WHO" or "PATH: WHO may WHAT"; nothing when nobody else may. Microsoft, "Owner of a New
-# Object": "An object's owner implicitly has WRITE_DAC access to the object."
+# program at its final path: the owner and the DACL of each level, read from the raw security
+# descriptor that Get-Acl holds, by the rules of the exe's own location check
+# (src/platform/ProgramLocation.cpp). Returns "PATH is owned by WHO", "PATH: WHO may WHAT" or
+# "PATH holds an access entry of type N", or nothing when nobody else may. Microsoft, "Owner
+# of a New Object": "An object's owner implicitly has WRITE_DAC access to the object."
 function Get-QuivLocationProblem([string]$FinalPath) {
     $trusted = @('S-1-5-18', 'S-1-5-32-544', 'S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464')
-    $sidType = [System.Security.Principal.SecurityIdentifier]
     foreach ($level in @(Get-QuivLevels $FinalPath)) {
         $acl = Get-Acl -LiteralPath $level.Path
-        $ownerId = $acl.GetOwner($sidType)
-        $owner = if ($ownerId) { [string]$ownerId.Value } else { '' }
-        if (-not $owner -or $trusted -notcontains $owner) {
-            return "$($level.Path) is owned by $(Get-QuivPrincipalName $owner)"
+        try { $security = Read-QuivSecurity ([byte[]]$acl.GetSecurityDescriptorBinaryForm()) } catch {
+            return "the permissions of $($level.Path) could not be read: $($_.Exception.Message)"
         }
-        $rules = @($acl.GetAccessRules($true, $true, $sidType))
+        if (-not $security.Owner -or $trusted -notcontains $security.Owner) {
+            return "$($level.Path) is owned by $(Get-QuivPrincipalName $security.Owner)"
+        }
+        foreach ($entry in @($security.Entries)) {
+            if ($GrantTypes -notcontains $entry.Type -and $DenyTypes -notcontains $entry.Type) {
+                return "$($level.Path) holds an access entry of type $($entry.Type), which this script does not read"
+            }
+        }
         foreach ($right in $level.Rights) {
-            $holder = Get-QuivRightHolder $rules $right $owner $trusted
+            $holder = Get-QuivRightHolder $security $right $trusted
             if ($null -ne $holder) {
                 return "$($level.Path): $(Get-QuivPrincipalName $holder) may $($level.Words[[int]$right])"
             }

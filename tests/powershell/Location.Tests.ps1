@@ -1,8 +1,8 @@
 # Both Intune scripts check where the program lies before they run it, by the rules of the
 # exe's own location check: the owner and the DACL of the file and of every folder up to the
-# root, read with Get-Acl (mocked by security objects in the shape Windows gives them: owner,
-# grants, denials, inheritance), links followed to the final path, no program inside a user
-# profile, and the optional signer pin. A refusal runs nothing, changes nothing and ends with
+# root, read from the raw security descriptor Get-Acl holds (mocked by descriptors laid out
+# as Windows keeps them: owner, plain, object, callback, audit and unknown entries, flags),
+# links followed to the final path, no program inside a user profile, and the optional signer pin. A refusal runs nothing, changes nothing and ends with
 # 1 in one line naming the path and the principal.
 BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
@@ -72,6 +72,22 @@ Describe 'The location check' {
         @{ level = 'folder'; sddl = 'O:SY(D;IO;0x2;;;BU)(A;;0x2;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'an inherit-only denial does not apply' }
         @{ level = 'folder'; sddl = 'O:SY(D;;0x4;;;BU)(A;;0x6;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'a denial of another right' }
         @{ level = 'folder'; sddl = 'O:SY(A;;0x2;;;S-1-5-21-1-2-3-1001)'; says = ': S-1-5-21-1-2-3-1001 may add files'; why = 'an account of its own' }
+        @{ level = 'folder'; sddl = 'O:SY(XD;;FA;;;BU;(x))(A;;FA;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'a conditional denial may not apply' }
+        @{ level = 'folder'; sddl = 'O:SY(OD;;0x2;;;BU)(A;;0x2;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'an object denial protects nothing' }
+        @{ level = 'folder'; sddl = 'O:SY(OA;;FA;;;BU)'; says = ': S-1-5-32-545 may add files'; why = 'an object grant counts' }
+        @{ level = 'folder'; sddl = 'O:SY(OA;;FA;bf967aba-0de6-11d0-a285-00aa003049e2;;BU)'; says = ': S-1-5-32-545 may add files'
+            why = 'an object grant with a GUID before its SID' }
+        @{ level = 'folder'; sddl = 'O:SY(XA;;0x2;;;BU;(x))'; says = ': S-1-5-32-545 may add files'; why = 'a conditional grant may apply' }
+        @{ level = 'folder'; sddl = 'O:SY(ZA;;0x4;bf967aba-0de6-11d0-a285-00aa003049e2;bf967a86-0de6-11d0-a285-00aa003049e2;AU;(x))'
+            says = ': S-1-5-11 may add folders'; why = 'a conditional object grant with both GUIDs' }
+        @{ level = 'file'; sddl = 'O:SY(A;;FA;;;SY)(AU;;FA;;;WD)'; says = ' holds an access entry of type 2, which this script does not read'
+            why = 'an audit entry in a DACL refuses' }
+        @{ level = 'parent'; sddl = 'O:SY(A;;FA;;;SY)(AL;;FA;;;WD)'; says = ' holds an access entry of type 3, which this script does not read'
+            why = 'an alarm entry in a DACL refuses' }
+        @{ level = 'root'; sddl = 'O:SY(A;;FA;;;SY)(0x11;;0x1;;;WD)'; says = ' holds an access entry of type 17, which this script does not read'
+            why = 'a type nothing here knows refuses' }
+        @{ level = 'file'; sddl = 'O:SY D:NO_ACCESS_CONTROL'; says = ': S-1-1-0 may change the file'; why = 'no DACL grants everyone everything' }
+        @{ level = 'file'; sddl = 'O:SY(A;;0xFFFFFFFF;;;WD)'; says = ': S-1-1-0 may change the file'; why = 'no DACL as .NET hands it on' }
     ) {
         $path = $pathOf[$level]
         $acls[$path] = $sddl

@@ -122,13 +122,17 @@ function Invoke-Shipped([string]$Script) {
     }
 }
 
-# The security of a file or folder as Get-Acl gives it, from a short form of SDDL:
-# "O:owner" then "(A or D;flags;rights;;;SID)" entries in order. Flags: OI, CI, IO
-# (inherit only), NP, ID (inherited); rights: hex, or FA FR FW FX GA GR GW GX SD WD WO
-# (winnt.h's values; GR is 0x80000000, negative as an Int32, as Windows gives it); SIDs:
-# SY BA BU AU WD AN CO OW, TI for TrustedInstaller, or S-1-... Only what the scripts read
-# of a FileSystemSecurity: GetOwner and GetAccessRules, rules with IdentityReference.Value,
-# FileSystemRights, AccessControlType, IsInherited, InheritanceFlags and PropagationFlags.
+# The security of a file or folder as Get-Acl gives it, from a short form of SDDL: "O:owner"
+# (none when empty), then "D:NO_ACCESS_CONTROL" for no DACL at all, or entries in order,
+# "(type;flags;rights;object GUID;inherited object GUID;SID)" with an optional ";(condition)"
+# before the closing parenthesis. Types: A, D, OA, OD, XA, XD, ZA (callback object grant), AU
+# (audit), AL (alarm), or a number such as 0x11; flags: OI, CI, NP, IO, ID; rights: hex, or FA
+# FR FW FX GA GR GW GX SD WD WO (winnt.h's values); SIDs: SY BA BU AU WD AN CO OW, TI for
+# TrustedInstaller, or S-1-... The object offers what the scripts read of a
+# FileSystemSecurity, GetSecurityDescriptorBinaryForm: a self-relative descriptor laid out as
+# Windows keeps it (MS-DTYP 2.4.6), each entry with its header, mask, for the object kinds
+# their flags and GUIDs, the SID, and for a callback kind with a condition the condition's
+# bytes after the SID ("artx" and the text), each entry a multiple of four bytes long.
 $TestSids = @{
     SY = 'S-1-5-18'; BA = 'S-1-5-32-544'; BU = 'S-1-5-32-545'; AU = 'S-1-5-11'; WD = 'S-1-1-0'; AN = 'S-1-5-7'
     CO = 'S-1-3-0'; OW = 'S-1-3-4'; TI = 'S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464'
@@ -137,31 +141,69 @@ $TestRights = @{
     FA = '1F01FF'; FR = '120089'; FW = '120116'; FX = '1200A0'; GA = '10000000'; GR = '80000000'; GW = '40000000'
     GX = '20000000'; SD = '10000'; WD = '40000'; WO = '80000'
 }
+$TestAceTypes = @{ A = 0; D = 1; AU = 2; AL = 3; OA = 5; OD = 6; XA = 9; XD = 10; ZA = 11 }
 function Resolve-TestSid([string]$Sid) { if ($TestSids.ContainsKey($Sid)) { $TestSids[$Sid] } else { $Sid } }
 
-function New-Security([string]$Sddl) {
-    $owner = if ($Sddl -match '^O:([^(D]*)') { Resolve-TestSid $Matches[1] } else { '' }
-    $rules = foreach ($m in [regex]::Matches($Sddl, '\(([AD]);([A-Z]*);([^;]+);;;([^)]+)\)')) {
-        $flags = $m.Groups[2].Value
-        $text = $m.Groups[3].Value
-        $mask = 0
-        if ($text.StartsWith('0x')) { $mask = [Convert]::ToInt32($text.Substring(2), 16) } else {
-            for ($i = 0; $i -lt $text.Length; $i += 2) { $mask = $mask -bor [Convert]::ToInt32($TestRights[$text.Substring($i, 2)], 16) }
-        }
-        $pairs = @([regex]::Matches($flags, '..') | ForEach-Object Value)
-        $has = { param($flag) $pairs -contains $flag }
-        [pscustomobject]@{
-            IdentityReference = [pscustomobject]@{ Value = Resolve-TestSid $m.Groups[4].Value }
-            FileSystemRights = [int]$mask
-            AccessControlType = if ($m.Groups[1].Value -eq 'A') { 'Allow' } else { 'Deny' }
-            IsInherited = [bool](& $has 'ID')
-            InheritanceFlags = $(if (& $has 'CI') { 1 } else { 0 }) + $(if (& $has 'OI') { 2 } else { 0 })
-            PropagationFlags = $(if (& $has 'NP') { 1 } else { 0 }) + $(if (& $has 'IO') { 2 } else { 0 })
-        }
+function ConvertTo-TestNumber([int64]$Value, [int]$Size) { for ($i = 0; $i -lt $Size; $i++) { [byte](($Value -shr (8 * $i)) -band 255) } }
+
+function ConvertTo-SidBytes([string]$Sid) {
+    $parts = $Sid.Split('-')
+    $subs = @($parts | Select-Object -Skip 3)
+    [byte][int]$parts[1]
+    [byte]$subs.Count
+    $authority = [int64]$parts[2]
+    for ($i = 5; $i -ge 0; $i--) { [byte](($authority -shr (8 * $i)) -band 255) }
+    foreach ($sub in $subs) { ConvertTo-TestNumber ([int64]$sub) 4 }
+}
+
+function ConvertTo-AceBytes([string]$Type, [string]$Flags, [string]$Rights, [string]$Object, [string]$Inherited, [string]$Sid, [string]$Condition) {
+    $number = if ($Type.StartsWith('0x')) { [Convert]::ToInt32($Type.Substring(2), 16) } else { $TestAceTypes[$Type] }
+    $flagBits = 0
+    foreach ($pair in @([regex]::Matches($Flags, '..') | ForEach-Object Value)) {
+        $flagBits = $flagBits -bor @{ OI = 1; CI = 2; NP = 4; IO = 8; ID = 16 }[$pair]
     }
-    $security = [pscustomobject]@{ Sddl = $Sddl; OwnerSid = $owner; Rules = @($rules) }
-    $security | Add-Member ScriptMethod GetOwner { param($Type) if ($this.OwnerSid) { [pscustomobject]@{ Value = $this.OwnerSid } } }
-    $security | Add-Member ScriptMethod GetAccessRules { param($Explicit, $Inherited, $Type) $this.Rules }
+    [int64]$mask = 0
+    if ($Rights.StartsWith('0x')) { $mask = [Convert]::ToInt64($Rights.Substring(2), 16) } else {
+        for ($i = 0; $i -lt $Rights.Length; $i += 2) { $mask = $mask -bor [Convert]::ToInt64($TestRights[$Rights.Substring($i, 2)], 16) }
+    }
+    $body = @(ConvertTo-TestNumber $mask 4)
+    if (@(5, 6, 7, 8, 11, 12, 15, 16) -contains $number) {
+        $objectFlags = $(if ($Object) { 1 } else { 0 }) + $(if ($Inherited) { 2 } else { 0 })
+        $body += ConvertTo-TestNumber $objectFlags 4
+        if ($Object) { $body += ([guid]$Object).ToByteArray() }
+        if ($Inherited) { $body += ([guid]$Inherited).ToByteArray() }
+    }
+    $body += ConvertTo-SidBytes (Resolve-TestSid $Sid)
+    if ($Condition) { $body += [byte[]][char[]]'artx' + [Text.Encoding]::Unicode.GetBytes($Condition) }
+    while (($body.Count + 4) % 4) { $body += [byte]0 }
+    [byte]$number
+    [byte]$flagBits
+    ConvertTo-TestNumber ($body.Count + 4) 2
+    $body
+}
+
+function New-Security([string]$Sddl) {
+    $owner = if ($Sddl -match "^O:([^(D ]*)") { Resolve-TestSid $Matches[1] } else { "" }
+    $pattern = '\(([A-Z]+|0x[0-9a-fA-F]+);([A-Z]*);([^;]+);([^;]*);([^;]*);([^;)]+)(?:;\(([^)]*)\))?\)'
+    $aces = @()
+    $count = 0
+    foreach ($m in [regex]::Matches($Sddl, $pattern)) {
+        $g = $m.Groups
+        $aces += ConvertTo-AceBytes $g[1].Value $g[2].Value $g[3].Value $g[4].Value $g[5].Value $g[6].Value $g[7].Value
+        $count++
+    }
+    $ownerBytes = @(if ($owner) { ConvertTo-SidBytes $owner })
+    $hasDacl = -not $Sddl.Contains('D:NO_ACCESS_CONTROL')
+    # SE_SELF_RELATIVE, and SE_DACL_PRESENT with a DACL.
+    $control = 32768 + $(if ($hasDacl) { 4 } else { 0 })
+    $daclAt = if ($hasDacl) { 20 + $ownerBytes.Count } else { 0 }
+    $bytes = @([byte]1, [byte]0) + @(ConvertTo-TestNumber $control 2) + @(ConvertTo-TestNumber $(if ($owner) { 20 } else { 0 }) 4) +
+    @(ConvertTo-TestNumber 0 4) + @(ConvertTo-TestNumber 0 4) + @(ConvertTo-TestNumber $daclAt 4) + $ownerBytes
+    if ($hasDacl) {
+        $bytes += @([byte]2, [byte]0) + @(ConvertTo-TestNumber (8 + $aces.Count) 2) + @(ConvertTo-TestNumber $count 2) + @([byte]0, [byte]0) + $aces
+    }
+    $security = [pscustomobject]@{ Sddl = $Sddl; Bytes = [byte[]]$bytes }
+    $security | Add-Member ScriptMethod GetSecurityDescriptorBinaryForm { , $this.Bytes }
     $security
 }
 

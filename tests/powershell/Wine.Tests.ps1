@@ -70,13 +70,14 @@ exec bash '$wineService' run '$prefix' 'C:\Program Files\Quiventhalmor\Quiventha
             $line = @($out | Where-Object { $_ -like 'path=*' })[0]
             if ($line -notmatch ' owner=(\S*) dacl=(\S*)$') { throw "no security for ${windows}: $out" }
             $owner = $Matches[1]
-            $entries = foreach ($entry in $Matches[2].Split(',')) {
+            $dacl = $Matches[2]
+            $entries = if ($dacl -eq 'null') { 'D:NO_ACCESS_CONTROL' } else { foreach ($entry in @($dacl.Split(',') | Where-Object { $_ })) {
                 $type, $flags, $mask, $sid = $entry.Split('/')
                 $bits = [Convert]::ToInt32($flags.Substring(2), 16)
                 $names = @(@{ 1 = 'OI'; 2 = 'CI'; 4 = 'NP'; 8 = 'IO'; 16 = 'ID' }.GetEnumerator() |
                         Where-Object { $bits -band $_.Key } | ForEach-Object Value)
-                "($(if ($type -eq '1') { 'D' } else { 'A' });$($names -join '');$mask;;;$sid)"
-            }
+                "($('0x{0:x2}' -f [int]$type);$($names -join '');$mask;;;$sid)"
+            } }
             $sddl = "O:$owner" + ($entries -join '')
             $wineAcls[$Path] = if ($user) { $sddl.Replace($user, 'S-1-5-32-544') } else { $sddl }
         }
