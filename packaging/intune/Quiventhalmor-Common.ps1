@@ -111,25 +111,52 @@ function Resolve-QuivFinalPath([string]$Path) {
     throw "ran nothing: $Path leads through more than 64 links"
 }
 
-# Every account's profile folder as Windows lists them, then the folder that holds them
-# (Sid empty), expanded: HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList,
-# each account's ProfileImagePath and ProfilesDirectory, in the 64-bit view.
-function Get-QuivProfileFolders {
+# The names of the subkeys of HKLM\Path in the 64-bit view; none when the key is missing.
+function Get-QuivRegistrySubKeys([string]$Path) {
     $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64')
     try {
-        $list = $base.OpenSubKey('SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList')
-        if ($null -eq $list) { return }
-        try {
-            foreach ($sid in $list.GetSubKeyNames()) {
-                $account = $list.OpenSubKey($sid)
-                if ($null -eq $account) { continue }
-                try { $folder = $account.GetValue('ProfileImagePath') } finally { $account.Close() }
-                if ($folder) { [pscustomobject]@{ Path = [string]$folder; Sid = $sid } }
-            }
-            $all = $list.GetValue('ProfilesDirectory')
-            if ($all) { [pscustomobject]@{ Path = [string]$all; Sid = '' } }
-        } finally { $list.Close() }
+        $key = $base.OpenSubKey($Path)
+        if ($null -eq $key) { return }
+        try { $key.GetSubKeyNames() } finally { $key.Close() }
     } finally { $base.Close() }
+}
+
+$ProfileListKey = 'SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList'
+
+# A profile folder as Name under HKLM\Path names it, expanded and without a closing
+# backslash, then where its links lead when that is elsewhere: a profile moved with a link is
+# changed where the link leads. Nothing when the value is missing or shorter than a root.
+function Get-QuivProfileFolder([string]$Path, [string]$Name, [string]$Whose) {
+    $text = [string](Get-QuivRegistryValue $Path $Name)
+    Get-QuivFolderAndTarget ([Environment]::ExpandEnvironmentVariables($text)) $Whose
+}
+
+function Get-QuivFolderAndTarget([string]$Folder, [string]$Whose) {
+    while ($Folder.Length -gt 3 -and '\/'.Contains([string]$Folder[$Folder.Length - 1])) {
+        $Folder = $Folder.Substring(0, $Folder.Length - 1)
+    }
+    if ($Folder.Length -lt 3) { return }
+    [pscustomobject]@{ Path = $Folder; Whose = $Whose }
+    $target = $Folder
+    try { $target = Resolve-QuivFinalPath $Folder } catch { }
+    if ($target -ne $Folder) { [pscustomobject]@{ Path = $target; Whose = $Whose } }
+}
+
+# Every folder the exe's own check takes for a user profile, each with whose it is: the
+# running account's own (USERPROFILE), then ProfileList's ProfilesDirectory, Public and
+# Default, then each account's ProfileImagePath, each also where its links lead. Microsoft,
+# "GetProfilesDirectoryW function": it "Retrieves the path to the root directory where user
+# profiles are stored"; that a profile may lie elsewhere, with its path as ProfileImagePath
+# under its account's SID, no Microsoft page read here says. Read in the 64-bit view; a
+# missing ProfileList lists none, one that cannot be read stops the script.
+function Get-QuivProfileFolders {
+    if ($env:USERPROFILE) { Get-QuivFolderAndTarget $env:USERPROFILE 'the profile of the account running this script' }
+    Get-QuivProfileFolder $ProfileListKey 'ProfilesDirectory' 'the user profiles'
+    Get-QuivProfileFolder $ProfileListKey 'Public' 'the Public profile'
+    Get-QuivProfileFolder $ProfileListKey 'Default' 'the Default profile'
+    foreach ($sid in @(Get-QuivRegistrySubKeys $ProfileListKey)) {
+        Get-QuivProfileFolder "$ProfileListKey\$sid" 'ProfileImagePath' "the profile of $(Get-QuivPrincipalName $sid)"
+    }
 }
 
 # The kind of the drive whose root is Root, as .NET's DriveInfo names GetDriveTypeW's answer:
@@ -137,15 +164,22 @@ function Get-QuivProfileFolders {
 function Get-QuivDriveType([string]$Root) { return [string]([IO.DriveInfo]::new($Root).DriveType) }
 
 # A program inside a user profile: that account's own processes, unelevated ones too, may
-# change what lies there, whatever the DACL says. The path as registered and its final path.
+# change what lies there, whatever the DACL says. Each of Paths (the path as registered and
+# its final path) is weighed against the longest profile folder it lies in or is, compared
+# without letter case; a folder whose name only begins like a profile's is none of it.
 function Get-QuivProfileProblem([string[]]$Paths) {
-    $separator = [IO.Path]::DirectorySeparatorChar
-    foreach ($profile in @(Get-QuivProfileFolders)) {
-        $folder = $profile.Path.TrimEnd('\', '/') + $separator
-        foreach ($path in $Paths) {
-            if (-not $path.StartsWith($folder, [StringComparison]::OrdinalIgnoreCase)) { continue }
-            $whose = if ($profile.Sid) { "the profile of $(Get-QuivPrincipalName $profile.Sid)" } else { 'the user profiles' }
-            return "$path lies in $($profile.Path), $($whose): copy the exe into C:\Program Files\Quiventhalmor\ first"
+    $profiles = @(Get-QuivProfileFolders)
+    foreach ($path in $Paths) {
+        $best = $null
+        foreach ($profile in $profiles) {
+            $folder = $profile.Path
+            if ($path.Length -lt $folder.Length -or -not $path.StartsWith($folder, [StringComparison]::OrdinalIgnoreCase)) { continue }
+            $rest = $path.Substring($folder.Length)
+            if ($rest -and -not $rest.StartsWith('\') -and -not $rest.StartsWith('/')) { continue }
+            if ($null -eq $best -or $folder.Length -gt $best.Path.Length) { $best = $profile }
+        }
+        if ($best) {
+            return "$path lies in $($best.Path), $($best.Whose): copy the exe into C:\Program Files\Quiventhalmor\ first"
         }
     }
     return $null

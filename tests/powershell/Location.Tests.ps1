@@ -119,7 +119,7 @@ Describe 'Links, profiles and the signer' {
         $script:registeredImage = $null
         Mock Get-QuivRegistryValue { $registeredImage } -ParameterFilter { $Name -eq 'ImagePath' -and -not $Kind }
         Mock Get-AuthenticodeSignature { throw 'no signature asked for' }
-        foreach ($name in 'Linked', 'Chained', 'Relative', 'Tools', 'Users', 'USERS', 'UsersX', 'Program Files') {
+        foreach ($name in 'Linked', 'Chained', 'Relative', 'Tools', 'Program Files') {
             Remove-Item -Recurse -Force -LiteralPath (Join-Path $TestDrive $name) -ErrorAction SilentlyContinue
         }
         $script:target = New-FakeProgram $open @($inEffect)
@@ -196,42 +196,6 @@ Describe 'Links, profiles and the signer' {
         }
     }
 
-    # The profiles as ProfileList names them: one account's, then the folder of all of them.
-    It 'a program <where>: <outcome>' -ForEach @(
-        @{ where = 'in an account''s Downloads'; exe = 'Users/admin/Downloads/Quiventhalmor.exe'
-            says = '<TestDrive>/Users/admin, the profile of S-1-5-21-1-2-3-500' }
-        @{ where = 'in a profile listed in other letters'; exe = 'Users/admin/Quiventhalmor.exe'; listed = 'USERS/ADMIN'
-            says = '<TestDrive>/USERS/ADMIN, the profile of S-1-5-21-1-2-3-500' }
-        @{ where = 'in Public, below the profiles folder'; exe = 'Users/Public/Quiventhalmor.exe'
-            says = '<TestDrive>/Users, the user profiles' }
-        @{ where = 'through a link into a profile'; exe = 'Tools/Quiventhalmor.exe'; link = 'Users/admin/Downloads'
-            says = '<TestDrive>/Users/admin, the profile of S-1-5-21-1-2-3-500' }
-        @{ where = 'in a folder whose name only begins like the profiles'''; exe = 'UsersX/Quiventhalmor.exe'; says = '' }
-    ) {
-        $listed = if ($listed) { $listed } else { 'Users/admin' }
-        Mock Get-QuivProfileFolders {
-            [pscustomobject]@{ Path = "$TestDrive/$listed"; Sid = 'S-1-5-21-1-2-3-500' }
-            [pscustomobject]@{ Path = "$TestDrive/Users"; Sid = '' }
-        }
-        $placed = if ($link) { Join-Path $TestDrive "$link/Quiventhalmor.exe" } else { Join-Path $TestDrive $exe }
-        $fake = New-FakeProgramAt $placed @($inEffect)
-        if ($link) { New-Item -ItemType SymbolicLink -Path (Join-Path $TestDrive 'Tools') -Value (Join-Path $TestDrive $link) | Out-Null }
-        Set-Image (Join-Path $TestDrive $exe)
-        foreach ($file in $Detect, $Remediate) {
-            $run = Invoke-Shipped $file
-            if (-not $says) {
-                $run.Lines[0] | Should -Not -BeLike '*ran nothing*'
-                Get-FakeCalls $fake | Should -Not -BeNullOrEmpty
-                continue
-            }
-            $run.ExitCode | Should -Be 1
-            $run.Lines | Should -HaveCount 1
-            $run.Lines[0] | Should -BeLike ("Quiventhalmor: ran nothing: * lies in $($says.Replace('<TestDrive>', $TestDrive)): " +
-                'copy the exe into C:\Program Files\Quiventhalmor\ first')
-            Get-FakeCalls $fake | Should -HaveCount 0
-        }
-    }
-
     # The scripts as an administrator sets the pin: the one line at the top, edited.
     It 'pinned to <pin>, a signature <status> by <signer>: <outcome>' -ForEach @(
         @{ pin = 'AB12CD'; status = 'Valid'; signer = 'AB12CD'; outcome = 'runs' }
@@ -268,5 +232,96 @@ Describe 'Links, profiles and the signer' {
         Set-Image $exe
         (Invoke-Shipped $Detect).ExitCode | Should -Be 0
         Should -Invoke Get-AuthenticodeSignature -Times 0 -Exactly
+    }
+}
+
+# The user profiles as the exe's own check lists them, from ProfileList as the registry holds
+# it (mocked): its ProfilesDirectory, Public and Default, each account's ProfileImagePath, the
+# running account's USERPROFILE, and where each leads through links (made on Linux's file
+# system). A program in any of them, as registered or where it leads, is refused.
+Describe 'The user profiles, as ProfileList lists them' {
+    BeforeAll {
+        $listKey = 'SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList'
+        $admin = 'S-1-5-21-1-2-3-500'
+    }
+    BeforeEach {
+        Mock Get-Acl { New-Security $SafeSddl }
+        Mock Get-QuivDriveType { 'Fixed' }
+        $script:registeredImage = $null
+        Mock Get-QuivRegistryValue { $registeredImage } -ParameterFilter { $Name -eq 'ImagePath' -and -not $Kind }
+        Mock Get-QuivRegistryValue { $profileValues[$Name] } -ParameterFilter { $Path -eq $listKey }
+        Mock Get-QuivRegistryValue { $accounts[$Path.Substring($listKey.Length + 1)] } -ParameterFilter {
+            $Path.StartsWith("$listKey\") -and $Name -eq 'ProfileImagePath'
+        }
+        Mock Get-QuivRegistrySubKeys { @($accounts.Keys) } -ParameterFilter { $Path -eq $listKey }
+        foreach ($name in @(Get-ChildItem -LiteralPath $TestDrive | ForEach-Object Name)) {
+            if ($name -ne 'Program Files') { Remove-Item -Recurse -Force -LiteralPath (Join-Path $TestDrive $name) }
+        }
+        $script:savedProfile = $env:USERPROFILE
+        $env:USERPROFILE = $null
+    }
+    AfterEach { $env:USERPROFILE = $savedProfile }
+
+    # exe: where the program is registered; placed: where it lies when that differs (a link
+    # leads there); links: link = target, below TestDrive; list: ProfileList's values changed
+    # from Windows' usual ones; says: the folder and whose it is, or empty: it runs.
+    It 'a program <where>: <outcome>' -ForEach @(
+        @{ where = 'in an account''s Downloads'; exe = 'Users/admin/Downloads/Quiventhalmor.exe'; outcome = 'refused'
+            says = 'Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in a profile listed in other letters'; exe = 'Users/admin/Quiventhalmor.exe'; outcome = 'refused'
+            list = @{ account = 'USERS/ADMIN' }; says = 'USERS/ADMIN, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in a profile listed with a closing backslash'; exe = 'Users/admin/Quiventhalmor.exe'; outcome = 'refused'
+            list = @{ account = 'Users/admin\' }; says = 'Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in Public below the profiles folder'; exe = 'Users/Public/Quiventhalmor.exe'; outcome = 'refused'
+            says = 'Users/Public, the Public profile' }
+        @{ where = 'in Public moved outside the profiles folder'; exe = 'Shared/Quiventhalmor.exe'; outcome = 'refused'
+            list = @{ Public = 'Shared' }; says = 'Shared, the Public profile' }
+        @{ where = 'in Default moved outside the profiles folder'; exe = 'Template/Quiventhalmor.exe'; outcome = 'refused'
+            list = @{ Default = 'Template' }; says = 'Template, the Default profile' }
+        @{ where = 'under the profiles folder in no listed account''s folder'; exe = 'Users/gone/Quiventhalmor.exe'
+            outcome = 'refused'; says = 'Users, the user profiles' }
+        @{ where = 'in the profiles folder moved elsewhere'; exe = 'Data/Profiles/x/Quiventhalmor.exe'; outcome = 'refused'
+            list = @{ ProfilesDirectory = 'Data/Profiles' }; says = 'Data/Profiles, the user profiles' }
+        @{ where = 'through a link inside a profile that leads out of it'; exe = 'Users/admin/link/Quiventhalmor.exe'
+            placed = 'Tools/Quiventhalmor.exe'; links = @{ 'Users/admin/link' = 'Tools' }; outcome = 'refused'
+            says = 'Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'through a link into a profile'; exe = 'Tools/Quiventhalmor.exe'; placed = 'Users/admin/Downloads/Quiventhalmor.exe'
+            links = @{ Tools = 'Users/admin/Downloads' }; outcome = 'refused'; says = 'Users/admin, the profile of S-1-5-21-1-2-3-500' }
+        @{ where = 'in a profile moved by a link'; exe = 'Moved/anna/Quiventhalmor.exe'; links = @{ 'Users/anna' = 'Moved/anna' }
+            list = @{ anna = 'Users/anna' }; outcome = 'refused'; says = 'Moved/anna, the profile of S-1-5-21-1-2-3-1001' }
+        @{ where = 'in the running account''s own profile'; exe = 'Own/Quiventhalmor.exe'; list = @{ own = 'Own' }
+            outcome = 'refused'; says = 'Own, the profile of the account running this script' }
+        @{ where = 'in a folder whose name only begins like the profiles folder'; exe = 'UsersData/Quiventhalmor.exe'; outcome = 'runs' }
+    ) {
+        $values = @{ ProfilesDirectory = 'Users'; Public = 'Users/Public'; Default = 'Users/Default'; account = 'Users/admin' }
+        if ($list) { foreach ($k in $list.Keys) { $values[$k] = $list[$k] } }
+        $script:profileValues = @{}
+        foreach ($name in 'ProfilesDirectory', 'Public', 'Default') { $profileValues[$name] = "$TestDrive/$($values[$name])" }
+        $script:accounts = [ordered]@{ $admin = "$TestDrive/$($values.account)" }
+        if ($values.anna) { $accounts['S-1-5-21-1-2-3-1001'] = "$TestDrive/$($values.anna)" }
+        if ($values.own) { $env:USERPROFILE = "$TestDrive/$($values.own)" }
+        $fake = New-FakeProgramAt (Join-Path $TestDrive $(if ($placed) { $placed } else { $exe })) @($inEffect)
+        if ($links) {
+            foreach ($link in $links.Keys) {
+                $at = Join-Path $TestDrive $link
+                New-Item -ItemType Directory -Force -Path (Split-Path -Parent $at) | Out-Null
+                New-Item -ItemType Directory -Force -Path (Join-Path $TestDrive $links[$link]) | Out-Null
+                New-Item -ItemType SymbolicLink -Path $at -Value (Join-Path $TestDrive $links[$link]) | Out-Null
+            }
+        }
+        $script:registeredImage = Join-Path $TestDrive $exe
+        foreach ($file in $Detect, $Remediate) {
+            $run = Invoke-Shipped $file
+            $run.Lines | Should -HaveCount 1
+            if ($outcome -eq 'runs') {
+                $run.Lines[0] | Should -Not -BeLike '*ran nothing*'
+                Get-FakeCalls $fake | Should -Not -BeNullOrEmpty
+                continue
+            }
+            $run.ExitCode | Should -Be 1
+            $run.Lines[0] | Should -BeLike ("Quiventhalmor: ran nothing: * lies in $TestDrive/$($says): " +
+                'copy the exe into C:\Program Files\Quiventhalmor\ first')
+            Get-FakeCalls $fake | Should -HaveCount 0
+        }
     }
 }

@@ -31,7 +31,7 @@ $WindowsOnly = [ordered]@{
 $shipped = [System.Management.Automation.Language.Parser]::ParseFile($Remediate, [ref]$null, [ref]$null)
 foreach ($function in $shipped.FindAll({
             $args[0] -is [System.Management.Automation.Language.FunctionDefinitionAst] -and
-            ($args[0].Name -like '*-QuivRegistryValue' -or $args[0].Name -in 'Get-QuivProfileFolders', 'Get-QuivDriveType') }, $true)) {
+            ($args[0].Name -like '*-QuivRegistry*' -or $args[0].Name -in 'Get-QuivProfileFolders', 'Get-QuivDriveType') }, $true)) {
     $WindowsOnly[$function.Name] = ($function.Parameters | ForEach-Object { $_.Extent.Text }) -join ', '
 }
 foreach ($name in $WindowsOnly.Keys) {

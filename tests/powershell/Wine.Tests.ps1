@@ -93,7 +93,7 @@ Describe 'The real exe under Wine' {
     BeforeEach {
         Mock Get-QuivRegistryValue { $imagePath }
         Mock Get-Acl { Get-WineAcl $LiteralPath }
-        Mock Get-QuivProfileFolders { [pscustomobject]@{ Path = "$wineDriveC/users"; Sid = '' } }
+        Mock Get-QuivProfileFolders { [pscustomobject]@{ Path = "$wineDriveC/users"; Whose = 'the user profiles' } }
         # C: of a prefix is a fixed drive; the folder standing for it is on whatever Linux has.
         Mock Get-QuivDriveType { 'Fixed' }
     }
