@@ -11,8 +11,8 @@
 # SYSTEM runs it: otherwise 1, the line naming the path and who else may change it.
 # Quiventhalmor-Common.ps1 goes here.
 
-# Verdict word, exit code, the codes of the findings that weigh, then the leading cause: the
-# first of the heaviest findings, as /status picks it.
+# Returns the summary line: the verdict word, the exit code, the codes of the findings that
+# weigh, then the leading cause, which is the first of the heaviest findings as /status picks it.
 function Get-QuivSummary($Report) {
     $rank = @{ 'none' = 0; 'deadline' = 1; 'unchecked' = 2; 'fixable' = 3; 'policy' = 4 }
     $weighing = @($Report.findings | Where-Object { $rank[[string]$_.weight] -gt 0 })

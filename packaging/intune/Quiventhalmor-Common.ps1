@@ -6,17 +6,17 @@
 
 $ErrorActionPreference = 'Stop'
 $ServiceName = 'QuiventhalmorService'
-# Two characters below Intune's limit: the line's own CR LF counts as output too.
+# The line is cut two characters below Intune's limit, because its own CR LF counts as output too.
 $MaxLine = 2046
-# Optional: the thumbprint of the certificate that signs the release (docs/administrators.md,
-# "Pinning the signer"). Set, the exe runs only if Get-AuthenticodeSignature finds its
-# signature Valid and made with that certificate; empty, the signature is not asked.
+# The thumbprint of the certificate that signs the release, optional (docs/administrators.md,
+# "Pinning the signer"). When it is set, the exe runs only if Get-AuthenticodeSignature finds
+# its signature Valid and made with that certificate. When it is empty, no signature is asked.
 $SignerThumbprint = ''
 
-# HKLM in the 64-bit view, where the service manager keeps the services, also from a 32-bit
-# host. .NET, RegistryView: "If you request a 64-bit view on a 32-bit operating system, the
-# returned keys will be in the 32-bit view." A REG_EXPAND_SZ comes back as stored; with
-# -Kind, the value's kind instead ('String', 'ExpandString', ...).
+# Returns the value Name of HKLM\Path as stored, a REG_EXPAND_SZ unexpanded, or with -Kind
+# the value's kind ('String', 'ExpandString', ...). It reads the 64-bit view, where the
+# service manager keeps the services, also from a 32-bit host. .NET, RegistryView: "If you
+# request a 64-bit view on a 32-bit operating system, the returned keys will be in the 32-bit view."
 function Get-QuivRegistryValue([string]$Path, [string]$Name, [switch]$Kind) {
     $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64')
     try {
@@ -29,9 +29,9 @@ function Get-QuivRegistryValue([string]$Path, [string]$Name, [switch]$Kind) {
     } finally { $base.Close() }
 }
 
-# The program the service manager starts: the registered ImagePath, its %...% expanded only
-# when it is a REG_EXPAND_SZ (a REG_SZ is taken as it stands), and its program part read as
-# CreateProcessW reads a command line. Microsoft, "CreateProcessW function", lpCommandLine:
+# Returns the program the service manager starts. It takes the registered ImagePath, expands
+# its %...% only when it is a REG_EXPAND_SZ (a REG_SZ is taken as it stands), and reads its
+# program part as CreateProcessW reads a command line. Microsoft, "CreateProcessW function", lpCommandLine:
 # "If you are using a long file name that contains a space, use quoted strings to indicate
 # where the file name ends and the arguments begin"; "If the file name does not contain an
 # extension, .exe is appended." On lpApplicationName, for a name without quotes: "The
@@ -42,8 +42,9 @@ function Get-QuivRegistryValue([string]$Path, [string]$Name, [switch]$Kind) {
 # (The same page says that ".exe is not appended" "if the file name contains a path",
 # which its own example contradicts; the example is taken. Microsoft does not say that the
 # service manager reads ImagePath so; it is the reading that finds the program it runs.)
-# Only without a registration the Program Files folders: the x64 package installs into the
-# 64-bit one, the x86 package into Program Files (x86), or Program Files on a 32-bit Windows.
+# Only when nothing is registered does it look in the Program Files folders: the x64 package
+# installs into the 64-bit one, the x86 package into Program Files (x86), or into Program
+# Files on a 32-bit Windows.
 function Find-QuivProgram {
     $serviceKey = "SYSTEM\CurrentControlSet\Services\$ServiceName"
     $image = Get-QuivRegistryValue $serviceKey 'ImagePath'
@@ -73,21 +74,21 @@ function Find-QuivProgram {
     throw "no program: $ServiceName has no ImagePath and no Program Files folder holds Quiventhalmor\Quiventhalmor.exe"
 }
 
-# A program's name as CreateProcessW completes it: ".exe" appended unless the name has an
-# extension of its own or ends in a period ("If the file name ends in a period (.) with no
+# Returns a program's name as CreateProcessW completes it: ".exe" is appended unless the name
+# has an extension of its own or ends in a period ("If the file name ends in a period (.) with no
 # extension ... .exe is not appended").
 function Get-QuivExeName([string]$Name) {
     if ($Name.EndsWith('.') -or [IO.Path]::GetExtension($Name)) { return $Name }
     return "$Name.exe"
 }
 
-# Where a path leads once every link on it is followed, as GetFinalPathNameByHandleW gives
-# it to the exe's own check ("A final path is the path that is returned when a path is
-# fully resolved"): each part from the root down, read with Get-Item; a symbolic link or a
-# junction is replaced by its target (a relative one from the link's folder) and the walk
-# starts again. The service manager runs what the path leads to, so that is what is checked
-# and what runs: a link whose own folder others may change cannot be turned elsewhere
-# between the check and the start.
+# Returns where a path leads once every link on it is followed, as GetFinalPathNameByHandleW
+# gives it to the exe's own check ("A final path is the path that is returned when a path is
+# fully resolved"). It reads each part from the root down with Get-Item, replaces a symbolic
+# link or a junction by its target (a relative one from the link's folder) and starts the
+# walk again. The service manager runs what the path leads to, so that is what is checked and
+# what runs: a link whose own folder others may change cannot be turned elsewhere between the
+# check and the start.
 function Resolve-QuivFinalPath([string]$Path) {
     $current = $Path
     for ($hop = 0; $hop -lt 64; $hop++) {
@@ -159,8 +160,8 @@ function Get-QuivProfileFolders {
     }
 }
 
-# The kind of the drive whose root is Root, as .NET's DriveInfo names GetDriveTypeW's answer:
-# 'Fixed', 'Removable', 'Network', 'CDRom', 'Ram', 'NoRootDirectory' or 'Unknown'.
+# Returns the kind of the drive whose root is Root, as .NET's DriveInfo names GetDriveTypeW's
+# answer: 'Fixed', 'Removable', 'Network', 'CDRom', 'Ram', 'NoRootDirectory' or 'Unknown'.
 function Get-QuivDriveType([string]$Root) { return [string]([IO.DriveInfo]::new($Root).DriveType) }
 
 # A program inside a user profile: that account's own processes, unelevated ones too, may
@@ -368,8 +369,8 @@ function Get-QuivLocationProblem([string]$FinalPath) {
     return $null
 }
 
-# With $SignerThumbprint set, only a program whose Authenticode signature is Valid and
-# made with that certificate runs.
+# Throws unless Exe's Authenticode signature is Valid and made with the certificate that
+# $SignerThumbprint names; does nothing while $SignerThumbprint is empty.
 function Assert-QuivSigner([string]$Exe) {
     if (-not $SignerThumbprint) { return }
     $signature = Get-AuthenticodeSignature -LiteralPath $Exe
@@ -379,9 +380,10 @@ function Assert-QuivSigner([string]$Exe) {
     }
 }
 
-# What runs as SYSTEM must be what only administrators can change: the program is checked
-# before every run, and its final path is what runs. Throws "ran nothing: ..." naming the
-# path and the principal.
+# Returns the final path of Exe, which is what then runs, after checking that only
+# administrators can change it; otherwise throws "ran nothing: ..." naming the path and the
+# principal. Whatever runs as SYSTEM must be what only administrators can change, so the
+# program is checked before every run.
 function Assert-QuivProgramSafe([string]$Exe) {
     if (-not (Test-Path -LiteralPath $Exe -PathType Leaf)) { throw "no program at $Exe" }
     $final = Resolve-QuivFinalPath $Exe
@@ -430,8 +432,9 @@ function Invoke-QuivProgram([string]$Exe, [string]$Arguments) {
     } finally { $process.Dispose() }
 }
 
-# The /status /json report, checked: a mistyped switch starts the program as the service,
-# which prints nothing and ends with 0, so only a report whose exitCode is the process's counts.
+# Returns the /status /json report of Exe, or throws. Only a report whose exitCode is the
+# process's counts: a mistyped switch starts the program as the service, which prints nothing
+# and ends with 0.
 function Get-QuivReport([string]$Exe) {
     $Exe = Assert-QuivProgramSafe $Exe
     $run = Invoke-QuivProgram $Exe '/status /json'
@@ -449,9 +452,10 @@ function Get-QuivReport([string]$Exe) {
     return $report
 }
 
-# One line for the portal: line breaks and tabs become blanks; every other control, the bidi
-# controls and the line separators (a report's texts come from outside: a service path, a
-# name) are shown as \u and four hex digits, as /status shows them in its text report.
+# Writes Text as one line for the portal. Line breaks and tabs become blanks. Every other
+# control, the bidi controls and the line separators are shown as \u and four hex digits, as
+# /status shows them in its text report, because a report's texts come from outside (a
+# service path, a name).
 function Write-QuivLine([string]$Text) {
     $hidden = '[\x00-\x08\x0B\x0C\x0E-\x1F\x7F-\x9F\u061C\u200E\u200F\u2028-\u202E\u2066-\u2069]'
     $shown = [regex]::Replace($Text, $hidden, { param($m) '\u{0:x4}' -f [int][char]$m.Value })

@@ -38,7 +38,8 @@ function Remove-QuivRegistryValue([string]$Path, [string]$Name, [string]$View) {
     } finally { $base.Close() }
 }
 
-# Only the two values the service writes, only where it writes them: a finding that names
+# Deletes the unusable hours that /status names, and returns what it deleted. It deletes only
+# the two values the service writes and only where it writes them, so a finding that names
 # another key or value deletes nothing.
 function Remove-QuivUnusableHours($Report) {
     $done = @()
@@ -62,8 +63,8 @@ function Set-QuivRegistryValue([string]$Path, [string]$Name, [int]$Value, [strin
     } finally { $base.Close() }
 }
 
-# Windows' own adjustment of the active hours ("Adjust active hours automatically"), turned
-# off where /status found it: that one value, in the 64-bit view, under the settings key only.
+# Turns off Windows' own adjustment of the active hours ("Adjust active hours automatically")
+# where /status found it on. It sets that one value, in the 64-bit view, under the settings key only.
 function Disable-QuivWindowsAdjustment($Report) {
     $found = @($Report.findings | Where-Object {
             $_.code -eq 'hours-adjusted-by-windows' -and $_.key -eq "HKLM\$SettingsKey" })
@@ -72,9 +73,9 @@ function Disable-QuivWindowsAdjustment($Report) {
     return @('set SmartActiveHoursState 0 (Windows no longer adjusts the active hours itself)')
 }
 
-# Each change it makes, in words. A process that is gone behind a service the service manager
-# still calls running is started anew: /status advises a stop and a start once the cause is
-# mended, and the causes this script cannot mend are named beside it.
+# Mends what it can and returns each change it made, in words. A service that the service
+# manager calls running while its process is gone is stopped and started, as /status advises
+# once the cause is mended; a cause this script cannot mend is named beside it.
 function Repair-QuivService($Report) {
     $done = @(Remove-QuivUnusableHours $Report) + @(Disable-QuivWindowsAdjustment $Report)
     if ($Report.service.startType -ne 'automatic start') {
@@ -95,7 +96,7 @@ function Repair-QuivService($Report) {
     return $done
 }
 
-# The line for the first finding this script cannot mend, or nothing.
+# Returns the words for the first finding this script cannot mend, or nothing.
 function Get-QuivUnmendable($Report) {
     foreach ($finding in @($Report.findings)) {
         $code = [string]$finding.code
