@@ -363,7 +363,7 @@ main() {
     die "writing the SPDX document failed"
   note "wrote ${dist#"$root"/}/Quiventhalmor-$version.spdx.json"
   (cd "$dist" && sha256sum "Quiventhalmor-$version-x64.msi" "Quiventhalmor-$version-x86.msi" \
-    "Quiventhalmor-$version.zip" "Quiventhalmor-$version.spdx.json" intune/* >SHA256SUMS)
+    "Quiventhalmor-$version.zip" "Quiventhalmor-$version.spdx.json" >SHA256SUMS)
   note "wrote ${dist#"$root"/}/SHA256SUMS"
   write_buildinfo "$dist/BUILDINFO" "$version"
   note "wrote ${dist#"$root"/}/BUILDINFO"
