@@ -105,6 +105,35 @@ Describe 'The location check' {
     }
 }
 
+Describe 'A descriptor that cannot be read' {
+    BeforeEach {
+        Mock Get-QuivProfileFolders { }
+        Mock Get-QuivDriveType { 'Fixed' }
+        Mock Get-QuivRegistryValue { }
+        Mock Set-Service { }
+        Mock Start-Service { }
+    }
+
+    # A descriptor cut short runs past its bytes: the check refuses rather than read less.
+    It 'cut after <cut> bytes: refuses, naming the path' -ForEach @(
+        @{ cut = 10; says = 'the security descriptor ends too early' }
+        @{ cut = 30; says = 'a SID runs past its entry' }
+        @{ cut = 60; says = 'the security descriptor ends too early' }
+    ) {
+        $whole = (New-Security 'O:SY(A;;FA;;;SY)(A;;0x1200a9;;;BU)').Bytes
+        $script:cutBytes = [byte[]]$whole[0..($cut - 1)]
+        Mock Get-Acl {
+            $short = [pscustomobject]@{ Bytes = $cutBytes }
+            $short | Add-Member ScriptMethod GetSecurityDescriptorBinaryForm { , $this.Bytes }
+            $short
+        } -ParameterFilter { $LiteralPath -eq $exe }
+        Mock Get-Acl { New-Security $SafeSddl } -ParameterFilter { $LiteralPath -ne $exe }
+        foreach ($file in $Detect, $Remediate) {
+            Assert-Refused (Invoke-Checked $file) "the permissions of $exe could not be read: $says"
+        }
+    }
+}
+
 Describe 'Links, profiles and the signer' {
     BeforeAll {
         # Program Files' security everywhere but in the folder Open, where Users may add files.
