@@ -2,8 +2,9 @@
 # exe's own location check: the owner and the DACL of the file and of every folder up to the
 # root, read from the raw security descriptor Get-Acl holds (mocked by descriptors laid out
 # as Windows keeps them: owner, plain, object, callback, audit and unknown entries, flags),
-# links followed to the final path, no program inside a user profile, and the optional signer pin. A refusal runs nothing, changes nothing and ends with
-# 1 in one line naming the path and the principal.
+# links followed to the final path, no program inside a user profile, and the optional
+# signer pin. A refusal runs nothing, changes nothing and ends with 1 in one line naming the
+# path and the principal.
 BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
@@ -41,7 +42,8 @@ Describe 'The location check' {
         Mock Remove-QuivRegistryValue { }
     }
 
-    # level: where the security is set; says: the refusal after "PATH", or empty: it runs.
+    # Each row sets the security of one level (the file, its folder, the folder above, the
+    # root); says is the refusal after the path, and an empty one means the program runs.
     It '<level>, <sddl>: <why>' -ForEach @(
         @{ level = 'file'; sddl = $SafeSddl; says = ''; why = 'as in Program Files, it runs' }
         @{ level = 'file'; sddl = 'O:BU(A;;FA;;;SY)'; says = ' is owned by S-1-5-32-545'; why = 'an owner outside the trusted ones' }
@@ -291,9 +293,9 @@ Describe 'The user profiles, as ProfileList lists them' {
     }
     AfterEach { $env:USERPROFILE = $savedProfile }
 
-    # exe: where the program is registered; placed: where it lies when that differs (a link
-    # leads there); links: link = target, below TestDrive; list: ProfileList's values changed
-    # from Windows' usual ones; says: the folder and whose it is, or empty: it runs.
+    # In each row exe is where the program is registered and placed where it lies when a link
+    # leads elsewhere; links maps each link to its target below TestDrive; list changes
+    # ProfileList's values from Windows' usual ones; says names the folder and whose it is.
     It 'a program <where>: <outcome>' -ForEach @(
         @{ where = 'in an account''s Downloads'; exe = 'Users/admin/Downloads/Quiventhalmor.exe'; outcome = 'refused'
             says = 'Users/admin, the profile of S-1-5-21-1-2-3-500' }

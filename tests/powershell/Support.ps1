@@ -1,7 +1,8 @@
-# What the Pester tests of packaging/intune share: the shipped scripts' paths, stubs for the
-# Windows-only commands they call, a stand-in for Quiventhalmor.exe that prints a given
-# report and ends with a given code, reports in the shape of /status /json, and a runner
-# that keeps a script's every output stream apart from its exit code. Dot-sourced.
+# This file holds what the Pester tests of packaging/intune share, and every test file
+# dot-sources it: the shipped scripts' paths, stubs for the Windows-only commands they call, a
+# stand-in for Quiventhalmor.exe that prints a given report and ends with a given code,
+# reports in the shape of /status /json, and a runner that keeps a script's every output
+# stream apart from its exit code.
 
 $Repo = (Resolve-Path (Join-Path $PSScriptRoot '../..')).Path
 # The scripts as they ship: scripts/test-powershell.sh splices them once into QUIV_INTUNE_DIR;
@@ -20,9 +21,10 @@ $ServiceName = 'QuiventhalmorService'
 $SettingsKey = 'SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 $ServiceKey = "SYSTEM\CurrentControlSet\Services\$ServiceName"
 
-# Commands that exist only on Windows, and the scripts' own registry functions (which call
-# .NET's Windows registry): each must be there, with its parameters, for Mock to replace it,
-# and one that a test forgot to mock fails loudly instead of touching anything.
+# Each command that exists only on Windows, and each of the scripts' own registry functions
+# (which call .NET's Windows registry), is defined here with its parameters, because Mock can
+# replace only a command that exists. Called without a mock, it fails loudly instead of
+# touching anything.
 $WindowsOnly = [ordered]@{
     'Get-Service' = '[string]$Name'; 'Set-Service' = '[string]$Name, [string]$StartupType'
     'Start-Service' = '[string]$Name'; 'Stop-Service' = '[string]$Name, [switch]$Force'; 'Resume-Service' = '[string]$Name'
@@ -40,7 +42,8 @@ foreach ($name in $WindowsOnly.Keys) {
     Set-Item "function:global:$name" ([scriptblock]::Create($body))
 }
 
-# The only Program Files folder the scripts may find: the stand-in's, below TestDrive.
+# Points every Program Files variable at the stand-in's folder below TestDrive, the only one
+# the scripts may find, and returns it.
 function Use-FakeProgramFiles {
     $folder = Join-Path $TestDrive 'Program Files'
     $env:ProgramW6432 = $folder
@@ -82,9 +85,9 @@ function New-Report([int]$ExitCode, [object[]]$Findings = @(), [string]$Cause = 
     $report | ConvertTo-Json -Depth 8
 }
 
-# The stand-in: a shell script named Quiventhalmor.exe in FOLDER/Quiventhalmor. Run n prints
-# out-n to standard output and err-n to standard error and ends with code-n; a run past the
-# last given repeats the last. Each run's arguments are kept, one line each, in calls.
+# The stand-in is a shell script named Quiventhalmor.exe in FOLDER/Quiventhalmor. Its run n
+# prints out-n to standard output and err-n to standard error and ends with code-n; a run past
+# the last given repeats the last. It keeps each run's arguments, one line each, in calls.
 $FakeBody = @'
 #!/bin/sh
 dir=$(dirname "$0")
@@ -96,7 +99,8 @@ while [ "$n" -gt 1 ] && [ ! -e "$dir/code-$n" ]; do n=$((n - 1)); done
 exit "$(cat "$dir/code-$n")"
 '@
 
-# Runs: hashtables with Out (text, or $null for none), Code, and optionally Err.
+# Makes the stand-in in FOLDER/Quiventhalmor and returns its path. Each of Runs is a hashtable
+# with Out (text, or $null for none), Code, and optionally Err.
 function New-FakeProgram([string]$Folder, [object[]]$Runs) {
     $dir = Join-Path $Folder 'Quiventhalmor'
     New-Item -ItemType Directory -Force -Path $dir | Out-Null
@@ -104,14 +108,15 @@ function New-FakeProgram([string]$Folder, [object[]]$Runs) {
     New-FakeProgramAt (Join-Path $dir 'Quiventhalmor.exe') $Runs
 }
 
-# The arguments of each run of the stand-in beside EXE.
+# Returns the arguments of each run of the stand-in at EXE.
 function Get-FakeCalls([string]$Exe) {
     $calls = Join-Path (Split-Path $Exe) 'calls'
     if (Test-Path $calls) { @(Get-Content $calls) } else { @() }
 }
 
-# Runs a shipped script in this session, so that the caller's mocks apply to it. Lines: what
-# it wrote as output; Others: anything on another stream (errors, warnings, host output).
+# Runs a shipped script in this session, so that the caller's mocks apply to it, and returns
+# Lines (what it wrote as output), Others (anything on another stream: errors, warnings, host
+# output) and its ExitCode.
 function Invoke-Shipped([string]$Script) {
     $global:LASTEXITCODE = $null
     $all = @(& $Script *>&1)
@@ -122,7 +127,8 @@ function Invoke-Shipped([string]$Script) {
     }
 }
 
-# The security of a file or folder as Get-Acl gives it, from a short form of SDDL: "O:owner"
+# New-Security returns the security of a file or folder as Get-Acl gives it, made from a
+# short form of SDDL: "O:owner"
 # (none when empty), then "D:NO_ACCESS_CONTROL" for no DACL at all, or entries in order,
 # "(type;flags;rights;object GUID;inherited object GUID;SID)" with an optional ";(condition)"
 # before the closing parenthesis. Types: A, D, OA, OD, XA, XD, ZA (callback object grant), AU
@@ -211,15 +217,15 @@ function New-Security([string]$Sddl) {
 # Users may read and run.
 $SafeSddl = 'O:TI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;FA;;;TI)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)'
 
-# Every path safe, on a fixed drive, and no profile anywhere, for a test about something else.
+# Makes every path safe, on a fixed drive and in no profile, for a test about something else.
 function Use-SafeLocation {
     Mock Get-Acl { New-Security $SafeSddl }
     Mock Get-QuivProfileFolders { }
     Mock Get-QuivDriveType { 'Fixed' }
 }
 
-# A stand-in at exactly EXE (New-FakeProgram's, placed anywhere), for a program part read
-# from an ImagePath; its calls file is beside it.
+# Makes New-FakeProgram's stand-in at exactly EXE, anywhere, for a program part read from an
+# ImagePath, and returns EXE. Its calls file lies beside it.
 function New-FakeProgramAt([string]$Exe, [object[]]$Runs) {
     $dir = Split-Path -Parent $Exe
     New-Item -ItemType Directory -Force -Path $dir | Out-Null
