@@ -171,6 +171,17 @@ Describe 'The real exe under Wine' {
         (Invoke-Shipped $Detect).ExitCode | Should -Be 0
     }
 
+    It 'remediation of a service already in effect: changes nothing, ends with 1, claiming no mend' {
+        Mock Start-Service { }
+        Mock Set-Service { }
+        $run = Invoke-Shipped $Remediate
+        $run.Lines | Should -Be @('Quiventhalmor: changed nothing; in effect already, so the issue detection found is ' +
+            'gone without this script; Verdict: in effect (exit code 0).')
+        $run.ExitCode | Should -Be 1
+        Should -Invoke Start-Service -Times 0 -Exactly
+        Should -Invoke Set-Service -Times 0 -Exactly
+    }
+
     # Last: it leaves the service stopped in an open folder.
     It 'the folder opened to everyone (0777): both scripts run nothing, the stand-in never runs, the service stays stopped' {
         Invoke-Wine sc stop $ServiceName | Out-Null
