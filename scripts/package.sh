@@ -31,6 +31,7 @@
 #   QUIV_SKIP_BUILD=1     package the exes already in build/mingw-*/ without running CMake
 #   QUIV_VERSION          package version other than the project's (trying an upgrade)
 #   SOURCE_DATE_EPOCH     the time stamp of everything built (default: the last commit's date)
+# The Intune scripts go to dist/intune/ as they ship, spliced by scripts/splice-intune.sh.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -350,11 +351,14 @@ main() {
   mkdir -p "$dist"
   rm -f "$dist"/Quiventhalmor-*.msi "$dist"/Quiventhalmor-*.zip "$dist"/Quiventhalmor-*.spdx.json \
     "$dist/SHA256SUMS" "$dist/BUILDINFO"
-  rm -rf "$dist/winget"
+  rm -rf "$dist/winget" "$dist/intune"
   for arch in "${ARCHES[@]}"; do
     build_msi "$arch" "$version" "$dist/Quiventhalmor-$version-$arch.msi"
   done
   build_zip "$dist/Quiventhalmor-$version.zip"
+  scripts/splice-intune.sh "$dist/intune" || die "splicing the Intune scripts failed"
+  normalize_files "$dist"/intune/*
+  note "wrote ${dist#"$root"/}/intune/"
   "$PYTHON" -B packaging/spdx-document.py "$dist" "$version" "$stage" "$commit" "$SOURCE_DATE_EPOCH" "$release_url" ||
     die "writing the SPDX document failed"
   note "wrote ${dist#"$root"/}/Quiventhalmor-$version.spdx.json"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Pester tests of the Intune scripts (tests/powershell/) with PowerShell 7: both
-# scripts against a stand-in for the exe with the Windows commands mocked, their Windows
-# PowerShell 5.1 syntax, the guide's Configuration Manager line, and one end-to-end case with
-# the real x64 exe as a service in a Wine prefix of its own (built here unless QUIV_EXE
-# names one). Without pwsh or Pester it says why and ends with 77, "skipped": never 0.
+# scripts as they ship (spliced by scripts/splice-intune.sh) against a stand-in for the exe
+# with the Windows commands mocked, their Windows PowerShell 5.1 syntax, the guide's
+# Configuration Manager line, and one end-to-end case with the real x64 exe as a service in
+# a Wine prefix of its own (built here unless QUIV_EXE names one). Without pwsh or Pester it
+# says why and ends with 77, "skipped": never 0. PowerShell 7 runs them, not Windows
+# PowerShell 5.1, which cannot run on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/powershell.sh
@@ -32,6 +34,9 @@ export QUIV_PS_WORK="$PWD/build/powershell"
 template="$PWD/build/wine-template"
 if [ -z "${PREFIX_TEMPLATE:-}" ] && [ -f "$template/system.reg" ]; then export PREFIX_TEMPLATE="$template"; fi
 mkdir -p "$QUIV_PS_WORK"
+# The scripts as the release ships them, which every test runs.
+export QUIV_INTUNE_DIR="$QUIV_PS_WORK/intune"
+scripts/splice-intune.sh "$QUIV_INTUNE_DIR"
 
 # A hang fails the run: every wait inside has its own, shorter limit.
 timeout -k 10 600 pwsh -NoProfile -NonInteractive -Command "

@@ -2,324 +2,30 @@
 # script found an issue. Run it as SYSTEM, from a 64-bit or a 32-bit PowerShell host,
 # Windows PowerShell 5.1 or later. It registers nothing (the package does).
 #
-# Mends what /status calls fixable (exit code 2): deletes a stored active-hours value the
-# service cannot use (the service stops on it and writes it again within a minute of its
-# next start), turns off Windows' own adjustment of the active hours (SmartActiveHoursState
-# 0), sets the service to start automatically, starts it (continues it when
-# paused), then asks /status again for up to a minute. Changes nothing for a deadline (3) or
-# a policy (4): only whoever sets the policy can change those. Ends with 0 when the verdict is
-# then "in effect", else 1; writes exactly one line, nothing to standard error.
-# Runs the exe only where only administrators can change it (Assert-QuivProgramSafe), and
-# never starts, continues or re-enables a service whose program lies where others can
-# change it or that stopped itself for that (stop code 4): it changes nothing and ends with 1.
-$ErrorActionPreference = 'Stop'
-$ServiceName = 'QuiventhalmorService'
-# Two characters below Intune's limit: the line's own CR LF counts as output too.
-$MaxLine = 2046
-# Optional: the thumbprint of the certificate that signs the release (docs/administrators.md,
-# "Pinning the signer"). Set, the exe runs only if Get-AuthenticodeSignature finds its
-# signature Valid and made with that certificate; empty, the signature is not asked.
-$SignerThumbprint = ''
+# Mends what /status calls fixable (exit code 2) where it can: it deletes a stored
+# active-hours value the service cannot use (the service stops on it and writes it again
+# within a minute of its next start), turns off Windows' own adjustment of the active hours
+# (SmartActiveHoursState 0), stops and starts a service whose process is gone, sets the
+# service to start automatically, starts it (continues it when paused), then asks /status
+# again for up to a minute. It ends with 0 only when what it did made the verdict "in effect".
+# Every other way ends with 1 and says why in its one line: a deadline (3) or a policy (4),
+# which only whoever sets it can change; a finding it cannot mend (another program writing
+# the active hours, a settings key SYSTEM may not write, a service marked for deletion), which
+# it names after mending the rest; nothing it could do; a verdict still not "in effect"; and
+# "in effect" already, which this script did not bring about. It writes nothing to standard
+# error. It runs the exe only where only administrators can change it
+# (Assert-QuivProgramSafe), and it never starts, continues or re-enables a service whose
+# program lies where others can change it or that stopped itself for that (stop code 4).
+# Quiventhalmor-Common.ps1 goes here.
+
 $SettingsKey = 'SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 $HourValues = @('ActiveHoursStart', 'ActiveHoursEnd')
-
-# HKLM in the 64-bit view, where the service manager keeps the services, also from a 32-bit
-# host. .NET, RegistryView: "If you request a 64-bit view on a 32-bit operating system, the
-# returned keys will be in the 32-bit view." A REG_EXPAND_SZ comes back as stored; with
-# -Kind, the value's kind instead ('String', 'ExpandString', ...).
-function Get-QuivRegistryValue([string]$Path, [string]$Name, [switch]$Kind) {
-    $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64')
-    try {
-        $key = $base.OpenSubKey($Path)
-        if ($null -eq $key) { return $null }
-        try {
-            if ($Kind) { return [string]$key.GetValueKind($Name) }
-            return $key.GetValue($Name, $null, 'DoNotExpandEnvironmentNames')
-        } finally { $key.Close() }
-    } finally { $base.Close() }
-}
-
-# The program the service manager starts: the registered ImagePath, its %...% expanded only
-# when it is a REG_EXPAND_SZ (a REG_SZ is taken as it stands), and its program part read as
-# CreateProcessW reads a command line. Microsoft, "CreateProcessW function", lpCommandLine:
-# "If you are using a long file name that contains a space, use quoted strings to indicate
-# where the file name ends and the arguments begin"; "If the file name does not contain an
-# extension, .exe is appended." On lpApplicationName, for a name without quotes: "The
-# system tries to interpret the possibilities in the following order: c:\program.exe
-# c:\program files\sub.exe c:\program files\sub dir\program.exe c:\program files\sub
-# dir\program name.exe". So the first blank at which the words so far, completed as
-# Get-QuivExeName does, name a file ends the program's name, and no longer one is tried.
-# (The same page says that ".exe is not appended" "if the file name contains a path",
-# which its own example contradicts; the example is taken. Microsoft does not say that the
-# service manager reads ImagePath so; it is the reading that finds the program it runs.)
-# Only without a registration the Program Files folders: the x64 package installs into the
-# 64-bit one, the x86 package into Program Files (x86), or Program Files on a 32-bit Windows.
-function Find-QuivProgram {
-    $serviceKey = "SYSTEM\CurrentControlSet\Services\$ServiceName"
-    $image = Get-QuivRegistryValue $serviceKey 'ImagePath'
-    if ($image) {
-        $line = [string]$image
-        if ($line.Contains('%') -and (Get-QuivRegistryValue $serviceKey 'ImagePath' -Kind) -eq 'ExpandString') {
-            $line = [Environment]::ExpandEnvironmentVariables($line)
-        }
-        $line = $line.Trim()
-        if ($line.StartsWith('"')) {
-            $close = $line.IndexOf('"', 1)
-            if ($close -lt 0) { $close = $line.Length }
-            return Get-QuivExeName $line.Substring(1, $close - 1)
-        }
-        for ($at = 1; $at -le $line.Length; $at++) {
-            if ($at -lt $line.Length -and " `t".IndexOf($line[$at]) -lt 0) { continue }
-            $candidate = Get-QuivExeName $line.Substring(0, $at)
-            if (Test-Path -LiteralPath $candidate -PathType Leaf) { return $candidate }
-        }
-        return $line
-    }
-    foreach ($folder in @($env:ProgramW6432, ${env:ProgramFiles(x86)}, $env:ProgramFiles)) {
-        if (-not $folder) { continue }
-        $candidate = Join-Path (Join-Path $folder 'Quiventhalmor') 'Quiventhalmor.exe'
-        if (Test-Path -LiteralPath $candidate -PathType Leaf) { return $candidate }
-    }
-    throw "no program: $ServiceName has no ImagePath and no Program Files folder holds Quiventhalmor\Quiventhalmor.exe"
-}
-
-# A program's name as CreateProcessW completes it: ".exe" appended unless the name has an
-# extension of its own or ends in a period ("If the file name ends in a period (.) with no
-# extension ... .exe is not appended").
-function Get-QuivExeName([string]$Name) {
-    if ($Name.EndsWith('.') -or [IO.Path]::GetExtension($Name)) { return $Name }
-    return "$Name.exe"
-}
-
-# Where a path leads once every link on it is followed, as GetFinalPathNameByHandleW gives
-# it to the exe's own check ("A final path is the path that is returned when a path is
-# fully resolved"): each part from the root down, read with Get-Item; a symbolic link or a
-# junction is replaced by its target (a relative one from the link's folder) and the walk
-# starts again. The service manager runs what the path leads to, so that is what is checked
-# and what runs: a link whose own folder others may change cannot be turned elsewhere
-# between the check and the start.
-function Resolve-QuivFinalPath([string]$Path) {
-    $current = $Path
-    for ($hop = 0; $hop -lt 64; $hop++) {
-        if ($current.StartsWith('\\')) { throw "ran nothing: $current is on a network share, not a local drive" }
-        $root = [IO.Path]::GetPathRoot($current)
-        if (-not $root) { throw "ran nothing: $current is no full path" }
-        $parts = @($current.Substring($root.Length) -split '[\\/]' | Where-Object { $_ })
-        $at = $root
-        $next = $null
-        for ($i = 0; $i -lt $parts.Count -and $null -eq $next; $i++) {
-            $at = Join-Path $at $parts[$i]
-            $item = Get-Item -LiteralPath $at -Force
-            if ($item.LinkType -ne 'SymbolicLink' -and $item.LinkType -ne 'Junction') { continue }
-            $next = [string]@($item.Target)[0]
-            if (-not [IO.Path]::IsPathRooted($next)) { $next = Join-Path (Split-Path -Parent $at) $next }
-            for ($k = $i + 1; $k -lt $parts.Count; $k++) { $next = Join-Path $next $parts[$k] }
-        }
-        if ($null -eq $next) { return [IO.Path]::GetFullPath($current) }
-        $current = [IO.Path]::GetFullPath($next)
-    }
-    throw "ran nothing: $Path leads through more than 64 links"
-}
-
-# Every account's profile folder as Windows lists them, then the folder that holds them
-# (Sid empty), expanded: HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList,
-# each account's ProfileImagePath and ProfilesDirectory, in the 64-bit view.
-function Get-QuivProfileFolders {
-    $base = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64')
-    try {
-        $list = $base.OpenSubKey('SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList')
-        if ($null -eq $list) { return }
-        try {
-            foreach ($sid in $list.GetSubKeyNames()) {
-                $account = $list.OpenSubKey($sid)
-                if ($null -eq $account) { continue }
-                try { $folder = $account.GetValue('ProfileImagePath') } finally { $account.Close() }
-                if ($folder) { [pscustomobject]@{ Path = [string]$folder; Sid = $sid } }
-            }
-            $all = $list.GetValue('ProfilesDirectory')
-            if ($all) { [pscustomobject]@{ Path = [string]$all; Sid = '' } }
-        } finally { $list.Close() }
-    } finally { $base.Close() }
-}
-
-# The kind of the drive whose root is Root, as .NET's DriveInfo names GetDriveTypeW's answer:
-# 'Fixed', 'Removable', 'Network', 'CDRom', 'Ram', 'NoRootDirectory' or 'Unknown'.
-function Get-QuivDriveType([string]$Root) { return [string]([IO.DriveInfo]::new($Root).DriveType) }
-
-# A program inside a user profile: that account's own processes, unelevated ones too, may
-# change what lies there, whatever the DACL says. The path as registered and its final path.
-function Get-QuivProfileProblem([string[]]$Paths) {
-    $separator = [IO.Path]::DirectorySeparatorChar
-    foreach ($profile in @(Get-QuivProfileFolders)) {
-        $folder = $profile.Path.TrimEnd('\', '/') + $separator
-        foreach ($path in $Paths) {
-            if (-not $path.StartsWith($folder, [StringComparison]::OrdinalIgnoreCase)) { continue }
-            $whose = if ($profile.Sid) { "the profile of $(Get-QuivPrincipalName $profile.Sid)" } else { 'the user profiles' }
-            return "$path lies in $($profile.Path), $($whose): copy the exe into C:\Program Files\Quiventhalmor\ first"
-        }
-    }
-    return $null
-}
-
-function Get-QuivPrincipalName([string]$Sid) {
-    if (-not $Sid) { return 'an unknown account' }
-    try {
-        $account = ([System.Security.Principal.SecurityIdentifier]$Sid).Translate([System.Security.Principal.NTAccount])
-        return "$($account.Value) ($Sid)"
-    } catch { return $Sid }
-}
-
-# The rights an entry of Get-Acl's grants or denies, as a number (winnt.h). A grant is read
-# with its generic bits mapped as "File Security and Access Rights" maps them, so it grants
-# the most it may (GENERIC_ALL to FILE_ALL_ACCESS, GENERIC_WRITE to FILE_GENERIC_WRITE;
-# GENERIC_READ and GENERIC_EXECUTE hold none of the rights checked); a denial without them,
-# so it denies the least it may.
-function Get-QuivAccessMask($Rule, [bool]$Grant) {
-    $mask = [int64][int]$Rule.FileSystemRights
-    if ($mask -lt 0) { $mask += 4294967296 }
-    $rights = $mask -band 16777215
-    if ($Grant -and ($mask -band 268435456)) { $rights = $rights -bor 2032127 }
-    if ($Grant -and ($mask -band 1073741824)) { $rights = $rights -bor 1179926 }
-    return $rights
-}
-
-# The SID an entry names, with CREATOR OWNER and OWNER RIGHTS taken for the owner, as the
-# exe's check takes them.
-function Get-QuivRuleSid($Rule, [string]$Owner) {
-    $sid = [string]$Rule.IdentityReference.Value
-    if ($sid -eq 'S-1-3-0' -or $sid -eq 'S-1-3-4') { return $Owner }
-    return $sid
-}
-
-# The first principal outside the trusted ones that the entries let have the one right
-# Right, read as the exe reads a DACL: Windows goes by the first entry in order that names a
-# right for one of the caller's SIDs ("How DACLs Control Access to an Object"); inherit-only
-# entries do not apply to the object itself; of the denials before a grant only those of
-# the same SID, or of Everyone (which never reaches ANONYMOUS LOGON), reach every member of
-# the granted SID. The entries are taken in the order Get-Acl gives them, the DACL's;
-# Microsoft does not say more of that order.
-function Get-QuivRightHolder([object[]]$Rules, [int64]$Right, [string]$Owner, [string[]]$Trusted) {
-    for ($i = 0; $i -lt $Rules.Count; $i++) {
-        $grant = $Rules[$i]
-        if ([string]$grant.AccessControlType -ne 'Allow' -or ([int]$grant.PropagationFlags -band 2)) { continue }
-        if (((Get-QuivAccessMask $grant $true) -band $Right) -eq 0) { continue }
-        $sid = Get-QuivRuleSid $grant $Owner
-        if ($sid -and $Trusted -contains $sid) { continue }
-        $denied = $false
-        for ($j = 0; $j -lt $i -and -not $denied; $j++) {
-            $deny = $Rules[$j]
-            $denySid = Get-QuivRuleSid $deny $Owner
-            $denied = [string]$deny.AccessControlType -eq 'Deny' -and -not ([int]$deny.PropagationFlags -band 2) -and
-            ((Get-QuivAccessMask $deny $false) -band $Right) -ne 0 -and [bool]$sid -and
-            ($denySid -eq $sid -or ($denySid -eq 'S-1-1-0' -and $sid -ne 'S-1-5-7'))
-        }
-        if (-not $denied) { return $sid }
-    }
-    return $null
-}
-
-# The file and each folder up to the root, each with the rights nobody else may have on it,
-# lowest bit first, and the words for each: FILE_WRITE_DATA (2; on a folder: add a file),
-# FILE_APPEND_DATA (4; add a folder), FILE_DELETE_CHILD (64), DELETE (65536), WRITE_DAC
-# (262144), WRITE_OWNER (524288). Files may be added only where the exe lies (a DLL beside
-# it); a folder on the way may not be deleted or renamed, nor anything in it; a root has no
-# parent to delete it from.
-function Get-QuivLevels([string]$FinalPath) {
-    $words = @{ 2 = 'change the file'; 4 = 'append to the file'; 65536 = 'delete or rename the file' }
-    $folderWords = @{ 2 = 'add files'; 4 = 'add folders'; 64 = 'delete or rename what is in it'; 65536 = 'delete or rename the folder' }
-    $guard = @{ 262144 = 'change the permissions'; 524288 = 'change the owner' }
-    foreach ($right in $guard.Keys) { $words[$right] = $guard[$right]; $folderWords[$right] = $guard[$right] }
-    [pscustomobject]@{ Path = $FinalPath; Rights = @(2, 4, 65536, 262144, 524288); Words = $words }
-    $path = $FinalPath
-    $first = $true
-    while ($parent = [IO.Path]::GetDirectoryName($path)) {
-        $rights = @(64, 262144, 524288)
-        if ([IO.Path]::GetDirectoryName($parent)) { $rights += 65536 }
-        if ($first) { $rights += @(2, 4) }
-        [pscustomobject]@{ Path = $parent; Rights = @($rights | Sort-Object); Words = $folderWords }
-        $path = $parent
-        $first = $false
-    }
-}
-
-# What lets someone other than SYSTEM, Administrators and TrustedInstaller change the
-# program at its final path: the owner and the DACL of each level, read with Get-Acl, by the
-# rules of the exe's own location check (src/platform/ProgramLocation.cpp). "PATH is owned
-# by WHO" or "PATH: WHO may WHAT"; nothing when nobody else may. Microsoft, "Owner of a New
-# Object": "An object's owner implicitly has WRITE_DAC access to the object."
-function Get-QuivLocationProblem([string]$FinalPath) {
-    $trusted = @('S-1-5-18', 'S-1-5-32-544', 'S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464')
-    $sidType = [System.Security.Principal.SecurityIdentifier]
-    foreach ($level in @(Get-QuivLevels $FinalPath)) {
-        $acl = Get-Acl -LiteralPath $level.Path
-        $ownerId = $acl.GetOwner($sidType)
-        $owner = if ($ownerId) { [string]$ownerId.Value } else { '' }
-        if (-not $owner -or $trusted -notcontains $owner) {
-            return "$($level.Path) is owned by $(Get-QuivPrincipalName $owner)"
-        }
-        $rules = @($acl.GetAccessRules($true, $true, $sidType))
-        foreach ($right in $level.Rights) {
-            $holder = Get-QuivRightHolder $rules $right $owner $trusted
-            if ($null -ne $holder) {
-                return "$($level.Path): $(Get-QuivPrincipalName $holder) may $($level.Words[[int]$right])"
-            }
-        }
-    }
-    return $null
-}
-
-# With $SignerThumbprint set, only a program whose Authenticode signature is Valid and
-# made with that certificate runs.
-function Assert-QuivSigner([string]$Exe) {
-    if (-not $SignerThumbprint) { return }
-    $signature = Get-AuthenticodeSignature -LiteralPath $Exe
-    $signer = if ($signature.SignerCertificate) { [string]$signature.SignerCertificate.Thumbprint } else { 'none' }
-    if ([string]$signature.Status -ne 'Valid' -or $signer -ne ($SignerThumbprint -replace '\s', '')) {
-        throw "ran nothing: $Exe is not signed by $SignerThumbprint (signature $($signature.Status), signer $signer)"
-    }
-}
-
-# What runs as SYSTEM must be what only administrators can change: the program is checked
-# before every run, and its final path is what runs. Throws "ran nothing: ..." naming the
-# path and the principal.
-function Assert-QuivProgramSafe([string]$Exe) {
-    if (-not (Test-Path -LiteralPath $Exe -PathType Leaf)) { throw "no program at $Exe" }
-    $final = Resolve-QuivFinalPath $Exe
-    # Only a fixed drive, as the exe's own check: Microsoft, "GetDriveTypeW function":
-    # "DRIVE_REMOVABLE The drive has removable media" (changed, perhaps, on another computer),
-    # "DRIVE_REMOTE The drive is a remote (network) drive" (the server's accounts decide).
-    $driveKind = Get-QuivDriveType ([IO.Path]::GetPathRoot($final))
-    if ($driveKind -ne 'Fixed') { throw "ran nothing: $final is on a drive of the kind $driveKind, not a fixed drive" }
-    $problem = Get-QuivProfileProblem @($Exe, $final)
-    if (-not $problem) { $problem = Get-QuivLocationProblem $final }
-    if ($problem) { throw "ran nothing: $problem" }
-    Assert-QuivSigner $final
-    return $final
-}
-
-# The /status /json report, checked: a mistyped switch starts the program as the service,
-# which prints nothing and ends with 0, so only a report whose exitCode is the process's counts.
-function Get-QuivReport([string]$Exe) {
-    $Exe = Assert-QuivProgramSafe $Exe
-    # The report is UTF-8; Windows PowerShell decodes a program's output in the console's code
-    # page unless told otherwise (and a host without a console may refuse to be told).
-    try { [Console]::OutputEncoding = [System.Text.Encoding]::UTF8 } catch { }
-    # 5.1 turns each line a program writes to standard error into an error record, which
-    # 'Stop' would make a failure of the script: those lines are dropped instead.
-    $ErrorActionPreference = 'Continue'
-    $json = & $Exe /status /json 2>$null | Out-String
-    $code = $LASTEXITCODE
-    $ErrorActionPreference = 'Stop'
-    if (-not $json.Trim()) { throw "$Exe /status /json printed nothing (exit code $code)" }
-    # One object, nothing else: 5.1 returns a JSON array as one object, 7 as its elements.
-    $report = $null
-    if ($json.TrimStart().StartsWith('{')) { try { $report = $json | ConvertFrom-Json } catch { } }
-    if ($null -eq $report) { throw "$Exe /status /json printed no JSON object (exit code $code)" }
-    if ($report.schema -ne 1) { throw "$Exe /status /json printed no report of schema 1" }
-    if ($report.exitCode -ne $code) {
-        throw "$Exe /status /json reports exit code $($report.exitCode) but ended with $code"
-    }
-    return $report
+# The fixable findings this script cannot mend, each with who can. Another program's writes
+# weigh for 24 hours after the last one, so only stopping that program ends the finding.
+$Unmendable = [ordered]@{
+    'another-writer' = 'only stopping the program that writes them ends it'
+    'settings-key-not-writable' = 'only an administrator who mends the key''s permissions can'
+    'service-marked-for-deletion' = 'install the package again once the service is gone'
 }
 
 # Deletes one value below HKLM in the given registry view; a value already gone is no error.
@@ -332,7 +38,8 @@ function Remove-QuivRegistryValue([string]$Path, [string]$Name, [string]$View) {
     } finally { $base.Close() }
 }
 
-# Only the two values the service writes, only where it writes them: a finding that names
+# Deletes the unusable hours that /status names, and returns what it deleted. It deletes only
+# the two values the service writes and only where it writes them, so a finding that names
 # another key or value deletes nothing.
 function Remove-QuivUnusableHours($Report) {
     $done = @()
@@ -356,8 +63,8 @@ function Set-QuivRegistryValue([string]$Path, [string]$Name, [int]$Value, [strin
     } finally { $base.Close() }
 }
 
-# Windows' own adjustment of the active hours ("Adjust active hours automatically"), turned
-# off where /status found it: that one value, in the 64-bit view, under the settings key only.
+# Turns off Windows' own adjustment of the active hours ("Adjust active hours automatically")
+# where /status found it on. It sets that one value, in the 64-bit view, under the settings key only.
 function Disable-QuivWindowsAdjustment($Report) {
     $found = @($Report.findings | Where-Object {
             $_.code -eq 'hours-adjusted-by-windows' -and $_.key -eq "HKLM\$SettingsKey" })
@@ -366,13 +73,20 @@ function Disable-QuivWindowsAdjustment($Report) {
     return @('set SmartActiveHoursState 0 (Windows no longer adjusts the active hours itself)')
 }
 
+# Mends what it can and returns each change it made, in words. A service that the service
+# manager calls running while its process is gone is stopped and started, as /status advises
+# once the cause is mended; a cause this script cannot mend is named beside it.
 function Repair-QuivService($Report) {
     $done = @(Remove-QuivUnusableHours $Report) + @(Disable-QuivWindowsAdjustment $Report)
     if ($Report.service.startType -ne 'automatic start') {
         Set-Service -Name $ServiceName -StartupType Automatic
         $done += 'set it to start automatically'
     }
-    if ($Report.service.state -eq 'paused') {
+    if (@($Report.findings | Where-Object { $_.code -eq 'service-process-gone' }).Count -gt 0) {
+        Stop-Service -Name $ServiceName -Force
+        Start-Service -Name $ServiceName
+        $done += 'stopped and started the service (its process was gone)'
+    } elseif ($Report.service.state -eq 'paused') {
         Resume-Service -Name $ServiceName
         $done += 'continued the service'
     } elseif ($Report.service.state -eq 'stopped') {
@@ -382,15 +96,13 @@ function Repair-QuivService($Report) {
     return $done
 }
 
-# One line for the portal: line breaks and tabs become blanks; every other control, the bidi
-# controls and the line separators (a report's texts come from outside: a service path, a
-# name) are shown as \u and four hex digits, as /status shows them in its text report.
-function Write-QuivLine([string]$Text) {
-    $hidden = '[\x00-\x08\x0B\x0C\x0E-\x1F\x7F-\x9F\u061C\u200E\u200F\u2028-\u202E\u2066-\u2069]'
-    $shown = [regex]::Replace($Text, $hidden, { param($m) '\u{0:x4}' -f [int][char]$m.Value })
-    $line = ($shown -replace '\s+', ' ').Trim()
-    if ($line.Length -gt $MaxLine) { $line = $line.Substring(0, $MaxLine - 3) + '...' }
-    Write-Output $line
+# Returns the words for the first finding this script cannot mend, or nothing.
+function Get-QuivUnmendable($Report) {
+    foreach ($finding in @($Report.findings)) {
+        $code = [string]$finding.code
+        if ($Unmendable.Contains($code)) { return "cannot mend ${code}: $($finding.text) ($($Unmendable[$code]))" }
+    }
+    return $null
 }
 
 try {
@@ -398,8 +110,9 @@ try {
     $report = Get-QuivReport $exe
     $code = [int]$report.exitCode
     if ($code -eq 0) {
-        Write-QuivLine "Quiventhalmor: nothing to mend; $($report.verdictLine)"
-        exit 0
+        Write-QuivLine ("Quiventhalmor: changed nothing; in effect already, so the issue detection found is " +
+            "gone without this script; $($report.verdictLine)")
+        exit 1
     }
     if ($code -eq 3 -or $code -eq 4) {
         $what = if ($code -eq 3) { 'deadline' } else { 'policy' }
@@ -429,8 +142,18 @@ try {
             "C:\Program Files\Quiventhalmor, then set automatic start and start it; $($report.verdictLine)")
         exit 1
     }
+    $unmendable = Get-QuivUnmendable $report
     $done = @(Repair-QuivService $report)
-    if ($done.Count -eq 0) { $done = @('changed nothing') }
+    if ($unmendable) {
+        $what = if ($done.Count -gt 0) { $done -join ', ' } else { 'changed nothing' }
+        Write-QuivLine "Quiventhalmor: $what; $unmendable; $($report.verdictLine)"
+        exit 1
+    }
+    if ($done.Count -eq 0) {
+        $codes = @($report.findings | Where-Object { $_.weight -eq 'fixable' } | ForEach-Object { $_.code }) -join ', '
+        Write-QuivLine "Quiventhalmor: changed nothing; nothing here mends $codes; $($report.verdictLine)"
+        exit 1
+    }
     # The service sets the active hours once it runs; give it the minute it may take. The
     # line says what was changed even when no report comes after it.
     try {

@@ -1,6 +1,7 @@
 # The remediation script against a stand-in for the exe, with the service and registry calls
 # mocked: what it mends for each fixable cause (which value it deletes, under which key and
-# view, which service it sets and starts), and that it changes nothing for 0, 1, 3 and 4.
+# view, which service it sets and starts), that it changes nothing for 0, 1, 3 and 4, and
+# that it ends with 0 only when its own change brought "in effect".
 BeforeDiscovery { . (Join-Path $PSScriptRoot 'Support.ps1') }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
@@ -19,6 +20,7 @@ BeforeAll {
         Should -Invoke Set-QuivRegistryValue -Times 0 -Exactly -Scope It
         Should -Invoke Set-Service -Times 0 -Exactly -Scope It
         Should -Invoke Start-Service -Times 0 -Exactly -Scope It
+        Should -Invoke Stop-Service -Times 0 -Exactly -Scope It
         Should -Invoke Resume-Service -Times 0 -Exactly -Scope It
     }
 }
@@ -30,6 +32,7 @@ Describe 'Remediation' {
         Mock Set-QuivRegistryValue { }
         Mock Set-Service { }
         Mock Start-Service { }
+        Mock Stop-Service { }
         Mock Resume-Service { }
         Mock Start-Sleep { }
     }
@@ -158,8 +161,9 @@ Describe 'Remediation' {
 
     Context 'changes nothing where it cannot help' {
         It 'verdict <code> (<why>): changes nothing, ends with <exitCode>' -ForEach @(
-            @{ code = 0; exitCode = 0; why = 'in effect'; cause = ''; state = 'running'
-                says = 'Quiventhalmor: nothing to mend; Verdict: in effect (exit code 0).' }
+            @{ code = 0; exitCode = 1; why = 'in effect before it changed anything'; cause = ''; state = 'running'
+                says = 'Quiventhalmor: changed nothing; in effect already, so the issue detection found is gone ' +
+                'without this script; Verdict: in effect (exit code 0).' }
             @{ code = 1; exitCode = 1; why = 'unchecked'; cause = 'the service''s state could not be read'; state = $null
                 says = 'Quiventhalmor: changed nothing, /status could not check; Verdict: could not be checked: ' +
                 'the service''s state could not be read (exit code 1).' }
@@ -210,6 +214,17 @@ Describe 'Remediation' {
             Get-FakeCalls $exe | Should -HaveCount 1
         }
 
+        It 'a stop with 1066 and stop code 1 (an unusable value, not the location): mended as any stop' {
+            $finding = New-Finding 'hours-unusable' 'fixable' $unusable "HKLM\$SettingsKey" @(New-HoursValue 'ActiveHoursStart' 'REG_SZ' 8)
+            $report = (New-Report 2 @($finding) 'a stored active-hours value cannot be used' -State 'stopped') | ConvertFrom-Json
+            $report.service.win32ExitCode = 1066
+            $report.service.serviceExitCode = 1
+            $run = Invoke-Remediation @(@{ Out = ($report | ConvertTo-Json -Depth 8); Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 0
+            Should -Invoke Start-Service -Times 1 -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' }
+            $run.Lines[0] | Should -BeLike 'Quiventhalmor: deleted ActiveHoursStart (REG_SZ), started the service; now Verdict: in effect*'
+        }
+
         It 'not registered: registers nothing, ends with 1' {
             $report = New-Report 2 @() 'the service is not registered' -Registered $false
             $run = Invoke-Remediation @(@{ Out = $report; Code = 2 })
@@ -218,11 +233,76 @@ Describe 'Remediation' {
             Assert-Untouched
         }
 
+        It 'a fixable cause that nothing here mends (<code>): changes nothing, asks no more, ends with 1' -ForEach @(
+            @{ code = 'hours-outside' }, @{ code = 'service-pending' }
+        ) {
+            $report = New-Report 2 @(New-Finding $code 'fixable' 'The service will set them.') 'the hours lie outside'
+            $run = Invoke-Remediation @(@{ Out = $report; Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -Be @("Quiventhalmor: changed nothing; nothing here mends $code; Verdict: not in effect: " +
+                'the hours lie outside (exit code 2).')
+            Assert-Untouched
+            Get-FakeCalls $exe | Should -HaveCount 1
+        }
+
         It 'no report: ends with 1, nothing changed' {
             $run = Invoke-Remediation @(@{ Out = 'not JSON'; Code = 2 })
             $run.ExitCode | Should -Be 1
             $run.Lines | Should -HaveCount 1
             Assert-Untouched
+        }
+    }
+    # The findings /status calls fixable that only someone else can end: the script mends what
+    # else it can and still ends with 1, naming the finding and who can end it.
+    Context 'ends with 1 for a finding it cannot mend' {
+        It '<code><beside>: <does>, ends with 1 naming it' -ForEach @(
+            @{ code = 'another-writer'; beside = ''; state = 'running'; start = 0; does = 'changes nothing'
+                who = 'only stopping the program that writes them ends it' }
+            @{ code = 'another-writer'; beside = ', the service stopped'; state = 'stopped'; start = 1; does = 'starts the service'
+                who = 'only stopping the program that writes them ends it' }
+            @{ code = 'settings-key-not-writable'; beside = ''; state = 'running'; start = 0; does = 'changes nothing'
+                who = 'only an administrator who mends the key''s permissions can' }
+            @{ code = 'service-marked-for-deletion'; beside = ''; state = 'running'; start = 0; does = 'changes nothing'
+                who = 'install the package again once the service is gone' }
+        ) {
+            $text = "The finding $code."
+            $findings = @(New-Finding $code 'fixable' $text)
+            $report = New-Report 2 $findings "a cause named $code" -State $state
+            $run = Invoke-Remediation @(@{ Out = $report; Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 1
+            $run.Others | Should -BeNullOrEmpty
+            $what = if ($start) { 'started the service' } else { 'changed nothing' }
+            $run.Lines | Should -Be @("Quiventhalmor: $what; cannot mend ${code}: $text ($who); Verdict: not in effect: " +
+                "a cause named $code (exit code 2).")
+            Should -Invoke Start-Service -Times $start -Exactly
+            Get-FakeCalls $exe | Should -HaveCount 1
+        }
+
+        It 'a service whose process is gone: stops and starts it, 0 once in effect' {
+            $report = New-Report 2 @(New-Finding 'service-process-gone' 'fixable' 'No process runs the service.') 'no process'
+            $run = Invoke-Remediation @(@{ Out = $report; Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 0
+            Should -Invoke Stop-Service -Times 1 -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' -and $Force }
+            Should -Invoke Start-Service -Times 1 -Exactly -ParameterFilter { $Name -eq 'QuiventhalmorService' }
+            $run.Lines | Should -Be @('Quiventhalmor: stopped and started the service (its process was gone); now Verdict: in effect (exit code 0).')
+        }
+
+        It 'a service whose process is gone beside a key SYSTEM may not write: restarts it, ends with 1 naming the key' {
+            $findings = @((New-Finding 'settings-key-not-writable' 'fixable' 'SYSTEM may not write the key.'),
+                (New-Finding 'service-process-gone' 'fixable' 'No process runs the service.'))
+            $run = Invoke-Remediation @(@{ Out = (New-Report 2 $findings 'the key'); Code = 2 }, $inEffect)
+            $run.ExitCode | Should -Be 1
+            $run.Lines[0] | Should -BeLike ('Quiventhalmor: stopped and started the service (its process was gone); ' +
+                'cannot mend settings-key-not-writable: SYSTEM may not write the key.*')
+        }
+
+        It 'a fixable cause mended but the verdict then not in effect: 1' {
+            $stopped = New-Report 2 @(New-Finding 'service-stopped' 'fixable' 'Stopped.') 'the service is stopped' -State 'stopped'
+            $deadline = New-Report 3 @(New-Finding 'deadline-quality' 'deadline' 'A deadline.') 'a deadline'
+            $run = Invoke-Remediation @(@{ Out = $stopped; Code = 2 }, @{ Out = $deadline; Code = 3 })
+            $run.ExitCode | Should -Be 1
+            $run.Lines | Should -Be @('Quiventhalmor: started the service; now Verdict: in effect, but a deadline can force ' +
+                'a restart: a deadline (exit code 3).')
         }
     }
 }

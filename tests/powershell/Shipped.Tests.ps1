@@ -1,9 +1,15 @@
-# The shipped scripts as text: each is ASCII, parses with PowerShell's own parser and uses
-# no syntax that Windows PowerShell 5.1 (Intune's default host) lacks; and the two, which
-# Intune takes as one file each, carry the same text of every function and setting they share.
+# The scripts as they ship, made by scripts/splice-intune.sh, and their sources: each is
+# ASCII, parses with PowerShell's own parser and uses no syntax that Windows PowerShell 5.1
+# (Intune's default host) lacks. The functions the two share stand once, in
+# Quiventhalmor-Common.ps1, and the splice puts them into each shipped script, or refuses.
 BeforeDiscovery {
     . (Join-Path $PSScriptRoot 'Support.ps1')
-    $scripts = @(@{ name = 'Detect-Quiventhalmor.ps1'; path = $Detect }, @{ name = 'Remediate-Quiventhalmor.ps1'; path = $Remediate })
+    $scripts = @(
+        @{ name = 'Detect-Quiventhalmor.ps1 as shipped'; path = $Detect }
+        @{ name = 'Remediate-Quiventhalmor.ps1 as shipped'; path = $Remediate }
+        @{ name = 'Quiventhalmor-Common.ps1'; path = (Join-Path $Repo 'packaging/intune/Quiventhalmor-Common.ps1') }
+    )
+    $spliced = @(@{ name = 'Detect-Quiventhalmor.ps1'; path = $Detect }, @{ name = 'Remediate-Quiventhalmor.ps1'; path = $Remediate })
 }
 BeforeAll {
     . (Join-Path $PSScriptRoot 'Support.ps1')
@@ -45,7 +51,7 @@ BeforeAll {
     }
 }
 
-Describe 'Windows PowerShell 5.1 syntax' {
+Describe 'Windows PowerShell 5.1 syntax (checked by parsing: 5.1 itself cannot run here)' {
     It '<name> parses and uses nothing that 5.1 lacks' -ForEach $scripts {
         $found = @(Find-NewSyntax (Get-Content -Raw -LiteralPath $path))
         $found | Should -BeNullOrEmpty -Because "$name must run in Windows PowerShell 5.1"
@@ -85,18 +91,64 @@ Describe 'Windows PowerShell 5.1 syntax' {
     }
 }
 
-Describe 'The two scripts share their parts word for word' {
-    It 'each function and setting in both is the same text: <_>' -ForEach @(
-        'function Get-QuivRegistryValue', 'function Find-QuivProgram', 'function Get-QuivReport',
-        'function Write-QuivLine', 'setting $ErrorActionPreference', 'setting $ServiceName', 'setting $MaxLine',
-        'setting $SignerThumbprint', 'function Get-QuivExeName', 'function Resolve-QuivFinalPath',
-        'function Get-QuivProfileFolders', 'function Get-QuivDriveType', 'function Get-QuivProfileProblem', 'function Get-QuivPrincipalName',
-        'function Get-QuivAccessMask', 'function Get-QuivRuleSid', 'function Get-QuivRightHolder', 'function Get-QuivLevels',
-        'function Get-QuivLocationProblem', 'function Assert-QuivSigner', 'function Assert-QuivProgramSafe'
+Describe 'One body for the shared functions' {
+    BeforeAll {
+        $sources = Join-Path $Repo 'packaging/intune'
+        function Get-Functions([string]$Path) {
+            $ast = [System.Management.Automation.Language.Parser]::ParseFile($Path, [ref]$null, [ref]$null)
+            @($ast.FindAll({ $args[0] -is [System.Management.Automation.Language.FunctionDefinitionAst] }, $true) |
+                    ForEach-Object Name)
+        }
+        # A copy of the sources with one file changed, and the splice run on it.
+        function Invoke-Splice([string]$Name, [scriptblock]$Change) {
+            $copy = Join-Path $TestDrive 'sources'
+            $out = Join-Path $TestDrive 'out'
+            Remove-Item -Recurse -Force -LiteralPath $copy, $out -ErrorAction SilentlyContinue
+            Copy-Item -Recurse -LiteralPath $sources -Destination $copy
+            $file = Join-Path $copy $Name
+            Set-Content -LiteralPath $file -Value (& $Change (Get-Content -Raw -LiteralPath $file)) -NoNewline
+            $env:QUIV_INTUNE_SOURCE = $copy
+            try { $said = @(bash $Splice $out 2>&1) } finally { Remove-Item Env:QUIV_INTUNE_SOURCE }
+            [pscustomobject]@{ Code = $LASTEXITCODE; Said = ($said -join ' '); Out = $out }
+        }
+    }
+
+    It 'no function stands in more than one source' {
+        $all = @(Get-ChildItem -LiteralPath $sources -Filter '*.ps1' | ForEach-Object { Get-Functions $_.FullName })
+        @($all | Group-Object | Where-Object Count -gt 1 | ForEach-Object Name) | Should -BeNullOrEmpty
+        $all | Should -Contain 'Assert-QuivProgramSafe'
+    }
+
+    It '<name> as shipped defines every function of the scripts that it calls' -ForEach $spliced {
+        $ast = [System.Management.Automation.Language.Parser]::ParseFile($path, [ref]$null, [ref]$null)
+        $defined = @(Get-Functions $path)
+        $called = @($ast.FindAll({ $args[0] -is [System.Management.Automation.Language.CommandAst] }, $true) |
+                ForEach-Object { $_.GetCommandName() } | Where-Object { $_ -like '*-Quiv*' } | Sort-Object -Unique)
+        $called | Should -Not -BeNullOrEmpty
+        @($called | Where-Object { $defined -notcontains $_ }) | Should -BeNullOrEmpty
+        @($defined | Group-Object | Where-Object Count -gt 1) | Should -BeNullOrEmpty
+    }
+
+    It 'the splice refuses <what>, writing nothing' -ForEach @(
+        @{ what = 'a script without the line'; name = 'Detect-Quiventhalmor.ps1'; says = '*holds the line*0 times*'
+            change = { param($t) $t.Replace("# Quiventhalmor-Common.ps1 goes here.`n", '') } }
+        @{ what = 'a script with the line twice'; name = 'Remediate-Quiventhalmor.ps1'; says = '*holds the line*2 times*'
+            change = { param($t) $t + "# Quiventhalmor-Common.ps1 goes here.`n" } }
+        @{ what = 'a script larger than Intune takes'; name = 'Quiventhalmor-Common.ps1'; says = '*more than Intune''s 204800*'
+            change = { param($t) $t + ('#' * 100 + "`n") * 2000 } }
     ) {
-        $detect = Get-Shared $Detect
-        $remediate = Get-Shared $Remediate
-        $detect[$_] | Should -Not -BeNullOrEmpty
-        $remediate[$_] | Should -Be $detect[$_]
+        $run = Invoke-Splice $name $change
+        $run.Code | Should -Be 1
+        $run.Said | Should -BeLike $says
+        @(Get-ChildItem -LiteralPath $run.Out -Filter '*.ps1' -ErrorAction SilentlyContinue) | Should -BeNullOrEmpty
+    }
+
+    It 'the splice of the sources as they are: both scripts and the cmd recipe' {
+        $run = Invoke-Splice 'Detect-Quiventhalmor.ps1' { param($t) $t }
+        $run.Code | Should -Be 0
+        @(Get-ChildItem -LiteralPath $run.Out | ForEach-Object Name | Sort-Object) |
+            Should -Be @('Detect-Quiventhalmor.ps1', 'Remediate-Quiventhalmor.ps1', 'Status-Quiventhalmor.cmd')
+        (Get-FileHash (Join-Path $run.Out 'Status-Quiventhalmor.cmd')).Hash |
+            Should -Be (Get-FileHash (Join-Path $sources 'Status-Quiventhalmor.cmd')).Hash
     }
 }

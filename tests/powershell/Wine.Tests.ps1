@@ -70,13 +70,14 @@ exec bash '$wineService' run '$prefix' 'C:\Program Files\Quiventhalmor\Quiventha
             $line = @($out | Where-Object { $_ -like 'path=*' })[0]
             if ($line -notmatch ' owner=(\S*) dacl=(\S*)$') { throw "no security for ${windows}: $out" }
             $owner = $Matches[1]
-            $entries = foreach ($entry in $Matches[2].Split(',')) {
+            $dacl = $Matches[2]
+            $entries = if ($dacl -eq 'null') { 'D:NO_ACCESS_CONTROL' } else { foreach ($entry in @($dacl.Split(',') | Where-Object { $_ })) {
                 $type, $flags, $mask, $sid = $entry.Split('/')
                 $bits = [Convert]::ToInt32($flags.Substring(2), 16)
                 $names = @(@{ 1 = 'OI'; 2 = 'CI'; 4 = 'NP'; 8 = 'IO'; 16 = 'ID' }.GetEnumerator() |
                         Where-Object { $bits -band $_.Key } | ForEach-Object Value)
-                "($(if ($type -eq '1') { 'D' } else { 'A' });$($names -join '');$mask;;;$sid)"
-            }
+                "($('0x{0:x2}' -f [int]$type);$($names -join '');$mask;;;$sid)"
+            } }
             $sddl = "O:$owner" + ($entries -join '')
             $wineAcls[$Path] = if ($user) { $sddl.Replace($user, 'S-1-5-32-544') } else { $sddl }
         }
@@ -92,7 +93,7 @@ Describe 'The real exe under Wine' {
     BeforeEach {
         Mock Get-QuivRegistryValue { $imagePath }
         Mock Get-Acl { Get-WineAcl $LiteralPath }
-        Mock Get-QuivProfileFolders { [pscustomobject]@{ Path = "$wineDriveC/users"; Sid = '' } }
+        Mock Get-QuivProfileFolders { [pscustomobject]@{ Path = "$wineDriveC/users"; Whose = 'the user profiles' } }
         # C: of a prefix is a fixed drive; the folder standing for it is on whatever Linux has.
         Mock Get-QuivDriveType { 'Fixed' }
     }
@@ -168,6 +169,17 @@ Describe 'The real exe under Wine' {
         (Invoke-Wine reg query $settings /v SmartActiveHoursState /reg:64) -join ' ' |
             Should -Match 'SmartActiveHoursState\s+REG_DWORD\s+0x0\b'
         (Invoke-Shipped $Detect).ExitCode | Should -Be 0
+    }
+
+    It 'remediation of a service already in effect: changes nothing, ends with 1, claiming no mend' {
+        Mock Start-Service { }
+        Mock Set-Service { }
+        $run = Invoke-Shipped $Remediate
+        $run.Lines | Should -Be @('Quiventhalmor: changed nothing; in effect already, so the issue detection found is ' +
+            'gone without this script; Verdict: in effect (exit code 0).')
+        $run.ExitCode | Should -Be 1
+        Should -Invoke Start-Service -Times 0 -Exactly
+        Should -Invoke Set-Service -Times 0 -Exactly
     }
 
     # Last: it leaves the service stopped in an open folder.
