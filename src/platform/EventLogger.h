@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "constants/EventIds.h"
 #include "os/Os.h"
 #include "os/WinValues.h"
 
@@ -16,7 +17,7 @@ class TEventLogger {
   // there is nowhere left to tell this one. A source that could not be registered is
   // tried again on the next entry.
   void LogMessage(const std::string& message, std::uint16_t eventType = Win::EventlogErrorType,
-                  std::uint16_t category = 0, std::uint32_t id = 0);
+                  std::uint16_t category = 0, std::uint32_t id = EventIds::Framework);
 
   const std::string& Name() const { return FName; }
 

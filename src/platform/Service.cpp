@@ -100,7 +100,7 @@ void TService::RefuseStart(Os::Handle statusHandle, const std::string& reason) {
   else
     entry += "; its start type could not be set to manual (error " + std::to_string(code) + ")";
   WriteEventLog(entry + ". " + StartRecoveryAdvice(Name), Win::EventlogErrorType, 0,
-                UnsafeLocationEventId);
+                EventIds::UnsafeLocation);
   ErrCode = UnsafeLocationCode;
   Win32ErrCode = UnsafeLocationCode == 0 ? Win::ErrorAccessDenied : 0;
   SetStatus(Win::ServiceStopped);

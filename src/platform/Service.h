@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "constants/EventIds.h"
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "platform/EventLogger.h"
@@ -67,7 +68,7 @@ class TService {
   bool StopRequested() const;
 
   void WriteEventLog(const std::string& message, std::uint16_t eventType = Win::EventlogErrorType,
-                     std::uint16_t category = 0, std::uint32_t id = 0);
+                     std::uint16_t category = 0, std::uint32_t id = EventIds::Framework);
 
   // Hands a control code from the service control manager to the service thread. A code
   // that arrives while no service thread can take it is dropped: there is nobody to act
