@@ -47,7 +47,9 @@ std::int64_t LocalMs() {
   return LocalOf(w->Clock.Zone, w->Clock.UtcMs);
 }
 
-void AdvanceMs(std::int64_t ms) { TLockedWorld()->Clock.UtcMs += ms; }
+void AdvanceMs(std::int64_t ms) { TLockedWorld()->Clock.Pass(ms); }
+
+std::int64_t MonotonicMs() { return TLockedWorld()->Clock.MonotonicMs; }
 
 void OnSleep(std::function<void(std::uint32_t)> hook) {
   TLockedWorld()->Clock.SleepHook = std::move(hook);
@@ -72,7 +74,7 @@ void Os::Sleep(std::uint32_t ms) {
   std::function<void(std::uint32_t)> hook;
   {
     Sim::TLockedWorld w;
-    w->Clock.UtcMs += ms;
+    w->Clock.Pass(ms);
     hook = w->Clock.SleepHook;
   }
   if (hook) hook(ms);

@@ -1,6 +1,6 @@
-// The simulated clock: virtual UTC, a time zone with a daylight-saving rule, and a Sleep
-// that moves virtual time on at once. Nothing moves the clock but these knobs, Sleep and
-// the cost of a call (SimCalls.h).
+// The simulated clock: virtual UTC, a time zone with a daylight-saving rule, the virtual time
+// that has passed, and a Sleep that moves virtual time on at once. Only these knobs, Sleep,
+// a wait's limit (SimSignals.cpp) and the cost of a call (SimCalls.h) move the clock.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,11 @@ std::int64_t UtcMs();
 void SetUtc(int year, int month, int day, int hour, int minute = 0, int second = 0, int ms = 0);
 // Sets the clock so that the local time is as given (the first of two, where it is shown twice).
 void SetLocal(int year, int month, int day, int hour, int minute = 0, int second = 0, int ms = 0);
+// Lets ms of virtual time pass: the wall clock and the monotonic time move on alike.
 void AdvanceMs(std::int64_t ms);
+// The virtual milliseconds that have passed since the world was made. Setting the wall clock
+// leaves it as it is, as setting Windows' clock leaves the time since boot.
+std::int64_t MonotonicMs();
 // The local wall-clock reading in milliseconds since 1899-12-30 00:00, to see it move.
 std::int64_t LocalMs();
 
@@ -35,8 +39,15 @@ void OnSleep(std::function<void(std::uint32_t ms)> hook);
 
 struct TClock {
   std::int64_t UtcMs = 0;
+  std::int64_t MonotonicMs = 0;
   TTimeZone Zone;
   std::function<void(std::uint32_t)> SleepHook;
+
+  // The one way virtual time passes; everything that sets the wall clock sets UtcMs alone.
+  void Pass(std::int64_t ms) {
+    UtcMs += ms;
+    MonotonicMs += ms;
+  }
 };
 
 }  // namespace Sim

@@ -30,7 +30,9 @@ bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   // Bounded in virtual time: the limit is reached once nothing else can happen before it
   // (Sim::TQuiet), and the clock moves on to it.
   auto& deadlines = w->Quiet.Deadlines;
-  const std::int64_t deadline = w->Clock.UtcMs + ms;
+  // The limit is on the time that passes, as a wait's is on Windows: setting the clock
+  // meanwhile neither shortens nor lengthens it.
+  const std::int64_t deadline = w->Clock.MonotonicMs + ms;
   // The limit goes on every way out, the end of the process's unwinding included.
   struct TLimit {
     std::multiset<std::int64_t>& Deadlines;
@@ -45,7 +47,7 @@ bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   });
   if (!woken) return false;
   if (it->second) return true;
-  if (w->Clock.UtcMs < deadline) w->Clock.UtcMs = deadline;
+  if (w->Clock.MonotonicMs < deadline) w->Clock.Pass(deadline - w->Clock.MonotonicMs);
   return false;
 }
 
