@@ -1,11 +1,11 @@
 // Generic rights, MAXIMUM_ALLOWED and the rights of a standard user, by kind of object.
 #include "backends/sim/SimAccessRights.h"
 
-#include "backends/sim/SimNumbers.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 
-using namespace Number;
+using namespace Win;
 
 // "Securable objects use an access mask format in which the four high-order bits specify
 // generic access rights. Each type of securable object maps these bits to a set of its

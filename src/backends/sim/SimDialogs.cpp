@@ -20,7 +20,7 @@ std::string StandardOutput() { return TLockedWorld()->Display.StandardOutput; }
 }  // namespace Sim
 
 std::string Os::SystemErrorText(std::uint32_t code) {
-  using namespace Sim::Number;
+  using namespace Win;
   // The texts as a German system gives them, line break and all.
   static const std::map<std::uint32_t, std::string> Texts = {
       {ErrorSuccess, "Der Vorgang wurde erfolgreich beendet.\r\n"},

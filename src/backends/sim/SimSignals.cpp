@@ -64,7 +64,7 @@ bool Os::PostRequest(std::uint32_t threadId, std::uint32_t code) {
   Sim::TLockedWorld w;
   const auto it = w->Threads.Queues.find(threadId);
   if (it == w->Threads.Queues.end()) {
-    Sim::SetLastError(Sim::Number::ErrorInvalidThreadId);
+    Sim::SetLastError(Win::ErrorInvalidThreadId);
     return false;
   }
   it->second.push_back(code);

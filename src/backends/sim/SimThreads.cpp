@@ -48,7 +48,7 @@ bool Os::ResumeThread(const TThreadHandle& thread) {
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::ResumeThread, {})) return false;
   const auto it = w->Threads.Entries.find(thread.Get());
   if (it == w->Threads.Entries.end()) {
-    Sim::SetLastError(Sim::Number::ErrorInvalidHandle);
+    Sim::SetLastError(Win::ErrorInvalidHandle);
     return false;
   }
   it->second->Resumed = true;

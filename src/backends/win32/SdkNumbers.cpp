@@ -157,3 +157,22 @@ QUIV_SDK_SAYS(DriveRamdisk, DRIVE_RAMDISK);
 QUIV_SDK_SAYS(WmUser, WM_USER);
 // The program's own thread message, the first that WM_USER leaves to applications.
 QUIV_SDK_SAYS(CmServiceControlCode, WM_USER + 1);
+QUIV_SDK_SAYS(StandardRightsRead, STANDARD_RIGHTS_READ);
+QUIV_SDK_SAYS(StandardRightsWrite, STANDARD_RIGHTS_WRITE);
+QUIV_SDK_SAYS(StandardRightsExecute, STANDARD_RIGHTS_EXECUTE);
+QUIV_SDK_SAYS(MaximumAllowed, MAXIMUM_ALLOWED);
+QUIV_SDK_SAYS(KeyExecute, KEY_EXECUTE);
+QUIV_SDK_SAYS(ScManagerCreateService, SC_MANAGER_CREATE_SERVICE);
+QUIV_SDK_SAYS(ScManagerLock, SC_MANAGER_LOCK);
+QUIV_SDK_SAYS(ScManagerQueryLockStatus, SC_MANAGER_QUERY_LOCK_STATUS);
+QUIV_SDK_SAYS(ScManagerModifyBootConfig, SC_MANAGER_MODIFY_BOOT_CONFIG);
+QUIV_SDK_SAYS(ServiceEnumerateDependents, SERVICE_ENUMERATE_DEPENDENTS);
+QUIV_SDK_SAYS(ServiceStop, SERVICE_STOP);
+QUIV_SDK_SAYS(ServicePauseContinue, SERVICE_PAUSE_CONTINUE);
+QUIV_SDK_SAYS(ServiceNoChange, SERVICE_NO_CHANGE);
+QUIV_SDK_SAYS(ServiceKernelDriver, SERVICE_KERNEL_DRIVER);
+QUIV_SDK_SAYS(ServiceFileSystemDriver, SERVICE_FILE_SYSTEM_DRIVER);
+QUIV_SDK_SAYS(ObjectInheritAce, OBJECT_INHERIT_ACE);
+QUIV_SDK_SAYS(ContainerInheritAce, CONTAINER_INHERIT_ACE);
+// icacls' RX: read and execute together, as the SDK has no single macro for it.
+QUIV_SDK_SAYS(FileGenericReadExecute, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
