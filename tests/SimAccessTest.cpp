@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "FreshWorld.h"
-#include "os/WinValues.h"
 #include "backends/sim/SimWindows.h"
+#include "os/WinValues.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "backends/sim/SimAccessRights.h"
-#include "os/WinValues.h"
 #include "backends/sim/SimWorld.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 

@@ -1,7 +1,7 @@
 // The simulated registry's texts in their wide form: UTF-16LE as stored, UTF-8 at the
 // boundary, converted both ways as MultiByteToWideChar and WideCharToMultiByte do.
-#include "os/WinValues.h"
 #include "backends/sim/SimWorld.h"
+#include "os/WinValues.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The simulated registry's tree and the knobs that plant and read it. The calls the program
 // makes are SimRegistry.cpp's; the texts' wide form is SimRegistryText.cpp's.
-#include "os/WinValues.h"
 #include "backends/sim/SimWorld.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 

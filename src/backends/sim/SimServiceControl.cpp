@@ -192,8 +192,8 @@ bool Os::QueryServiceConfig(const TServiceHandle& service, TServiceConfig& confi
 
 bool Os::SetServiceDescription(const TServiceHandle& service, const std::string& description) {
   Sim::TLockedWorld w;
-  Sim::TServiceRecord* record = Sim::RecordFor(*w, Sim::TCall::ChangeServiceConfig2, service,
-                                               Win::ServiceChangeConfig);
+  Sim::TServiceRecord* record =
+      Sim::RecordFor(*w, Sim::TCall::ChangeServiceConfig2, service, Win::ServiceChangeConfig);
   if (record == nullptr) return false;
   record->Description = description;
   return true;

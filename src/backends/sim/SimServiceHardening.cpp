@@ -5,9 +5,9 @@
 bool Os::SetServiceRequiredPrivileges(const TServiceHandle& service,
                                       const std::vector<std::string>& privileges) {
   Sim::TLockedWorld w;
-  Sim::TServiceRecord* record = Sim::RecordFor(*w, Sim::TCall::SetRequiredPrivileges, service,
-                                               Win::ServiceChangeConfig,
-                                               static_cast<std::uint32_t>(privileges.size()));
+  Sim::TServiceRecord* record =
+      Sim::RecordFor(*w, Sim::TCall::SetRequiredPrivileges, service, Win::ServiceChangeConfig,
+                     static_cast<std::uint32_t>(privileges.size()));
   if (record == nullptr) return false;
   record->RequiredPrivileges = privileges;
   return true;

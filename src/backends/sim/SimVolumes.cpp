@@ -38,8 +38,7 @@ std::uint32_t Os::GetVolumePath(const std::string& path, std::string& volumePath
   if (path.rfind("\\\\", 0) == 0 && path.rfind("\\\\?\\", 0) != 0) {
     const std::size_t server = path.find('\\', 2);
     const std::size_t share = server == std::string::npos ? server : path.find('\\', server + 1);
-    if (server == std::string::npos || server + 1 >= path.size())
-      return Win::ErrorInvalidName;
+    if (server == std::string::npos || server + 1 >= path.size()) return Win::ErrorInvalidName;
     volumePath = (share == std::string::npos ? path : path.substr(0, share)) + "\\";
     return Win::ErrorSuccess;
   }
