@@ -52,8 +52,9 @@ class TService {
   // then outranks Win32ErrCode. Set by the service thread before it ends.
   std::uint32_t ErrCode = 0;
   std::uint32_t Win32ErrCode = 0;
-  // The code of its own that a start refused for the program's location reports (a setting
-  // of the module's); with none, the stop carries ERROR_ACCESS_DENIED.
+  // The service-specific code that the stop reports when a start is refused for the
+  // program's location; the module sets it. When it is 0, the stop carries
+  // ERROR_ACCESS_DENIED instead.
   std::uint32_t UnsafeLocationCode = 0;
 
   // The control-handler entry that the service control manager calls.
@@ -104,7 +105,8 @@ class TService {
 // One run of the module, for as long as this lives: the status handle its reports go to,
 // and its service thread on record. The main routine keeps one while its service thread
 // lives; a caller that drives the worker loop on its own thread keeps one around that.
-// Made after the thread and gone before it, so the record never names a freed thread.
+// It is made after the thread and destroyed before it, so the record never names a freed
+// thread.
 class TServiceRun {
  public:
   TServiceRun(TService& service, Os::Handle statusHandle, TServiceThread& thread)

@@ -14,8 +14,9 @@
 // What the command line asks of the process.
 enum class TRunMode { Install, Uninstall, Status, Service };
 
-// The one place that decides: INSTALL wins over UNINSTALL, either over STATUS, and without
-// any of them the process runs as the service. args is the program name first.
+// Decides what the process does, and is the only place that decides it: INSTALL wins over
+// UNINSTALL, and either wins over STATUS; without any of them the process runs as the
+// service. args holds the program name first.
 TRunMode ChooseRunMode(const std::vector<std::string>& args);
 
 class TServiceApplication {
