@@ -1,8 +1,9 @@
-// Every number of os/WinValues.h against the SDK's own macro of <windows.h>: the program's
-// numbers are spelt by hand so that the logic needs no Windows header, and this file is
-// where the Windows builds hold each one to the header that Windows' own programs are
-// built with. A number that differs stops the build here, naming both spellings. It makes
-// no code; it is compiled for each Windows architecture, whose headers may differ.
+// This file holds every number of os/WinValues.h to the SDK's own macro of <windows.h>.
+// The numbers are spelt by hand, so that the logic and the simulated Windows need no Windows
+// header; here the Windows builds check each one against the header that Windows' own
+// programs are built with. A number that differs stops the build here, naming both
+// spellings. The file makes no code; it is compiled for each Windows architecture, whose
+// headers may differ.
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -12,8 +13,9 @@
 
 namespace {
 
-// The SDK's macros come as DWORD, LONG, long, int and an enumerator (SC_ACTION_TYPE);
-// compared by value, so that a sign or a width that differs fails as a wrong digit does.
+// Returns a macro's value as a number. The SDK's macros come as DWORD, LONG, long, int and
+// an enumerator (SC_ACTION_TYPE); they are compared by value, so that a sign or a width
+// that differs fails as a wrong digit does.
 template <class T>
 constexpr auto SdkValue(T value) {
   if constexpr (std::is_enum_v<T>)
@@ -22,8 +24,8 @@ constexpr auto SdkValue(T value) {
     return value;
 }
 
-// The last hexadecimal literal of a macro's text, for a macro that casts a number to a
-// pointer, which no constant expression may undo.
+// Returns the last hexadecimal literal of a macro's text. It serves a macro that casts a
+// number to a pointer, a cast that no constant expression may undo.
 constexpr unsigned long long LastHexNumber(std::string_view text) {
   const std::size_t at = text.rfind("0x");
   unsigned long long number = 0;
@@ -47,9 +49,9 @@ constexpr unsigned long long LastHexNumber(std::string_view text) {
 #define QUIV_STRINGIZE(text) #text
 #define QUIV_SPELLING(macro) QUIV_STRINGIZE(macro)
 
-// "#define HKEY_LOCAL_MACHINE ((HKEY) (ULONG_PTR)((LONG)0x80000002))": the number inside
-// the casts, read from the macro's own text (the backend casts it the same way, through
-// LONG, so that it is sign-extended on x64 as the macro's is).
+// The SDK writes "#define HKEY_LOCAL_MACHINE ((HKEY) (ULONG_PTR)((LONG)0x80000002))", so the
+// check reads the number inside the casts from the macro's own text. The backend casts it
+// the same way, through LONG, so that it is sign-extended on x64 as the macro's is.
 static_assert(LastHexNumber(QUIV_SPELLING(HKEY_LOCAL_MACHINE)) == Win::HkeyLocalMachine,
               "Win::HkeyLocalMachine differs from the SDK's HKEY_LOCAL_MACHINE");
 
