@@ -22,17 +22,19 @@ void SetTimeZone(const TTimeZone& zone);
 void SetUtcMs(std::int64_t ms);
 std::int64_t UtcMs();
 void SetUtc(int year, int month, int day, int hour, int minute = 0, int second = 0, int ms = 0);
-// Sets the clock so that the local time is as given (the first of two, where it is shown twice).
+// Sets the clock so that the local time is as given; where that time is shown twice, it
+// takes the first.
 void SetLocal(int year, int month, int day, int hour, int minute = 0, int second = 0, int ms = 0);
 // Lets ms of virtual time pass: the wall clock and the monotonic time move on alike.
 void AdvanceMs(std::int64_t ms);
 // The virtual milliseconds that have passed since the world was made. Setting the wall clock
 // leaves it as it is, as setting Windows' clock leaves the time since boot.
 std::int64_t MonotonicMs();
-// The local wall-clock reading in milliseconds since 1899-12-30 00:00, to see it move.
+// Returns the local wall-clock reading in milliseconds since 1899-12-30 00:00, so that a test
+// can watch it move.
 std::int64_t LocalMs();
 
-// Called after every Sleep, with the virtual time already moved on.
+// Sets the hook that every Sleep calls once the virtual time has moved on.
 void OnSleep(std::function<void(std::uint32_t ms)> hook);
 
 // ---- State -------------------------------------------------------------------------

@@ -102,7 +102,7 @@ Os::Handle Os::RegisterServiceCtrlHandler(const std::string& name, TControlHandl
   Sim::TLockedWorld w;
   Sim::TDispatcher& d = w->Dispatcher;
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::RegisterServiceCtrlHandler, name)) return nullptr;
-  // Only the service of the dispatcher's table, on the name it was given there.
+  // Only the service in the dispatcher's table may register, under the name it has there.
   if (d.DispatchedName.empty() || Sim::Upper(name) != Sim::Upper(d.DispatchedName)) {
     Sim::SetLastError(Win::ErrorServiceDoesNotExist);
     return nullptr;
@@ -125,8 +125,8 @@ bool Os::SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {
   }
   d.Reports.push_back(status);
   w->Changed.notify_all();
-  // On Windows the dispatcher returns now and the main thread races on while this one
-  // goes on; here, too.
+  // On Windows the dispatcher returns now, and the main thread races on while this thread
+  // goes on; the simulation does the same.
   if (status.CurrentState == Win::ServiceStopped && d.Running) d.StopReported = true;
   return true;
 }

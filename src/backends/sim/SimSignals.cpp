@@ -12,7 +12,8 @@ Os::TSignal Os::CreateSignal() {
 void Os::SetSignal(const TSignal& signal) {
   // The handle is read before the signal is given: the waiter may free its owner at once.
   const Handle handle = signal.Get();
-  // Given from destructors, too: it releases, so it goes through after the process's end.
+  // Destructors give signals too: giving one releases, so it goes through after the
+  // process's end as well.
   Sim::TLockedWorld w(Sim::Releasing);
   const auto it = w->Threads.Signals.find(handle);
   if (it == w->Threads.Signals.end()) return;
@@ -33,7 +34,7 @@ bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   // The limit is on the time that passes, as a wait's is on Windows: setting the clock
   // meanwhile neither shortens nor lengthens it.
   const std::int64_t deadline = w->Clock.MonotonicMs + ms;
-  // The limit goes on every way out, the end of the process's unwinding included.
+  // The limit is removed on every way out, the unwinding at the process's end included.
   struct TLimit {
     std::multiset<std::int64_t>& Deadlines;
     std::multiset<std::int64_t>::iterator Mine;

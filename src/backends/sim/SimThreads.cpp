@@ -73,7 +73,8 @@ void Os::TThreadHandleTraits::Close(Handle h) noexcept {
     auto& entries = w->Threads.Entries;
     const auto it = entries.find(h);
     if (it == entries.end()) return;
-    // Closing the handle does not end the thread; one never let run simply goes.
+    // Closing the handle does not end the thread; a thread that was never let run is simply
+    // dropped.
     if (!it->second->Resumed) it->second->Abandoned = true;
     w->Changed.notify_all();
     if (!it->second->Finished && !it->second->Abandoned) {

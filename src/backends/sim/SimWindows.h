@@ -21,9 +21,9 @@
 //   SimSecurity.h        files' owners and access lists, the process's account
 // SimWorld.h puts them together into one world under one lock.
 //
-// Time passes only as the simulation says: Sleep and the cost of a call move the clock, and a
-// wait with a limit ends by it once nothing else in the world can happen first (SimWorld.h,
-// TQuiet), so no test waits in real time.
+// Time passes only as the simulation lets it: Sleep, the cost of a call and a wait's limit
+// move the clock (TClock::Pass, SimClock.h). A wait with a limit ends by it once nothing else
+// in the world can happen first (SimWorld.h, TQuiet), so no test waits in real time.
 //
 // Each Reset() starts a new world. Threads that a world started (the service thread,
 // the dispatcher's threads, a thread of RunUntilExit) stay with that world; when its process
