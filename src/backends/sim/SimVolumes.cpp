@@ -48,7 +48,7 @@ std::uint32_t Os::GetVolumePath(const std::string& path, std::string& volumePath
     return Win::ErrorSuccess;
   }
   volumePath = path.substr(0, 3);
-  // The mount folders below the root, longest match last in the set's order of prefixes.
+  // Of the mount folders below the root that the path lies in, the longest wins.
   for (const std::string& folder : w->FileSecurity.MountFolders)
     if (upper.rfind(folder, 0) == 0 && folder.size() > volumePath.size())
       volumePath = path.substr(0, folder.size() - 1) + "\\";
