@@ -87,7 +87,7 @@ class TService {
 
   TServiceThread* ServiceThread() const { return FServiceThread; }
 
-  // Used by the service thread: it publishes its queue once posts to it can land and
+  // The service thread calls this: it publishes its queue once posts to it can land, and
   // withdraws it before it ends.
   void SetRequestTarget(std::uint32_t threadId) { FRequestTarget.store(threadId); }
 

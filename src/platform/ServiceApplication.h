@@ -53,7 +53,8 @@ class TServiceApplication {
 
   std::vector<std::unique_ptr<TService>> FServices;
   TEventLogger FEventLogger;
-  // Set by the main routine as its last act: the dispatcher may return before that.
+  // The main routine sets this as its last act, because the dispatcher may return before
+  // that.
   Os::TSignal FMainRoutineDone;
 };
 
