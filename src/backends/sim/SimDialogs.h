@@ -26,7 +26,7 @@ void SetInteractiveDesktop(bool interactive);
 std::string StandardError();
 
 void SetStandardOutput(TOutput output);
-// What was written to standard output, wherever it led.
+// Returns what was written to standard output, wherever it led.
 std::string StandardOutput();
 
 // ---- State -------------------------------------------------------------------------

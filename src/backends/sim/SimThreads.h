@@ -15,7 +15,8 @@ namespace Sim {
 
 // ---- Knobs -------------------------------------------------------------------------
 
-// Called when a thread is about to block for lack of requests; it may post one.
+// Sets the hook called when a thread is about to block for lack of requests; the hook may
+// post one.
 void OnIdleWait(std::function<void()> hook);
 
 // ---- State -------------------------------------------------------------------------
