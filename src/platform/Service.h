@@ -47,9 +47,9 @@ class TService {
   bool AllowPause = true;
   TServiceEvent OnExecute;
 
-  // The exit codes the stopped report carries; both 0 for an orderly stop. A code of the
-  // service's own (ErrCode) is reported with Win32 code ERROR_SERVICE_SPECIFIC_ERROR and
-  // then outranks Win32ErrCode. Set by the service thread before it ends.
+  // The exit codes the stopped report carries; both are 0 for an orderly stop. A code of the
+  // service's own (ErrCode) is reported with the Win32 code ERROR_SERVICE_SPECIFIC_ERROR and
+  // then outranks Win32ErrCode. The service thread sets them before it ends.
   std::uint32_t ErrCode = 0;
   std::uint32_t Win32ErrCode = 0;
   // The service-specific code that the stop reports when a start is refused for the
