@@ -1,4 +1,4 @@
-# Refuses every quoted include that climbs out of its folder ("../sim/SimNumbers.h"): the
+# Refuses every quoted include that climbs out of its folder ("../sim/SimWorld.h"): the
 # compiler finds such a file beside the including one before it looks at any include root,
 # so it walks past the roots that keep the layers apart (QuivIncludeRoots.cmake) and would
 # build. Run at every build (the target quiv_no_parent_includes); each include found is

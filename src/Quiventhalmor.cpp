@@ -13,8 +13,8 @@
 
 namespace {
 
-// The top-level error box: names the error class, the program and the message. A failed
-// /install or /uninstall tells the same where no dialog is seen as well.
+// Shows the top-level error box, which names the error class, the program and the message.
+// For a failed /install or /uninstall it also reports the same text where no dialog is seen.
 void ShowException(const char* className, const std::string& message,
                    const std::vector<std::string>& args, TServiceApplication& application) {
   const std::string text = "Exception " + std::string(className) + " in Modul " +

@@ -7,12 +7,12 @@
 #include <functional>
 
 #include "FreshWorld.h"
-#include "backends/sim/SimNumbers.h"
 #include "backends/sim/SimWindows.h"
+#include "os/WinValues.h"
 
 namespace {
 
-using namespace Sim::Number;
+using namespace Win;
 
 constexpr const char* Present = "SOFTWARE\\Quiventhalmor\\Present";
 constexpr const char* Missing = "SOFTWARE\\Quiventhalmor\\Missing";

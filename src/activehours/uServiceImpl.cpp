@@ -25,7 +25,7 @@ TValueFound BringValueTo(TRegistry& registry, const std::string& name, std::int3
   return found;
 }
 
-// The hours from start to end, across midnight where end comes first; 0..23 for two hours.
+// Returns the hours from start to end (0..23), counted across midnight when end comes first.
 std::int32_t SpanOf(std::int32_t startHour, std::int32_t endHour) {
   return endHour - startHour < 0 ? endHour - startHour + 24 : endHour - startHour;
 }
@@ -43,7 +43,7 @@ TActiveHoursUpdate TQuiventhalmorServiceImpl::UpdateActiveHours() {
 
 TActiveHoursUpdate TQuiventhalmorServiceImpl::SetActiveHours(std::int32_t startHour,
                                                              std::int32_t endHour) {
-  // One check a line: the line in the message tells which one failed.
+  // Each check has a line of its own, so that the message's line tells which one failed.
   QUIV_ASSERT(startHour >= 0);
   QUIV_ASSERT(startHour <= 23);
   QUIV_ASSERT(endHour >= 0);

@@ -12,8 +12,8 @@ struct TValueFound {
   bool operator==(const TValueFound&) const = default;
 };
 
-// The window an update stored and what the key held before: the writer's own caller tells
-// from it when a program other than the service changed a value since its last update.
+// The window an update stored, and what the key held before. From it the writer's caller
+// tells when a program other than the service has changed a value since its last update.
 struct TActiveHoursUpdate {
   std::int32_t StartHour = 0;
   std::int32_t EndHour = 0;
@@ -33,7 +33,7 @@ class TQuiventhalmorServiceImpl {
 
   // Checks the window and writes each of the two values that is missing or differs.
   // Ends the process with exit code 1 if the settings key can be neither opened nor
-  // created: without that key the service has no purpose left. Tells what it found; what
-  // it writes never depends on more than "differs from the wanted hour".
+  // created: without that key the service has no purpose left. Returns what it found.
+  // What it writes never depends on more than whether a value differs from the wanted hour.
   static TActiveHoursUpdate SetActiveHours(std::int32_t startHour, std::int32_t endHour);
 };

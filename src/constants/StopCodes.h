@@ -23,7 +23,7 @@ inline constexpr std::uint32_t UnsafeLocation = 4;
 
 struct TStopCode {
   std::uint32_t Code;
-  const char* Meaning;  // as /status words it after "code N: "
+  const char* Meaning;  // the words /status puts after "code N: "
 };
 
 inline constexpr TStopCode Codes[] = {
@@ -33,7 +33,7 @@ inline constexpr TStopCode Codes[] = {
     {UnsafeLocation, "its program lies where others can change it, so it did not start"},
 };
 
-// The meaning of a code, or null for one the service never reports.
+// Returns the meaning of a code, or null for a code the service never reports.
 inline const char* MeaningOf(std::uint32_t code) {
   for (const TStopCode& row : Codes)
     if (row.Code == code) return row.Meaning;

@@ -1,11 +1,11 @@
-// The numbers of hours that the service's window and Windows' limit on it are made of,
-// each spelt once: the service writes them, /status judges by them, the guide names them.
+// The numbers of hours that make up the service's window and Windows' limit on it, each
+// spelt once: the service writes them, /status judges by them, and the guide names them.
 #pragma once
 
 #include <cstdint>
 
-// The window the service stores: from the present hour to twelve hours later, the longest
-// a valid window may span.
+// The window the service stores runs from the present hour to twelve hours later, which is
+// the longest span a valid window may have.
 inline constexpr std::int32_t ServiceWindowHours = 12;
 
 // Microsoft, Policy CSP - Update, Update/ActiveHoursMaxRange: "Supported values are 8-18."

@@ -132,4 +132,34 @@ inline constexpr std::uint32_t DriveRamdisk = 6;
 inline constexpr std::uint32_t WmUser = 0x0400;
 inline constexpr std::uint32_t CmServiceControlCode = WmUser + 1;
 
+// The numbers below the program never passes itself: the simulated Windows checks them or
+// answers with them, as Windows does. SdkNumbers.cpp holds them to the SDK like the rest.
+
+// ACCESS_MASK: "Standard Access Rights", "Generic Access Rights", "Requesting Access Rights
+// to an Object".
+inline constexpr std::uint32_t StandardRightsRead = ReadControl;
+inline constexpr std::uint32_t StandardRightsWrite = ReadControl;
+inline constexpr std::uint32_t StandardRightsExecute = ReadControl;
+inline constexpr std::uint32_t MaximumAllowed = 0x02000000;
+// "Registry Key Security and Access Rights": KEY_EXECUTE is "Equivalent to KEY_READ".
+inline constexpr std::uint32_t KeyExecute = KeyRead;
+// "Service Security and Access Rights": the service control manager's rights, then a
+// service's.
+inline constexpr std::uint32_t ScManagerCreateService = 0x0002;
+inline constexpr std::uint32_t ScManagerLock = 0x0008;
+inline constexpr std::uint32_t ScManagerQueryLockStatus = 0x0010;
+inline constexpr std::uint32_t ScManagerModifyBootConfig = 0x0020;
+inline constexpr std::uint32_t ServiceEnumerateDependents = 0x0008;
+inline constexpr std::uint32_t ServiceStop = 0x0020;
+inline constexpr std::uint32_t ServicePauseContinue = 0x0040;
+// "ChangeServiceConfigW function": the value of dwStartType that keeps the start type, and
+// the driver types of dwServiceType.
+inline constexpr std::uint32_t ServiceNoChange = 0xFFFFFFFF;
+inline constexpr std::uint32_t ServiceKernelDriver = 0x1;
+inline constexpr std::uint32_t ServiceFileSystemDriver = 0x2;
+// ACE_HEADER: AceFlags; "File Security and Access Rights": icacls' RX.
+inline constexpr std::uint8_t ObjectInheritAce = 0x01;
+inline constexpr std::uint8_t ContainerInheritAce = 0x02;
+inline constexpr std::uint32_t FileGenericReadExecute = 0x001200A9;
+
 }  // namespace Win

@@ -5,6 +5,6 @@
 #include <string>
 #include <vector>
 
-// "-" or "/" and then the switch word, in any letter case; the first match answers.
-// args[0] is the program as started and never a switch.
+// Returns true iff an argument is "-" or "/" followed by the switch word, in any letter
+// case; the first match answers. args[0] is the program as started and is never a switch.
 bool FindCmdLineSwitch(const std::vector<std::string>& args, const std::string& word);

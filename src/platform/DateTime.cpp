@@ -4,11 +4,11 @@
 
 namespace {
 
-// 1899-12-30 counted from 1970-01-01.
+// The day 1899-12-30, counted in days from 1970-01-01.
 constexpr std::int64_t EpochShift = -25569;
 constexpr std::int64_t MSecsPerDayInt = 86400000;
 
-// Howard Hinnant's days-from-civil: days since 1970-01-01.
+// Returns the days since 1970-01-01 (Howard Hinnant's days-from-civil).
 std::int64_t UnixDays(int y, unsigned m, unsigned d) {
   y -= m <= 2 ? 1 : 0;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;

@@ -15,12 +15,13 @@ TDateTime EncodeDateTime(const Os::TSystemTime& time);
 // Rounds to the nearest millisecond, so 13:59:59.999 stays in hour 13.
 Os::TSystemTime DecodeDateTime(TDateTime value);
 
-// Whole milliseconds from b to a; the clock counts no finer, and whole numbers compare exactly.
+// Returns the whole milliseconds from b to a. The clock counts no finer, and whole numbers
+// compare exactly.
 std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
 
-// The present local date and time.
+// Returns the present local date and time.
 TDateTime Now();
 
-// Days from 1899-12-30 to the given civil date, and back (proleptic Gregorian).
+// These two convert between a civil date (proleptic Gregorian) and its days from 1899-12-30.
 std::int64_t DaysFromCivil(int year, unsigned month, unsigned day);
 void CivilFromDays(std::int64_t days, int& year, unsigned& month, unsigned& day);

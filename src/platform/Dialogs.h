@@ -5,7 +5,7 @@
 
 #include "os/Os.h"
 
-// A dialog with OK, captioned "Fehler" or "Informationen" by its kind.
+// Shows a dialog with an OK button, captioned "Fehler" or "Informationen" by its kind.
 void MessageDlg(const std::string& text, Os::TDialogKind kind);
 
 // Shows caption and text to the person at the desktop, or, where there is no desktop

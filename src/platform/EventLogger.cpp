@@ -4,6 +4,6 @@ void TEventLogger::LogMessage(const std::string& message, std::uint16_t eventTyp
                               std::uint16_t category, std::uint32_t id) {
   if (!FEventLog) FEventLog = Os::RegisterEventSource(FName);
   if (!FEventLog) return;
-  // The log is where failures are told; one it refuses has no other place to be told.
+  // The log is where failures are reported, so an entry it refuses has nowhere else to go.
   (void)Os::ReportEvent(FEventLog, eventType, category, id, message);
 }

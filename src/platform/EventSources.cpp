@@ -12,8 +12,8 @@ namespace {
 const std::string ApplicationLogKey =
     "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
 
-// The event log service reads the native view. The key is one for both views anyway;
-// the flag only says so for the 32-bit build, on every call alike.
+// The event log service reads the native view. Both views share the key anyway; the flag
+// only makes the 32-bit build say so, and every call passes it alike.
 constexpr std::uint32_t View = Win::KeyWow64_64Key;
 
 // The entry types the program's sources write: error, warning and information.
@@ -24,8 +24,8 @@ void Check(std::uint32_t code) {
   if (code != Win::ErrorSuccess) RaiseLastOSError(code);
 }
 
-// What an existing key names: empty when it names messageFile, else the file it names
-// ("" for none, or for a value that is no text).
+// Returns nothing when an existing key names messageFile, and otherwise the file it names
+// ("" when it names none, or when its value is not text).
 std::optional<std::string> ForeignFile(const Os::TRegKey& key, const std::string& messageFile) {
   std::string named;
   const std::uint32_t code = Os::QueryRegistryText(key, "EventMessageFile", named);

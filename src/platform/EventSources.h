@@ -9,15 +9,15 @@
 #include <string>
 
 // Creates the source's key when it is missing, or brings it up to date when it already
-// names messageFile. A key that names another file, or none, belongs to another program
-// and is left as it is: the result is what it names then ("" for nothing), and empty when
-// the key was written. Raises EOSError when a step is refused; a key this call made is
-// taken away again then, so that no half-written source remains.
+// names messageFile, and returns nothing then. A key that names another file, or none,
+// belongs to another program: it is left as it is, and the result is the file it names
+// ("" for none). Raises EOSError when a step is refused; a key that this call made is then
+// deleted again, so that no half-written source remains.
 std::optional<std::string> InstallEventSource(const std::string& source,
                                               const std::string& messageFile);
 
 // Deletes the source's key when it names messageFile; a key that is not there is no
-// error. A key of another program is left, and the result is what it names, as above.
-// Raises EOSError.
+// error. A key of another program is left as it is, and the result is the file it names,
+// as above. Raises EOSError when a step is refused.
 std::optional<std::string> UninstallEventSource(const std::string& source,
                                                 const std::string& messageFile);

@@ -17,7 +17,8 @@ std::string FormatText(const std::string& format, std::initializer_list<std::str
 }
 
 void AssertionFailed(const char* file, int line) {
-  // Only the file's own name: the build machine's folders say nothing to a reader of the log.
+  // The message names the file alone: the build machine's folders say nothing to a reader
+  // of the log.
   std::string_view name(file);
   if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos)
     name.remove_prefix(slash + 1);

@@ -46,5 +46,5 @@ class EUnsafeLocation : public Exception {
   const char* ClassName() const noexcept override { return "EUnsafeLocation"; }
 };
 
-// Fills each %s of format, in order, with the next of texts.
+// Returns format with each %s replaced by the next of texts, in order.
 std::string FormatText(const std::string& format, std::initializer_list<std::string> texts);

@@ -8,9 +8,9 @@ namespace {
 
 constexpr std::uint32_t ReadAccess = Win::KeyRead | Win::KeyWow64_64Key;
 
-// A folder as a profile's value names it: its %...% expanded (ProfilesDirectory is a
-// REG_EXPAND_SZ, "%SystemDrive%\Users") and no backslash at its end. Empty when the value
-// is missing or holds no full path.
+// Returns the folder that a profile's value names, with its %...% expanded
+// (ProfilesDirectory is a REG_EXPAND_SZ, "%SystemDrive%\Users") and no backslash at its
+// end. Returns an empty string when the value is missing or holds no full path.
 std::string FolderOf(const Os::TRegKey& key, const char* name) {
   std::string text;
   std::string expanded;
@@ -33,10 +33,10 @@ void Add(std::vector<std::string>& folders, const std::string& folder) {
 // Microsoft, "GetProfilesDirectoryW function": it "Retrieves the path to the root directory
 // where user profiles are stored" ("C:\Users" in its example), and the unattend setting
 // ProfilesDirectory "Specifies the path to the user profile folder (typically C:\Users)",
-// stored as ProfileList's ProfilesDirectory. That a profile may lie elsewhere, with its path
-// as ProfileImagePath under its account's SID there, no page of Microsoft's found here
-// says; the list is read as Windows keeps it, and Public and Default beside it. The
-// process's own profile is named as well, as its environment's USERPROFILE gives it, in
+// stored as ProfileList's ProfilesDirectory. No page of Microsoft's found here says that a
+// profile may lie elsewhere, with its path as ProfileImagePath under its account's SID in
+// that list; the list is read as Windows keeps it, with Public and Default beside it. The
+// process's own profile, as its environment's USERPROFILE gives it, is named as well, in
 // case it lies in no folder of the list.
 TProfileFolders ListProfileFolders() {
   TProfileFolders result;

@@ -1,6 +1,6 @@
-// The folders Windows keeps user profiles in: below any of them the account of that profile,
-// and the processes it runs unelevated, may change what lies there, whatever the access list
-// says, so no program the service control manager runs as LocalSystem may lie there.
+// The folders Windows keeps user profiles in. A profile's account, and every process it runs
+// unelevated, may change what lies below its folder, whatever the access list says; so no
+// program that the service control manager runs as LocalSystem may lie there.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,11 @@ struct TProfileFolders {
   std::uint32_t Error = 0;           // the listing's refusal; 0 when it was read
 };
 
-// The profile folders Windows lists (ProfileList's ProfilesDirectory, Public and Default, and
-// each account's ProfileImagePath) and the process's own (USERPROFILE), expanded, each also
-// where its links lead. A missing ProfileList lists none.
+// Returns the profile folders Windows lists (ProfileList's ProfilesDirectory, Public and
+// Default, and each account's ProfileImagePath) and the process's own (USERPROFILE),
+// expanded, each also as the path its links lead to. A missing ProfileList lists no folder.
 TProfileFolders ListProfileFolders();
 
-// The longest of the folders that path lies in, or is, compared ordinally without case;
-// empty when it lies in none.
+// Returns the longest of the folders that path lies in or equals, compared ordinally and
+// without case; returns an empty string when it lies in none.
 std::string EnclosingFolder(const std::string& path, const std::vector<std::string>& folders);

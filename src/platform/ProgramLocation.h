@@ -60,9 +60,6 @@ std::string FinalProgramPath(const std::string& exePath);
 std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
                                                     const std::string& installerSid);
 
-// The event ID of the error entry below; the exe's message table has a message of that number.
-inline constexpr std::uint32_t UnsafeLocationEventId = 4;
-
 // What the service does instead of starting when the service control manager starts it and
 // its own program's location is not safe (a folder loosened since /install, say), and the
 // one error entry that says why; empty when it is safe. The process's own account

@@ -32,9 +32,10 @@ class TRegistry {
   // Reads a REG_DWORD. Empty when it holds fewer than 4 bytes, which is no whole integer.
   std::optional<std::int32_t> ReadInteger(const std::string& name) const;
 
-  // Whether ReadInteger raises for a value its 4-byte read answered with this result and
-  // type: the read failed (more than 4 bytes of data, for one), or the type is not
-  // REG_DWORD. The one rule by which a stored value stops the service; /status asks it too.
+  // Returns true iff ReadInteger raises for a value whose 4-byte read answered with this
+  // result and type: the read failed (the value holds more than 4 bytes, say), or the type
+  // is not REG_DWORD. This is the one rule by which a stored value stops the service;
+  // /status asks it too.
   static bool IntegerReadFails(std::uint32_t result, std::uint32_t type);
 
   void WriteInteger(const std::string& name, std::int32_t value);

@@ -77,8 +77,8 @@ void TService::Main(Os::Handle statusHandle) {
 
 namespace {
 
-// Through a handle of the service's own, which LocalSystem may open with
-// SERVICE_CHANGE_CONFIG; 0 or the Win32 error code.
+// Sets the service's own start type through a handle to itself, which LocalSystem may open
+// with SERVICE_CHANGE_CONFIG. Returns 0, or the Win32 error code of the step that failed.
 std::uint32_t SetOwnStartType(const std::string& name, std::uint32_t startType) {
   const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerConnect);
   if (!manager) return Os::LastError();
@@ -100,7 +100,7 @@ void TService::RefuseStart(Os::Handle statusHandle, const std::string& reason) {
   else
     entry += "; its start type could not be set to manual (error " + std::to_string(code) + ")";
   WriteEventLog(entry + ". " + StartRecoveryAdvice(Name), Win::EventlogErrorType, 0,
-                UnsafeLocationEventId);
+                EventIds::UnsafeLocation);
   ErrCode = UnsafeLocationCode;
   Win32ErrCode = UnsafeLocationCode == 0 ? Win::ErrorAccessDenied : 0;
   SetStatus(Win::ServiceStopped);

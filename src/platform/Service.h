@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "constants/EventIds.h"
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "platform/EventLogger.h"
@@ -46,13 +47,14 @@ class TService {
   bool AllowPause = true;
   TServiceEvent OnExecute;
 
-  // The exit codes the stopped report carries; both 0 for an orderly stop. A code of the
-  // service's own (ErrCode) is reported with Win32 code ERROR_SERVICE_SPECIFIC_ERROR and
-  // then outranks Win32ErrCode. Set by the service thread before it ends.
+  // The exit codes the stopped report carries; both are 0 for an orderly stop. A code of the
+  // service's own (ErrCode) is reported with the Win32 code ERROR_SERVICE_SPECIFIC_ERROR and
+  // then outranks Win32ErrCode. The service thread sets them before it ends.
   std::uint32_t ErrCode = 0;
   std::uint32_t Win32ErrCode = 0;
-  // The code of its own that a start refused for the program's location reports (a setting
-  // of the module's); with none, the stop carries ERROR_ACCESS_DENIED.
+  // The service-specific code that the stop reports when a start is refused for the
+  // program's location; the module sets it. When it is 0, the stop carries
+  // ERROR_ACCESS_DENIED instead.
   std::uint32_t UnsafeLocationCode = 0;
 
   // The control-handler entry that the service control manager calls.
@@ -67,7 +69,7 @@ class TService {
   bool StopRequested() const;
 
   void WriteEventLog(const std::string& message, std::uint16_t eventType = Win::EventlogErrorType,
-                     std::uint16_t category = 0, std::uint32_t id = 0);
+                     std::uint16_t category = 0, std::uint32_t id = EventIds::Framework);
 
   // Hands a control code from the service control manager to the service thread. A code
   // that arrives while no service thread can take it is dropped: there is nobody to act
@@ -85,7 +87,7 @@ class TService {
 
   TServiceThread* ServiceThread() const { return FServiceThread; }
 
-  // Used by the service thread: it publishes its queue once posts to it can land and
+  // The service thread calls this: it publishes its queue once posts to it can land, and
   // withdraws it before it ends.
   void SetRequestTarget(std::uint32_t threadId) { FRequestTarget.store(threadId); }
 
@@ -103,7 +105,8 @@ class TService {
 // One run of the module, for as long as this lives: the status handle its reports go to,
 // and its service thread on record. The main routine keeps one while its service thread
 // lives; a caller that drives the worker loop on its own thread keeps one around that.
-// Made after the thread and gone before it, so the record never names a freed thread.
+// It is made after the thread and destroyed before it, so the record never names a freed
+// thread.
 class TServiceRun {
  public:
   TServiceRun(TService& service, Os::Handle statusHandle, TServiceThread& thread)

@@ -33,7 +33,8 @@ TRunMode ChooseRunMode(const std::vector<std::string>& args) {
 TServiceApplication::TServiceApplication()
     : FEventLogger(ExtractFileName(Os::GetModuleFileName())) {}
 
-// The modules go first: their loggers give their sources back before the application's.
+// The modules are destroyed first, so their loggers deregister their sources before the
+// application's logger does.
 TServiceApplication::~TServiceApplication() { FServices.clear(); }
 
 int TServiceApplication::Run(const std::vector<std::string>& args,

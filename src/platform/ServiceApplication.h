@@ -14,8 +14,9 @@
 // What the command line asks of the process.
 enum class TRunMode { Install, Uninstall, Status, Service };
 
-// The one place that decides: INSTALL wins over UNINSTALL, either over STATUS, and without
-// any of them the process runs as the service. args is the program name first.
+// Decides what the process does, and is the only place that decides it: INSTALL wins over
+// UNINSTALL, and either wins over STATUS; without any of them the process runs as the
+// service. args holds the program name first.
 TRunMode ChooseRunMode(const std::vector<std::string>& args);
 
 class TServiceApplication {
@@ -52,7 +53,8 @@ class TServiceApplication {
 
   std::vector<std::unique_ptr<TService>> FServices;
   TEventLogger FEventLogger;
-  // Set by the main routine as its last act: the dispatcher may return before that.
+  // The main routine sets this as its last act, because the dispatcher may return before
+  // that.
   Os::TSignal FMainRoutineDone;
 };
 

@@ -10,9 +10,9 @@
 
 // Both raise EOSError when the service control manager refuses the service itself.
 //
-// What comes after that step (the description, each event source) is done as far as it
-// goes: a part that fails is told to `log` and fails nothing. The service runs without
-// them, and an error would leave a registered service behind for the next /install to
+// The steps after that one (the description, each event source) go as far as they can: a
+// step that fails is reported to `log` and fails nothing else. The service runs without
+// them, whereas an error would leave a registered service behind for the next /install to
 // stumble on, or an unregistered one whose entries still need their texts.
 void InstallService(const Os::TServiceHandle& manager, const TService& service,
                     const std::vector<std::string>& eventSources, TEventLogger& log);

@@ -14,14 +14,14 @@ class TServiceThread {
   TServiceThread(const TServiceThread&) = delete;
   TServiceThread& operator=(const TServiceThread&) = delete;
 
-  // Makes the OS thread, held back until Resume; raises EOSError if it cannot.
+  // Makes the OS thread, held back until Resume. Raises EOSError if it cannot.
   void CreateHeldBack();
   void Resume();
   // Returns when the thread has ended; an error that ended it is raised again here.
   void WaitFor();
 
-  // The whole run on the service thread: start pending, running, the worker, and the
-  // requests that are still waiting when it returns.
+  // Runs the service thread's whole part: start pending, running, the worker, and the
+  // requests that are still waiting when the worker returns.
   void Execute();
 
   // Takes the waiting requests one at a time, oldest first, and returns when none is

@@ -7,7 +7,8 @@
 // The system's text for a code, without the trailing periods, blanks and line breaks.
 std::string SysErrorMessage(std::uint32_t code);
 
-// "Systemfehler.  Code: N." CR LF and the system's text; its own text for code 0.
+// Returns "Systemfehler.  Code: N.", CR LF and the system's text for the code; for code 0,
+// which names no error, it returns a text of its own.
 std::string OSErrorText(std::uint32_t code);
 
 [[noreturn]] void RaiseLastOSError();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "activehours/uServiceImpl.h"
+#include "constants/EventIds.h"
 #include "constants/ServiceName.h"
 #include "constants/StopCodes.h"
 #include "platform/DateTime.h"
@@ -91,9 +92,9 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
     }
   } catch (const std::exception& e) {
     ErrCode = StopCodeOf(e);
-    WriteEventLog(EntryPrefix + e.what(), Win::EventlogErrorType, 0, 1);
+    WriteEventLog(EntryPrefix + e.what(), Win::EventlogErrorType, 0, EventIds::UpdateError);
   } catch (...) {
     ErrCode = StopCodes::OtherError;
-    WriteEventLog(EntryPrefix, Win::EventlogErrorType, 0, 1);
+    WriteEventLog(EntryPrefix, Win::EventlogErrorType, 0, EventIds::UpdateError);
   }
 }

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "activehours/uServiceImpl.h"
+#include "constants/EventIds.h"
 
 class TService;
 
 // Warning, as the policy entries are: the service goes on and sets the value back.
 class TOtherWriterEvents {
  public:
-  static constexpr std::uint32_t WarningId = 5;
+  static constexpr std::uint32_t WarningId = EventIds::OtherWriter;
 
   // The entries an update calls for: one for each value that no longer held what the
   // service itself wrote into it for the same window, once per value and window. Nothing

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "constants/EventIds.h"
 #include "policies/PolicyJudgement.h"
 
 class TService;
@@ -17,8 +18,8 @@ class TService;
 // functionality or data, it can generally classify the event as a Warning event."
 class TPolicyEvents {
  public:
-  static constexpr std::uint32_t WarningId = 2;
-  static constexpr std::uint32_t BackInEffectId = 3;
+  static constexpr std::uint32_t WarningId = EventIds::PolicyWarning;
+  static constexpr std::uint32_t BackInEffectId = EventIds::PolicyBackInEffect;
 
   struct TEntry {
     std::uint16_t Type;

@@ -6,7 +6,7 @@
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
-: "${QUIV_MSGTEXT:?}"
+: "${QUIV_MSGTEXT:?}" "${QUIV_EVENT_IDS:?}"
 
 make_prefix
 place_exe
@@ -40,14 +40,18 @@ entry_texts=(
   "Der Dienstprozess konnte keine Verbindung zum Dienstcontroller herstellen"
   "An unexpected error occured, stopping service. Fehler beim Setzen der Daten für 'ActiveHoursEnd' (100% %2)"
 )
-for id in 0 1 2 3 4 5; do
+# The IDs of the table of event IDs (src/constants/EventIds.h), as the build read them.
+mapfile -t event_ids <"$QUIV_EVENT_IDS"
+[ "${#event_ids[@]}" -gt 0 ] || die "$QUIV_EVENT_IDS holds no event ID"
+for id in "${event_ids[@]}"; do
   for text in "${entry_texts[@]}"; do
     expect_eq "message $id with \"${text:0:24}...\"" \
       "$(LC_ALL=C.UTF-8 w "$QUIV_MSGTEXT" "$exe_path" "$id" "$text")" "id=$id text=$text"
   done
 done
-# Exactly those: no other number, nor the IDs an Application facility would have given.
-for id in 6 0x0FFF0000 0x0FFF0001; do
+# Exactly those: not the next number, nor the IDs an Application facility would have given.
+next_id=$((event_ids[-1] + 1))
+for id in "$next_id" 0x0FFF0000 0x0FFF0001; do
   expect_match "no message $id" "$(w "$QUIV_MSGTEXT" "$exe_path" "$id" x || true)" \
     "^id=$((id)) error=317$"
 done

@@ -1,5 +1,6 @@
-// A case's words as the name gtest gives a parameterized case ("the window of 19 hours" ->
-// "TheWindowOf19Hours"), so that --gtest_filter runs one row of a table by what it says.
+// Turns a case's words into the name gtest gives a parameterized case ("the window of 19
+// hours" -> "TheWindowOf19Hours"), so that --gtest_filter runs one row of a table by what it
+// says.
 #pragma once
 
 #include <cctype>

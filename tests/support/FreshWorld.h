@@ -1,8 +1,8 @@
 // The world set-up that tests, table rows and benchmarks share: a fresh simulated Windows
-// in Central Europe at a local time. When the set-up goes, the hooks given to the world
-// are cleared, so none outlives what it captured, and a new world takes its place, which
-// collects what the old one still runs (a main routine finishing after its dispatcher has
-// returned) before the test's process ends.
+// in Central Europe at a local time. When the set-up is destroyed, it clears the hooks given
+// to the world, so that none outlives what it captured, and puts a new world in its place.
+// The new world collects what the old one still runs (a main routine finishing after its
+// dispatcher has returned) before the test's process ends.
 #pragma once
 
 #include "backends/sim/SimWindows.h"

@@ -3,7 +3,7 @@
 #include "Quiventhalmor.h"
 #include "backends/sim/SimWindows.h"
 
-// In the present world, the test's, on a thread of it from here on.
+// The program runs in the present world, the test's, on a thread of that world from here on.
 TProgramProcess::TProgramProcess(std::vector<std::string> args)
     : FArgs(std::move(args)), FRun(Sim::StartUntilExit([this] { FResult = ProgramMain(FArgs); })) {}
 

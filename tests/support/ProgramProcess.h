@@ -16,7 +16,8 @@ class TProgramProcess {
   TProgramProcess& operator=(const TProgramProcess&) = delete;
   ~TProgramProcess();
 
-  // The exit code: ExitProcess's if the program called it, else ProgramMain's result.
+  // Returns the exit code: ExitProcess's if the program called it, otherwise ProgramMain's
+  // result.
   int Wait();
 
  private:

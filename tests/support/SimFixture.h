@@ -18,8 +18,9 @@ class SimTest : public ::testing::Test {
   }
 };
 
-// The state the service reported last. A run that reported none fails here, saying so,
-// where back() of no states would read past the end and end the whole run; 0 is no state.
+// Returns the state the service reported last, or 0 (no state) when it reported none. Such
+// a run fails here, saying so, where back() of an empty list would read past its end and
+// end the whole run.
 inline std::uint32_t LastReportedState() {
   const auto states = Sim::ReportedStates();
   if (!states.empty()) return states.back();
@@ -27,10 +28,10 @@ inline std::uint32_t LastReportedState() {
   return 0;
 }
 
-// For the hooks of a worker-loop run that a fault may keep from ending: past its limit of
-// virtual time (two days unless told) the run is ended from the hook, with one failure.
-// What it throws the loop catches, as it catches every error, and returns; sending the
-// stop again would only loop on.
+// A guard for the hooks of a worker-loop run that a fault may keep from ending. Once the run
+// passes its limit of virtual time (two days unless told otherwise), the guard ends it from
+// the hook, with one failure. The loop catches what the guard throws, as it catches every
+// error, and returns; sending the stop again would only keep it looping.
 class TOverdueGuard {
  public:
   explicit TOverdueGuard(std::int64_t limitMs = 2 * 86400000LL) : FLimitMs(limitMs) {}

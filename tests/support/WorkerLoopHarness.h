@@ -29,7 +29,7 @@ class TWorkerLoopHarness {
   TServiceRun FRun{Service, Sim::ConnectAsService(Service.Name), Thread};
 };
 
-// When each update began, counted from t0: the times the settings key was opened.
+// Returns when each update began, counted from t0: the times the settings key was opened.
 inline std::vector<std::int64_t> UpdateTimes(std::int64_t t0) {
   std::vector<std::int64_t> times;
   for (const auto& call : Sim::Calls())

@@ -1,11 +1,11 @@
 // Generic rights, MAXIMUM_ALLOWED and the rights of a standard user, by kind of object.
 #include "backends/sim/SimAccessRights.h"
 
-#include "backends/sim/SimNumbers.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 
-using namespace Number;
+using namespace Win;
 
 // "Securable objects use an access mask format in which the four high-order bits specify
 // generic access rights. Each type of securable object maps these bits to a set of its
@@ -18,9 +18,10 @@ using namespace Number;
 // names suggest (GENERIC_READ is KEY_READ, and so on), which refuses nothing that the
 // composite rights themselves would be granted.
 //
-// What a standard user may have below HKEY_LOCAL_MACHINE\SOFTWARE is the key's default
-// security descriptor, which no page of Microsoft's states: the simulation gives reading
-// and nothing more, the narrowest reading, so that a call that would need more fails here.
+// The keys' default security descriptor decides what a standard user may have below
+// HKEY_LOCAL_MACHINE\SOFTWARE, and no page of Microsoft's states it. The simulation grants
+// reading and nothing more, the narrowest reading, so that a call that would need more
+// fails here.
 const TObjectRights KeyRights = {KeyRead, KeyWrite, KeyExecute, KeyAllAccess, KeyRead};
 
 // "Service Security and Access Rights", the generic access rights for the SCM:
@@ -30,7 +31,7 @@ const TObjectRights KeyRights = {KeyRead, KeyWrite, KeyExecute, KeyAllAccess, Ke
 //                    SC_MANAGER_MODIFY_BOOT_CONFIG
 //   GENERIC_EXECUTE  STANDARD_RIGHTS_EXECUTE, SC_MANAGER_CONNECT, SC_MANAGER_LOCK
 //   GENERIC_ALL      SC_MANAGER_ALL_ACCESS
-// and of the rights it grants by default, "Local authenticated users (including
+// and, among the rights it grants by default, those of "Local authenticated users (including
 // LocalService and NetworkService)": SC_MANAGER_CONNECT, SC_MANAGER_ENUMERATE_SERVICE,
 // SC_MANAGER_QUERY_LOCK_STATUS, STANDARD_RIGHTS_READ. "Only processes with Administrator
 // privileges are able to open handles to the SCM that can be used by the CreateService and
@@ -47,12 +48,12 @@ const TObjectRights ManagerRights = {
 //   GENERIC_WRITE    STANDARD_RIGHTS_WRITE, SERVICE_CHANGE_CONFIG
 //   GENERIC_EXECUTE  STANDARD_RIGHTS_EXECUTE, SERVICE_START, SERVICE_STOP,
 //                    SERVICE_PAUSE_CONTINUE, SERVICE_USER_DEFINED_CONTROL
-// (GENERIC_ALL it does not list; SERVICE_ALL_ACCESS "Includes STANDARD_RIGHTS_REQUIRED in
-// addition to all access rights in this table"). What a user may have of a service is its
-// security descriptor's to say; of the default one the Platform SDK's "Service Security"
-// says "All users have SERVICE_QUERY_CONFIG, SERVICE_QUERY_STATUS,
+// (The page does not list GENERIC_ALL; SERVICE_ALL_ACCESS "Includes STANDARD_RIGHTS_REQUIRED
+// in addition to all access rights in this table".) A service's security descriptor decides
+// what a user may have of it. Of the default descriptor the Platform SDK's "Service
+// Security" says "All users have SERVICE_QUERY_CONFIG, SERVICE_QUERY_STATUS,
 // SERVICE_ENUMERATE_DEPENDENTS, SERVICE_INTERROGATE, and SERVICE_USER_DEFINED_CONTROL
-// access", to which the simulation adds reading the descriptor itself (READ_CONTROL).
+// access", and the simulation adds reading the descriptor itself (READ_CONTROL).
 const TObjectRights ServiceRights = {StandardRightsRead | ServiceQueryConfig | ServiceQueryStatus |
                                          ServiceInterrogate | ServiceEnumerateDependents,
                                      StandardRightsWrite | ServiceChangeConfig,

@@ -7,8 +7,8 @@
 
 namespace Sim {
 
-// One kind of object: what each generic right stands for with it (its generic mapping), and
-// what a standard user's process may have of it. An elevated process may have all of it.
+// The rights of one kind of object: what each generic right stands for (its generic
+// mapping), and what a standard user's process may have. An elevated process may have all.
 struct TObjectRights {
   std::uint32_t Read;     // GENERIC_READ
   std::uint32_t Write;    // GENERIC_WRITE
@@ -21,11 +21,12 @@ extern const TObjectRights KeyRights;      // a key below HKEY_LOCAL_MACHINE
 extern const TObjectRights ManagerRights;  // the service control manager
 extern const TObjectRights ServiceRights;  // a service
 
-// The access asked for with its generic rights mapped and MAXIMUM_ALLOWED given as all the
-// caller may have: what the handle holds, if it is granted.
+// Returns what a handle opened with this access holds, if it is granted: the generic rights
+// mapped to the object's own, and MAXIMUM_ALLOWED replaced by all the caller may have.
 std::uint32_t MappedAccess(std::uint32_t access, const TObjectRights& object, bool elevated);
 
-// Whether the caller may have that mapped access: an elevated process gets what it asks for.
+// Returns true iff the caller may have that mapped access; an elevated process gets
+// whatever it asks for.
 bool Grants(const TObjectRights& object, std::uint32_t mapped, bool elevated);
 
 }  // namespace Sim

@@ -15,7 +15,7 @@ bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 
 
 int DaysIn(int year, int month) { return month == 2 && IsLeap(year) ? 29 : MonthDays[month - 1]; }
 
-// Days from 0001-01-01 to the first of January of year.
+// Returns the days from 0001-01-01 to the first of January of year.
 std::int64_t DaysBeforeYear(int year) {
   const std::int64_t y = year - 1;
   return y * 365 + y / 4 - y / 100 + y / 400;
@@ -29,24 +29,25 @@ std::int64_t OrdinalDay(int year, int month, int day) {
 
 const std::int64_t EpochOrdinal = OrdinalDay(1899, 12, 30);
 
-// Gregorian, for years from 1 on: days since 1899-12-30.
+// Returns the days from 1899-12-30 to a Gregorian date, for years from 1 on.
 std::int64_t DayNumber(int year, int month, int day) {
   return OrdinalDay(year, month, day) - EpochOrdinal;
 }
 
-// 0 = Sunday; 0001-01-01 was a Monday.
+// Returns the weekday, 0 for Sunday; 0001-01-01 was a Monday.
 int WeekdayOf(std::int64_t dayNumber) {
   return static_cast<int>((dayNumber + EpochOrdinal + 1) % 7);
 }
 
-// Floor division for the negative side of the epoch too.
+// Divides rounding down, so that days before the epoch come out right too.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// A transition of that year on the clock shown before it: the Week-th DayOfWeek of Month
-// at Hour:00, where a week past the month's last such day (5) means that last one.
+// Returns the instant of a transition in that year, on the clock shown before it: the
+// Week-th DayOfWeek of Month at Hour:00, where week 5, past the month's last such day,
+// means that last one.
 std::int64_t TransitionMs(const TTransition& t, int year) {
   const std::int64_t first = DayNumber(year, t.Month, 1);
   std::int64_t day = first + (t.DayOfWeek - WeekdayOf(first) + 7) % 7 + 7 * (t.Week - 1);

@@ -24,7 +24,8 @@ struct TTimeZone {
   int DaylightDeltaMinutes = 60;
 };
 
-// Fields and milliseconds since 1899-12-30.
+// A date and time as fields; CivilOfMs and MsOfCivil convert it from and to milliseconds
+// since 1899-12-30.
 struct TCivilTime {
   int Year = 0;
   int Month = 0;
@@ -38,7 +39,7 @@ struct TCivilTime {
 TCivilTime CivilOfMs(std::int64_t ms);
 std::int64_t MsOfCivil(const TCivilTime& time);
 
-// The local time of a UTC instant under the zone's rule.
+// Returns the local time of a UTC instant under the zone's rule.
 std::int64_t LocalOf(const TTimeZone& zone, std::int64_t utcMs);
 
 }  // namespace Sim

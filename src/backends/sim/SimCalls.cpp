@@ -8,7 +8,7 @@ namespace Sim {
 void Record(TWorld& w, TCall call, const std::string& detail, std::uint32_t access) {
   w.Log.Calls.push_back({call, detail, access, w.Clock.UtcMs});
   if (const auto cost = w.Log.CostMs.find(call); cost != w.Log.CostMs.end())
-    w.Clock.UtcMs += cost->second;
+    w.Clock.Pass(cost->second);
 }
 
 std::optional<std::uint32_t> TakeInjectedFailure(TWorld& w, TCall call, const std::string& name) {

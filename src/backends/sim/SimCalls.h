@@ -70,8 +70,8 @@ struct TCallRecord {
 
 // ---- Knobs -------------------------------------------------------------------------
 
-// The next `times` calls of that kind (for that name, if one is given) fail with code;
-// times < 0 fails every one.
+// Makes the next `times` calls of that kind (for that name, if one is given) fail with
+// code; times < 0 makes every one fail.
 void FailCall(TCall call, std::uint32_t code, const std::string& name = {}, int times = 1);
 // Each call of that kind takes ms of virtual time from now on: the clock moves on after
 // the call is recorded, as if the system had been busy with it (a slow registry, say).
@@ -99,13 +99,14 @@ struct TWorld;
 
 // Records the call at the present virtual time, then lets the time it costs pass.
 void Record(TWorld& w, TCall call, const std::string& detail, std::uint32_t access = 0);
-// The injected failure's code, if one is due. A call that fails with a last error may fail
-// with code 0, as a few do on Windows.
+// Returns the injected failure's code, if one is due. A call that fails with a last error
+// may fail with code 0, as a few do on Windows.
 std::optional<std::uint32_t> TakeInjectedFailure(TWorld& w, TCall call, const std::string& name);
-// For calls that return their code: 0, success, when none is due.
+// For calls that return their code: returns the injected code, or 0 (success) when none is
+// due.
 std::uint32_t TakeInjectedCode(TWorld& w, TCall call, const std::string& name);
 // For calls that fail with a last error: records the call and, if a failure is due, sets
-// its code as the last error and says so.
+// its code as the last error and returns true.
 bool RecordAndTakeFailure(TWorld& w, TCall call, const std::string& name, std::uint32_t access = 0);
 
 }  // namespace Sim

@@ -35,7 +35,8 @@ void SetLocal(int year, int month, int day, int hour, int minute, int second, in
   TLockedWorld w;
   TClock& clock = w->Clock;
   const std::int64_t local = CivilMs(year, month, day, hour, minute, second, ms);
-  // Try standard time first, then daylight time: the earlier of two readings wins.
+  // Daylight time is tried first, then standard time, so that where the local time is shown
+  // twice the earlier instant wins.
   const std::int64_t asDaylight =
       local - (clock.Zone.BiasMinutes + clock.Zone.DaylightDeltaMinutes) * MsPerMinute;
   const std::int64_t asStandard = local - clock.Zone.BiasMinutes * MsPerMinute;
@@ -47,7 +48,9 @@ std::int64_t LocalMs() {
   return LocalOf(w->Clock.Zone, w->Clock.UtcMs);
 }
 
-void AdvanceMs(std::int64_t ms) { TLockedWorld()->Clock.UtcMs += ms; }
+void AdvanceMs(std::int64_t ms) { TLockedWorld()->Clock.Pass(ms); }
+
+std::int64_t MonotonicMs() { return TLockedWorld()->Clock.MonotonicMs; }
 
 void OnSleep(std::function<void(std::uint32_t)> hook) {
   TLockedWorld()->Clock.SleepHook = std::move(hook);
@@ -56,7 +59,7 @@ void OnSleep(std::function<void(std::uint32_t)> hook) {
 }  // namespace Sim
 
 Os::TSystemTime Os::GetLocalTime() {
-  // Read under the lock, converted outside it: the clock is read in every pass.
+  // The clock is read under the lock and converted outside it, because every pass reads it.
   std::int64_t local = 0;
   {
     Sim::TLockedWorld w;
@@ -72,7 +75,7 @@ void Os::Sleep(std::uint32_t ms) {
   std::function<void(std::uint32_t)> hook;
   {
     Sim::TLockedWorld w;
-    w->Clock.UtcMs += ms;
+    w->Clock.Pass(ms);
     hook = w->Clock.SleepHook;
   }
   if (hook) hook(ms);

@@ -20,7 +20,7 @@ std::string StandardOutput() { return TLockedWorld()->Display.StandardOutput; }
 }  // namespace Sim
 
 std::string Os::SystemErrorText(std::uint32_t code) {
-  using namespace Sim::Number;
+  using namespace Win;
   // The texts as a German system gives them, line break and all.
   static const std::map<std::uint32_t, std::string> Texts = {
       {ErrorSuccess, "Der Vorgang wurde erfolgreich beendet.\r\n"},
@@ -45,9 +45,10 @@ namespace {
 // perform a case-insensitive comparison, using the operating system uppercase table
 // information"; Remarks: "This function tests for binary equivalence, not linguistic
 // equality", so no character is ignored, as the linguistic CompareString ignores some. The
-// uppercase table as far as the simulation's texts go: ASCII and the Latin-1 letters in their UTF-8
-// form (U+00E0 to U+00FE but U+00F7, the division sign, are the small forms of U+00C0 to U+00DE);
-// every other character, a zero-width or bidi one among them, is compared as it stands.
+// simulation's uppercase table covers what its texts need: ASCII, and the Latin-1 letters in
+// their UTF-8 form (U+00E0 to U+00FE, except the division sign U+00F7, are the small forms
+// of U+00C0 to U+00DE). Every other character, zero-width and bidi ones among them, is
+// compared as it stands.
 std::string Folded(const std::string& text) {
   std::string result = Sim::Upper(text);
   for (std::size_t i = 0; i + 1 < result.size(); ++i) {

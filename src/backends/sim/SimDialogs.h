@@ -15,8 +15,8 @@ struct TDialog {
   Os::TDialogKind Kind = Os::TDialogKind::Error;
 };
 
-// Where standard output leads; None is no handle at all, Console a character device (the
-// NUL device or a console).
+// Where standard output leads: None is no handle at all, and Console is a character device
+// (the NUL device or a console).
 enum class TOutput { None, Console, File, Pipe };
 
 // ---- Knobs -------------------------------------------------------------------------
@@ -26,7 +26,7 @@ void SetInteractiveDesktop(bool interactive);
 std::string StandardError();
 
 void SetStandardOutput(TOutput output);
-// What was written to standard output, wherever it led.
+// Returns what was written to standard output, wherever it led.
 std::string StandardOutput();
 
 // ---- State -------------------------------------------------------------------------

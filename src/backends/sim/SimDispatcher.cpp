@@ -72,7 +72,7 @@ bool Os::StartServiceCtrlDispatcher(const std::string& name, TServiceMain main) 
     Sim::TDispatcher& d = w->Dispatcher;
     if (Sim::RecordAndTakeFailure(*w, Sim::TCall::StartServiceCtrlDispatcher, name)) return false;
     if (!d.StartedByServiceManager) {
-      Sim::SetLastError(Sim::Number::ErrorFailedServiceControllerConnect);
+      Sim::SetLastError(Win::ErrorFailedServiceControllerConnect);
       return false;
     }
     d.DispatchedName = name;
@@ -102,9 +102,9 @@ Os::Handle Os::RegisterServiceCtrlHandler(const std::string& name, TControlHandl
   Sim::TLockedWorld w;
   Sim::TDispatcher& d = w->Dispatcher;
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::RegisterServiceCtrlHandler, name)) return nullptr;
-  // Only the service of the dispatcher's table, on the name it was given there.
+  // Only the service in the dispatcher's table may register, under the name it has there.
   if (d.DispatchedName.empty() || Sim::Upper(name) != Sim::Upper(d.DispatchedName)) {
-    Sim::SetLastError(Sim::Number::ErrorServiceDoesNotExist);
+    Sim::SetLastError(Win::ErrorServiceDoesNotExist);
     return nullptr;
   }
   d.Handler = handler;
@@ -120,13 +120,13 @@ bool Os::SetServiceStatus(Handle statusHandle, const TServiceStatus& status) {
                                 std::to_string(status.CurrentState)))
     return false;
   if (statusHandle == nullptr || statusHandle != d.StatusHandle) {
-    Sim::SetLastError(Sim::Number::ErrorInvalidHandle);
+    Sim::SetLastError(Win::ErrorInvalidHandle);
     return false;
   }
   d.Reports.push_back(status);
   w->Changed.notify_all();
-  // On Windows the dispatcher returns now and the main thread races on while this one
-  // goes on; here, too.
-  if (status.CurrentState == Sim::Number::ServiceStopped && d.Running) d.StopReported = true;
+  // On Windows the dispatcher returns now, and the main thread races on while this thread
+  // goes on; the simulation does the same.
+  if (status.CurrentState == Win::ServiceStopped && d.Running) d.StopReported = true;
   return true;
 }

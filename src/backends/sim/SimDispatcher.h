@@ -13,20 +13,21 @@ namespace Sim {
 
 // ---- Knobs -------------------------------------------------------------------------
 
-// Whether the process counts as started by the service control manager: only then does
+// Sets whether the process counts as started by the service control manager. Only then does
 // the dispatcher connect, and it starts the main routine with these arguments.
 void SetStartedByServiceManager(bool started, std::vector<std::string> startArgs = {});
-// A control request from the service control manager, delivered on the dispatcher's thread.
+// Sends a control request from the service control manager, delivered on the dispatcher's
+// thread.
 void SendControl(std::uint32_t code);
-// For a test that runs a service's part itself: as if the dispatcher had started the
-// service of that name and its main routine had registered a control handler. Gives the
+// For a test that runs a service's part itself: acts as if the dispatcher had started the
+// service of that name and its main routine had registered a control handler. Returns the
 // status handle that SetServiceStatus then accepts.
 Os::Handle ConnectAsService(const std::string& name);
 
 std::vector<Os::TServiceStatus> StatusReports();
 std::vector<std::uint32_t> ReportedStates();
-// Blocks until that state has been reported `times` times; false once nothing in the world
-// can happen any more without it.
+// Blocks until that state has been reported `times` times. Returns false once nothing in the
+// world can happen any more without it.
 bool WaitForState(std::uint32_t state, int times = 1);
 
 // ---- State -------------------------------------------------------------------------

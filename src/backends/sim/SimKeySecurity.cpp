@@ -4,14 +4,14 @@
 #include <algorithm>
 
 #include "backends/sim/SimAccessRights.h"
-#include "backends/sim/SimNumbers.h"
 #include "backends/sim/SimWorld.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 
 namespace {
 
-using namespace Number;
+using namespace Win;
 
 // The groups of the process's token besides its user: Everyone, Authenticated Users and
 // Users in every token, Administrators in an elevated one ("LocalSystem Account": "Its token
@@ -65,7 +65,7 @@ void SetKeySecurity(TView view, const std::string& key, const Os::TFileSecurity&
 
 std::uint32_t Os::GetRegistryKeySecurity(std::uint32_t rootKey, const std::string& subKey,
                                          std::uint32_t view, TFileSecurity& security) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::GetKeySecurity, subKey, view);
   security = {};

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "backends/sim/SimAccessRights.h"
-#include "backends/sim/SimNumbers.h"
 #include "backends/sim/SimWorld.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 
 namespace {
 
-using namespace Number;
+using namespace Win;
 
 constexpr std::uint32_t ViewFlags = KeyWow64_64Key | KeyWow64_32Key;
 
@@ -110,7 +110,7 @@ std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& su
     result = Sim::OpenOrCreate(*w, Sim::TCall::CreateKey, rootKey, subKey, access, key);
     hook = w->Registry.KeyOpenedHook;
   }
-  if (result == Sim::Number::ErrorSuccess && hook) hook();
+  if (result == Win::ErrorSuccess && hook) hook();
   return result;
 }
 
@@ -122,7 +122,7 @@ std::uint32_t Os::OpenRegistryKey(std::uint32_t rootKey, const std::string& subK
 
 std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name,
                                      std::uint32_t& type, void* data, std::uint32_t& size) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   const auto call = data == nullptr ? Sim::TCall::QueryValueExists : Sim::TCall::QueryValueRead;
   const Sim::TValue* value = nullptr;
@@ -140,7 +140,7 @@ std::uint32_t Os::QueryRegistryValue(const TRegKey& key, const std::string& name
 
 std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, std::uint32_t type,
                                    const void* data, std::uint32_t size) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::SetValue, name);
   if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::SetValue, name)) return fault;
@@ -153,7 +153,7 @@ std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, 
 
 std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                     std::uint32_t view) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::DeleteKey, subKey, view);
   if (rootKey != HkeyLocalMachine) return ErrorInvalidHandle;
@@ -174,7 +174,7 @@ std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& su
 // RegEnumKeyExW, hKey: "The handle must have been opened with the KEY_ENUMERATE_SUB_KEYS
 // access right." The names come as the simulation keeps them, in upper case.
 std::uint32_t Os::ListRegistrySubKeys(const TRegKey& key, std::vector<std::string>& names) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::ListSubKeys, {});
   names.clear();

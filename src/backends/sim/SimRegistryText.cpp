@@ -1,7 +1,7 @@
 // The simulated registry's texts in their wide form: UTF-16LE as stored, UTF-8 at the
 // boundary, converted both ways as MultiByteToWideChar and WideCharToMultiByte do.
-#include "backends/sim/SimNumbers.h"
 #include "backends/sim/SimWorld.h"
+#include "os/WinValues.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ Sim::TValue Sim::Text(const std::string& text, std::uint32_t type) {
 }
 
 Sim::TValue Sim::MultiText(const std::vector<std::string>& texts) {
-  TValue v{Number::RegMultiSz, {}};
+  TValue v{Win::RegMultiSz, {}};
   for (const std::string& text : texts) AppendUtf16(v, text + '\0');
   AppendUnit(v, 0);
   return v;
@@ -79,7 +79,7 @@ Sim::TValue Sim::MultiText(const std::vector<std::string>& texts) {
 
 std::uint32_t Os::SetRegistryText(const TRegKey& key, const std::string& name, std::uint32_t type,
                                   const std::string& text) {
-  using namespace Sim::Number;
+  using namespace Win;
   // Only the two text types go this way; any other is the caller's mistake.
   if (type != RegSz && type != RegExpandSz) return ErrorInvalidParameter;
   const Sim::TValue value = Sim::Text(text, type);
@@ -89,7 +89,7 @@ std::uint32_t Os::SetRegistryText(const TRegKey& key, const std::string& name, s
 
 std::uint32_t Os::QueryRegistryText(const TRegKey& key, const std::string& name,
                                     std::string& text) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   text.clear();
   const Sim::TValue* value = nullptr;

@@ -1,7 +1,7 @@
 // The simulated registry's tree and the knobs that plant and read it. The calls the program
 // makes are SimRegistry.cpp's; the texts' wide form is SimRegistryText.cpp's.
-#include "backends/sim/SimNumbers.h"
 #include "backends/sim/SimWorld.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 
@@ -26,7 +26,7 @@ TKey* FindKey(TWorld& w, TView view, const std::string& path) {
 }
 
 TValue Dword(std::uint32_t value) {
-  TValue v{Number::RegDword, {}};
+  TValue v{Win::RegDword, {}};
   for (int i = 0; i < 4; ++i) v.Data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   return v;
 }
@@ -53,7 +53,7 @@ bool KeyExists(TView view, const std::string& key) {
 std::optional<std::uint32_t> DwordValue(TView view, const std::string& key,
                                         const std::string& name) {
   const auto value = GetValue(view, key, name);
-  if (!value || value->Type != Number::RegDword || value->Data.size() != 4) return std::nullopt;
+  if (!value || value->Type != Win::RegDword || value->Data.size() != 4) return std::nullopt;
   std::uint32_t number = 0;
   for (int i = 3; i >= 0; --i) number = number << 8 | value->Data[static_cast<std::size_t>(i)];
   return number;

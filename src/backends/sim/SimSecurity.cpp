@@ -9,7 +9,7 @@ namespace Sim {
 
 namespace {
 
-using namespace Number;
+using namespace Win;
 
 Os::TFileSecurity WellKept() {
   constexpr std::uint8_t Inherit = ObjectInheritAce | ContainerInheritAce;
@@ -63,7 +63,7 @@ std::uint32_t Os::GetFileSecurity(const std::string& path, TFileSecurity& securi
   const auto& table = w->FileSecurity.ByPath;
   const auto it = table.find(Sim::Upper(path));
   security = it != table.end() ? it->second : Sim::WellKept();
-  return Sim::Number::ErrorSuccess;
+  return Win::ErrorSuccess;
 }
 
 // In the form GetFinalPathNameByHandleW gives: behind "\\?\", a share's as "\\?\UNC\...".
@@ -79,7 +79,7 @@ std::uint32_t Os::GetFinalPath(const std::string& path, std::string& finalPath) 
     finalPath = "\\\\?\\UNC\\" + followed.substr(2);
   else
     finalPath = "\\\\?\\" + followed;
-  return Sim::Number::ErrorSuccess;
+  return Win::ErrorSuccess;
 }
 
 // Microsoft, "GetDriveTypeW function", lpRootPathName: "The root directory for the drive. A
@@ -94,7 +94,7 @@ std::uint32_t Os::GetDriveType(const std::string& rootPath) {
   const bool letter = rootPath.size() == 3 &&
                       std::isalpha(static_cast<unsigned char>(rootPath[0])) &&
                       rootPath.compare(1, 2, ":\\") == 0;
-  return letter ? Sim::Number::DriveFixed : Sim::Number::DriveNoRootDir;
+  return letter ? Win::DriveFixed : Win::DriveNoRootDir;
 }
 
 std::uint32_t Os::GetProcessUserSid(std::string& sid) {
@@ -103,5 +103,5 @@ std::uint32_t Os::GetProcessUserSid(std::string& sid) {
   sid.clear();
   if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetProcessUserSid, {})) return fault;
   sid = w->FileSecurity.ProcessUser;
-  return Sim::Number::ErrorSuccess;
+  return Win::ErrorSuccess;
 }

@@ -7,7 +7,7 @@ namespace Sim {
 
 namespace {
 
-using namespace Number;
+using namespace Win;
 
 // Fails the call with code as its last error, giving what it returns then: false, a null
 // handle or pointer.
@@ -98,7 +98,7 @@ TServiceRecord* RecordFor(TWorld& w, TCall call, const Os::TServiceHandle& servi
 }  // namespace Sim
 
 Os::TServiceHandle Os::OpenSCManager(std::uint32_t access) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::OpenSCManager, {}, access)) return {};
   const bool elevated = w->Process.Elevated;
@@ -111,7 +111,7 @@ Os::TServiceHandle Os::OpenSCManager(std::uint32_t access) {
 }
 
 Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServiceConfig& config) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::CreateService, config.Name)) return {};
   const Sim::TServiceHandleEntry* entry = Sim::EntryOf(*w, manager, false);
@@ -133,7 +133,7 @@ Os::TServiceHandle Os::CreateService(const TServiceHandle& manager, const TServi
 
 Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::string& name,
                                    std::uint32_t access) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::OpenService, name, access)) return {};
   // Any handle to the manager will do: each holds SC_MANAGER_CONNECT (OpenSCManager above).
@@ -147,7 +147,7 @@ Os::TServiceHandle Os::OpenService(const TServiceHandle& manager, const std::str
 }
 
 bool Os::DeleteService(const TServiceHandle& service) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   // DeleteService, hService: "This handle is returned by the OpenService or CreateService
   // function, and it must have the DELETE access right." ERROR_ACCESS_DENIED: "The handle
@@ -169,7 +169,7 @@ bool Os::DeleteService(const TServiceHandle& service) {
 bool Os::QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status) {
   Sim::TLockedWorld w;
   const Sim::TServiceRecord* record =
-      Sim::RecordFor(*w, Sim::TCall::QueryServiceStatus, service, Sim::Number::ServiceQueryStatus);
+      Sim::RecordFor(*w, Sim::TCall::QueryServiceStatus, service, Win::ServiceQueryStatus);
   if (record == nullptr) return false;
   status = {.ServiceType = record->Config.ServiceType,
             .CurrentState = record->State,
@@ -181,7 +181,7 @@ bool Os::QueryServiceStatus(const TServiceHandle& service, TServiceStatus& statu
 bool Os::QueryServiceConfig(const TServiceHandle& service, TServiceConfig& config) {
   Sim::TLockedWorld w;
   const Sim::TServiceRecord* record =
-      Sim::RecordFor(*w, Sim::TCall::QueryServiceConfig, service, Sim::Number::ServiceQueryConfig);
+      Sim::RecordFor(*w, Sim::TCall::QueryServiceConfig, service, Win::ServiceQueryConfig);
   if (record == nullptr) return false;
   // Everything but what the call does not give back: the access asked for and the password.
   config = record->Config;
@@ -192,8 +192,8 @@ bool Os::QueryServiceConfig(const TServiceHandle& service, TServiceConfig& confi
 
 bool Os::SetServiceDescription(const TServiceHandle& service, const std::string& description) {
   Sim::TLockedWorld w;
-  Sim::TServiceRecord* record = Sim::RecordFor(*w, Sim::TCall::ChangeServiceConfig2, service,
-                                               Sim::Number::ServiceChangeConfig);
+  Sim::TServiceRecord* record =
+      Sim::RecordFor(*w, Sim::TCall::ChangeServiceConfig2, service, Win::ServiceChangeConfig);
   if (record == nullptr) return false;
   record->Description = description;
   return true;
@@ -206,7 +206,7 @@ bool Os::SetServiceDescription(const TServiceHandle& service, const std::string&
 // specified is invalid"); ERROR_SERVICE_MARKED_FOR_DELETE: "The service has been marked for
 // deletion."
 bool Os::SetServiceStartType(const TServiceHandle& service, std::uint32_t startType) {
-  using namespace Sim::Number;
+  using namespace Win;
   Sim::TLockedWorld w;
   Sim::TServiceRecord* record =
       Sim::RecordFor(*w, Sim::TCall::ChangeServiceConfig, service, ServiceChangeConfig, startType);

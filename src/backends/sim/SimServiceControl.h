@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/sim/SimNumbers.h"
 #include "os/Os.h"
+#include "os/WinValues.h"
 
 namespace Sim {
 
@@ -18,7 +18,7 @@ struct TServiceRecord {
   std::string Description = {};  // as ChangeServiceConfig2 set it; empty until then
   std::vector<std::string> RequiredPrivileges = {};        // SimServiceHardening.cpp; empty: all
   std::optional<Os::TFailureActions> FailureActions = {};  // likewise; none until set
-  std::uint32_t State = Number::ServiceStopped;            // what QueryServiceStatus answers
+  std::uint32_t State = Win::ServiceStopped;               // what QueryServiceStatus answers
   std::uint32_t Win32ExitCode = 0;                         // likewise, as the last run left them
   std::uint32_t ServiceSpecificExitCode = 0;
   bool MarkedForDelete = false;  // by DeleteService; it goes once unused (SimServiceControl.cpp)

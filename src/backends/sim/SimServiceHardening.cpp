@@ -5,16 +5,16 @@
 bool Os::SetServiceRequiredPrivileges(const TServiceHandle& service,
                                       const std::vector<std::string>& privileges) {
   Sim::TLockedWorld w;
-  Sim::TServiceRecord* record = Sim::RecordFor(*w, Sim::TCall::SetRequiredPrivileges, service,
-                                               Sim::Number::ServiceChangeConfig,
-                                               static_cast<std::uint32_t>(privileges.size()));
+  Sim::TServiceRecord* record =
+      Sim::RecordFor(*w, Sim::TCall::SetRequiredPrivileges, service, Win::ServiceChangeConfig,
+                     static_cast<std::uint32_t>(privileges.size()));
   if (record == nullptr) return false;
   record->RequiredPrivileges = privileges;
   return true;
 }
 
 bool Os::SetServiceFailureActions(const TServiceHandle& service, const TFailureActions& actions) {
-  using namespace Sim::Number;
+  using namespace Win;
   // SERVICE_FAILURE_ACTIONS, lpsaActions: "If this value is SC_ACTION_RESTART ... hService
   // must have the SERVICE_START access right."
   std::uint32_t rights = ServiceChangeConfig;

@@ -12,7 +12,8 @@ Os::TSignal Os::CreateSignal() {
 void Os::SetSignal(const TSignal& signal) {
   // The handle is read before the signal is given: the waiter may free its owner at once.
   const Handle handle = signal.Get();
-  // Given from destructors, too: it releases, so it goes through after the process's end.
+  // Destructors give signals too: giving one releases, so it goes through after the
+  // process's end as well.
   Sim::TLockedWorld w(Sim::Releasing);
   const auto it = w->Threads.Signals.find(handle);
   if (it == w->Threads.Signals.end()) return;
@@ -30,8 +31,10 @@ bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   // Bounded in virtual time: the limit is reached once nothing else can happen before it
   // (Sim::TQuiet), and the clock moves on to it.
   auto& deadlines = w->Quiet.Deadlines;
-  const std::int64_t deadline = w->Clock.UtcMs + ms;
-  // The limit goes on every way out, the end of the process's unwinding included.
+  // The limit is on the time that passes, as a wait's is on Windows: setting the clock
+  // meanwhile neither shortens nor lengthens it.
+  const std::int64_t deadline = w->Clock.MonotonicMs + ms;
+  // The limit is removed on every way out, the unwinding at the process's end included.
   struct TLimit {
     std::multiset<std::int64_t>& Deadlines;
     std::multiset<std::int64_t>::iterator Mine;
@@ -45,7 +48,7 @@ bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   });
   if (!woken) return false;
   if (it->second) return true;
-  if (w->Clock.UtcMs < deadline) w->Clock.UtcMs = deadline;
+  if (w->Clock.MonotonicMs < deadline) w->Clock.Pass(deadline - w->Clock.MonotonicMs);
   return false;
 }
 
@@ -62,7 +65,7 @@ bool Os::PostRequest(std::uint32_t threadId, std::uint32_t code) {
   Sim::TLockedWorld w;
   const auto it = w->Threads.Queues.find(threadId);
   if (it == w->Threads.Queues.end()) {
-    Sim::SetLastError(Sim::Number::ErrorInvalidThreadId);
+    Sim::SetLastError(Win::ErrorInvalidThreadId);
     return false;
   }
   it->second.push_back(code);

@@ -48,7 +48,7 @@ bool Os::ResumeThread(const TThreadHandle& thread) {
   if (Sim::RecordAndTakeFailure(*w, Sim::TCall::ResumeThread, {})) return false;
   const auto it = w->Threads.Entries.find(thread.Get());
   if (it == w->Threads.Entries.end()) {
-    Sim::SetLastError(Sim::Number::ErrorInvalidHandle);
+    Sim::SetLastError(Win::ErrorInvalidHandle);
     return false;
   }
   it->second->Resumed = true;
@@ -73,7 +73,8 @@ void Os::TThreadHandleTraits::Close(Handle h) noexcept {
     auto& entries = w->Threads.Entries;
     const auto it = entries.find(h);
     if (it == entries.end()) return;
-    // Closing the handle does not end the thread; one never let run simply goes.
+    // Closing the handle does not end the thread; a thread that was never let run is simply
+    // dropped.
     if (!it->second->Resumed) it->second->Abandoned = true;
     w->Changed.notify_all();
     if (!it->second->Finished && !it->second->Abandoned) {

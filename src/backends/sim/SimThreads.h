@@ -15,23 +15,24 @@ namespace Sim {
 
 // ---- Knobs -------------------------------------------------------------------------
 
-// Called when a thread is about to block for lack of requests; it may post one.
+// Sets the hook called when a thread is about to block for lack of requests; the hook may
+// post one.
 void OnIdleWait(std::function<void()> hook);
 
 // ---- State -------------------------------------------------------------------------
 
 struct TSimThread {
   std::thread Thread;
-  std::uint32_t Id = 0;  // in the order of their start: the ended process's turns go by it
+  std::uint32_t Id = 0;  // the order of starting, which the unwinding at the process's end follows
   bool Resumed = false;
   bool Finished = false;
   bool Abandoned = false;
 };
 
 struct TThreadTable {
-  // Every thread the world started and has not joined, by its handle; one whose handle was
-  // closed while it ran keeps its entry under a handle of its own, which nothing else knows,
-  // and is joined when the world goes.
+  // Every thread the world started and has not joined, by its handle. A thread whose handle
+  // was closed while it ran keeps its entry under a handle of its own that nothing else
+  // knows, and is joined when the world goes.
   std::map<Os::Handle, std::unique_ptr<TSimThread>> Entries;
   std::map<std::uint32_t, std::deque<std::uint32_t>> Queues;  // prepared queues by thread id
   std::map<Os::Handle, bool> Signals;                         // whether each has been set

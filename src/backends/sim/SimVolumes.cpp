@@ -38,22 +38,21 @@ std::uint32_t Os::GetVolumePath(const std::string& path, std::string& volumePath
   if (path.rfind("\\\\", 0) == 0 && path.rfind("\\\\?\\", 0) != 0) {
     const std::size_t server = path.find('\\', 2);
     const std::size_t share = server == std::string::npos ? server : path.find('\\', server + 1);
-    if (server == std::string::npos || server + 1 >= path.size())
-      return Sim::Number::ErrorInvalidName;
+    if (server == std::string::npos || server + 1 >= path.size()) return Win::ErrorInvalidName;
     volumePath = (share == std::string::npos ? path : path.substr(0, share)) + "\\";
-    return Sim::Number::ErrorSuccess;
+    return Win::ErrorSuccess;
   }
-  if (path.empty()) return Sim::Number::ErrorInvalidName;
+  if (path.empty()) return Win::ErrorInvalidName;
   if (path.size() < 3 || path[1] != ':' || path[2] != '\\') {
     volumePath = "C:\\";
-    return Sim::Number::ErrorSuccess;
+    return Win::ErrorSuccess;
   }
   volumePath = path.substr(0, 3);
-  // The mount folders below the root, longest match last in the set's order of prefixes.
+  // Of the mount folders below the root that the path lies in, the longest wins.
   for (const std::string& folder : w->FileSecurity.MountFolders)
     if (upper.rfind(folder, 0) == 0 && folder.size() > volumePath.size())
       volumePath = path.substr(0, folder.size() - 1) + "\\";
-  return Sim::Number::ErrorSuccess;
+  return Win::ErrorSuccess;
 }
 
 // Microsoft, "ExpandEnvironmentStringsW function", lpSrc: "Each %-enclosed string is replaced
@@ -78,5 +77,5 @@ std::uint32_t Os::ExpandEnvironmentText(const std::string& text, std::string& ex
     at = close + 1;
   }
   expanded = result + text.substr(at);
-  return Sim::Number::ErrorSuccess;
+  return Win::ErrorSuccess;
 }

@@ -1,14 +1,12 @@
 // The simulated Windows that tests drive: a deterministic, in-memory stand-in behind the
 // same boundary as the real backend, with knobs for faults and a record of calls.
 //
-// It is an oracle, so it shares no code and no constants with what it checks. Every
-// Windows number it checks, gives back or reads (rights, root keys, value types, error
-// codes, service states) it spells itself, in SimNumbers.h, from Microsoft's pages; it
-// never includes os/WinValues.h, the program's spelling, so that a wrong number
-// there fails a test instead of agreeing with itself. What it shares with the program is
-// the boundary alone: os/Os.h's declarations and types, and the numbers it carries without
-// reading them (an event's type and id, the fields of a status report or of a service's
-// configuration, stored and given back as they came).
+// It is an oracle, so it shares no code with what it checks. What it shares with the
+// program is the boundary: os/Os.h's declarations and types, and Windows' numbers as
+// os/WinValues.h spells them (rights, root keys, value types, error codes, service states).
+// A wrong number there cannot make the simulation agree with the program unnoticed:
+// SdkNumbers.cpp holds every one of them to the SDK's own macro in each Windows build, and
+// that build fails on the first that differs.
 //
 // One header per subsystem, each with its state, the calls it records and its knobs:
 //   SimCalls.h           the record of calls, injected faults, the cost of a call
@@ -23,9 +21,9 @@
 //   SimSecurity.h        files' owners and access lists, the process's account
 // SimWorld.h puts them together into one world under one lock.
 //
-// Time passes only as the simulation says: Sleep and the cost of a call move the clock, and a
-// wait with a limit ends by it once nothing else in the world can happen first (SimWorld.h,
-// TQuiet), so no test waits in real time.
+// Time passes only as the simulation lets it: Sleep, the cost of a call and a wait's limit
+// move the clock (TClock::Pass, SimClock.h). A wait with a limit ends by it once nothing else
+// in the world can happen first (SimWorld.h, TQuiet), so no test waits in real time.
 //
 // Each Reset() starts a new world. Threads that a world started (the service thread,
 // the dispatcher's threads, a thread of RunUntilExit) stay with that world; when its process

@@ -1,5 +1,5 @@
 // Error codes and their system texts. No logic here, only the Windows form of the
-// boundary; the text comes back as the system words it, trimming is done above.
+// boundary. The text comes back as the system words it; the layer above trims it.
 #include "backends/win32/LocalMemory.h"
 #include "backends/win32/Text.h"
 #include "backends/win32/Win32Include.h"
@@ -10,8 +10,8 @@ namespace Os {
 std::uint32_t LastError() { return GetLastError(); }
 
 std::string SystemErrorText(std::uint32_t code) {
-  // The system sizes the buffer itself: some texts are long, and a fixed buffer that
-  // is too small gives nothing at all rather than a cut text.
+  // The system allocates the buffer at the size the text needs: some texts are long, and
+  // a fixed buffer that is too small gets nothing at all, not even a cut text.
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,

@@ -1,5 +1,5 @@
-// Owner of memory the system hands out with LocalAlloc (FormatMessage's buffer): it
-// is freed with LocalFree however the scope is left.
+// TLocalMemory owns memory that the system hands out with LocalAlloc (FormatMessage's
+// buffer), and frees it with LocalFree however the scope is left.
 #pragma once
 
 #include <memory>

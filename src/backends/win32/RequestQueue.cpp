@@ -7,8 +7,8 @@
 namespace Os {
 namespace {
 
-// A request is a thread message; the same number sent to a window (a dialog's
-// DM_SETDEFID, say) is not one.
+// Returns true iff the message is a request. A request is a thread message; the same
+// number sent to a window (a dialog's DM_SETDEFID, say) is not a request.
 bool IsRequest(const MSG& message) {
   return message.hwnd == nullptr && message.message == Win::CmServiceControlCode;
 }
@@ -16,7 +16,7 @@ bool IsRequest(const MSG& message) {
 }  // namespace
 
 void PrepareRequestQueue() {
-  // A thread has no message queue until it first asks for messages; peeking makes it.
+  // A thread has no message queue until it first asks for messages; peeking makes one.
   MSG message;
   PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 }
@@ -34,7 +34,8 @@ bool TakeRequest(std::uint32_t& code) {
       code = static_cast<std::uint32_t>(message.wParam);
       return true;
     }
-    // Whatever else lands here (COM, a window of a library) gets its due.
+    // Every other message that lands here (COM's, a library's window's) is dispatched as
+    // usual.
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -1,8 +1,9 @@
-// Every number of os/WinValues.h against the SDK's own macro of <windows.h>: the program's
-// numbers are spelt by hand so that the logic needs no Windows header, and this file is
-// where the Windows builds hold each one to the header that Windows' own programs are
-// built with. A number that differs stops the build here, naming both spellings. It makes
-// no code; it is compiled for each Windows architecture, whose headers may differ.
+// This file holds every number of os/WinValues.h to the SDK's own macro of <windows.h>.
+// The numbers are spelt by hand, so that the logic and the simulated Windows need no Windows
+// header; here the Windows builds check each one against the header that Windows' own
+// programs are built with. A number that differs stops the build here, naming both
+// spellings. The file makes no code; it is compiled for each Windows architecture, whose
+// headers may differ.
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -12,8 +13,9 @@
 
 namespace {
 
-// The SDK's macros come as DWORD, LONG, long, int and an enumerator (SC_ACTION_TYPE);
-// compared by value, so that a sign or a width that differs fails as a wrong digit does.
+// Returns a macro's value as a number. The SDK's macros come as DWORD, LONG, long, int and
+// an enumerator (SC_ACTION_TYPE); they are compared by value, so that a sign or a width
+// that differs fails as a wrong digit does.
 template <class T>
 constexpr auto SdkValue(T value) {
   if constexpr (std::is_enum_v<T>)
@@ -22,8 +24,8 @@ constexpr auto SdkValue(T value) {
     return value;
 }
 
-// The last hexadecimal literal of a macro's text, for a macro that casts a number to a
-// pointer, which no constant expression may undo.
+// Returns the last hexadecimal literal of a macro's text. It serves a macro that casts a
+// number to a pointer, a cast that no constant expression may undo.
 constexpr unsigned long long LastHexNumber(std::string_view text) {
   const std::size_t at = text.rfind("0x");
   unsigned long long number = 0;
@@ -47,9 +49,9 @@ constexpr unsigned long long LastHexNumber(std::string_view text) {
 #define QUIV_STRINGIZE(text) #text
 #define QUIV_SPELLING(macro) QUIV_STRINGIZE(macro)
 
-// "#define HKEY_LOCAL_MACHINE ((HKEY) (ULONG_PTR)((LONG)0x80000002))": the number inside
-// the casts, read from the macro's own text (the backend casts it the same way, through
-// LONG, so that it is sign-extended on x64 as the macro's is).
+// The SDK writes "#define HKEY_LOCAL_MACHINE ((HKEY) (ULONG_PTR)((LONG)0x80000002))", so the
+// check reads the number inside the casts from the macro's own text. The backend casts it
+// the same way, through LONG, so that it is sign-extended on x64 as the macro's is.
 static_assert(LastHexNumber(QUIV_SPELLING(HKEY_LOCAL_MACHINE)) == Win::HkeyLocalMachine,
               "Win::HkeyLocalMachine differs from the SDK's HKEY_LOCAL_MACHINE");
 
@@ -157,3 +159,22 @@ QUIV_SDK_SAYS(DriveRamdisk, DRIVE_RAMDISK);
 QUIV_SDK_SAYS(WmUser, WM_USER);
 // The program's own thread message, the first that WM_USER leaves to applications.
 QUIV_SDK_SAYS(CmServiceControlCode, WM_USER + 1);
+QUIV_SDK_SAYS(StandardRightsRead, STANDARD_RIGHTS_READ);
+QUIV_SDK_SAYS(StandardRightsWrite, STANDARD_RIGHTS_WRITE);
+QUIV_SDK_SAYS(StandardRightsExecute, STANDARD_RIGHTS_EXECUTE);
+QUIV_SDK_SAYS(MaximumAllowed, MAXIMUM_ALLOWED);
+QUIV_SDK_SAYS(KeyExecute, KEY_EXECUTE);
+QUIV_SDK_SAYS(ScManagerCreateService, SC_MANAGER_CREATE_SERVICE);
+QUIV_SDK_SAYS(ScManagerLock, SC_MANAGER_LOCK);
+QUIV_SDK_SAYS(ScManagerQueryLockStatus, SC_MANAGER_QUERY_LOCK_STATUS);
+QUIV_SDK_SAYS(ScManagerModifyBootConfig, SC_MANAGER_MODIFY_BOOT_CONFIG);
+QUIV_SDK_SAYS(ServiceEnumerateDependents, SERVICE_ENUMERATE_DEPENDENTS);
+QUIV_SDK_SAYS(ServiceStop, SERVICE_STOP);
+QUIV_SDK_SAYS(ServicePauseContinue, SERVICE_PAUSE_CONTINUE);
+QUIV_SDK_SAYS(ServiceNoChange, SERVICE_NO_CHANGE);
+QUIV_SDK_SAYS(ServiceKernelDriver, SERVICE_KERNEL_DRIVER);
+QUIV_SDK_SAYS(ServiceFileSystemDriver, SERVICE_FILE_SYSTEM_DRIVER);
+QUIV_SDK_SAYS(ObjectInheritAce, OBJECT_INHERIT_ACE);
+QUIV_SDK_SAYS(ContainerInheritAce, CONTAINER_INHERIT_ACE);
+// icacls' RX: read and execute together, as the SDK has no single macro for it.
+QUIV_SDK_SAYS(FileGenericReadExecute, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);

@@ -30,7 +30,7 @@ TThreadHandle CreateSuspendedThread(TThreadProc proc, void* arg, std::uint32_t& 
   TThreadHandle thread(
       CreateThread(nullptr, 0, ThreadTrampoline, start.get(), CREATE_SUSPENDED, &id));
   if (!thread) return thread;
-  static_cast<void>(start.release());  // now the thread's, freed by the trampoline
+  static_cast<void>(start.release());  // the thread owns it now; the trampoline frees it
   threadId = id;
   return thread;
 }

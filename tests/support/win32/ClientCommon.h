@@ -16,7 +16,7 @@
 #endif
 
 #include <windows.h>
-// After windows.h, which it needs.
+// This comes after windows.h, which it needs.
 #include <shellapi.h>
 
 #include <memory>
@@ -73,7 +73,8 @@ inline std::wstring Widen(std::string_view text) {
   return wide;
 }
 
-// The names the scripts read, as sc prints them; UNKNOWN_<number> for any other value.
+// Returns a state's name as sc prints it, which the scripts read; UNKNOWN_<number> for any
+// other value.
 inline std::string StateName(DWORD state) {
   struct TStateName {
     DWORD State;
@@ -93,7 +94,7 @@ inline std::string StateName(DWORD state) {
   return "UNKNOWN_" + std::to_string(state);
 }
 
-// CR, LF, tab and backslash written as C escapes: a dialog text with its line break
+// Writes CR, LF, tab and backslash as C escapes, so that a dialog text with its line break
 // still fits on the one line the script reads, and nothing is lost.
 inline std::string Escape(std::string_view text) {
   std::string out;
@@ -137,7 +138,8 @@ inline std::string SystemText(DWORD code) {
   return Narrow(std::wstring_view(buffer, length));
 }
 
-// The wide argument list, program name first; empty if the system could not split it.
+// Returns the wide argument list, program name first; it is empty if the system could not
+// split the command line.
 inline std::vector<std::wstring> Arguments() {
   int argc = 0;
   const TLocalMemory<wchar_t*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
@@ -147,9 +149,9 @@ inline std::vector<std::wstring> Arguments() {
   return args;
 }
 
-// Runs args[1], with args[2...] as its arguments, each in double quotes so one with blanks
-// stays one, as startup says; waits for it and gives its exit code, or 125 when it could not
-// be started (the line says error=process <code>).
+// Runs args[1] with args[2...] as its arguments, each in double quotes so that one with
+// blanks stays one argument, as the startup rules say. Waits for it and returns its exit
+// code, or 125 when it could not be started (the line then says error=process <code>).
 inline int RunChild(const std::vector<std::wstring>& args, STARTUPINFOW& startup,
                     BOOL inheritHandles) {
   std::wstring line;

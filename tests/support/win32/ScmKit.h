@@ -9,7 +9,7 @@
 
 // The Windows headers, the handle owners, the texts and the state names are every client's.
 #include "ClientCommon.h"
-// After windows.h, which it needs.
+// This comes after windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <array>
@@ -34,10 +34,10 @@ using client::Widen;
 inline constexpr const wchar_t* SettingsKey = TestNames::SettingsKeyW;
 inline constexpr const wchar_t* StartName = L"ActiveHoursStart";
 inline constexpr const wchar_t* EndName = L"ActiveHoursEnd";
-// What the service reports when it gives none: the framework's default.
+// The wait hint the framework reports when the service gives none.
 inline constexpr DWORD DefaultWaitHintMs = 5000;
 
-// Milliseconds from an arbitrary origin, finer than the tick count's 10 to 16 ms.
+// Returns milliseconds from an arbitrary origin, finer than the tick count's 10 to 16 ms.
 inline double NowMs() {
   static const double perMs = [] {
     LARGE_INTEGER frequency;
@@ -199,8 +199,8 @@ inline TActiveHours ReadActiveHours(REGSAM view = KEY_WOW64_64KEY) {
   return hours;
 }
 
-// Reads the values between two clock readings and tells whether they are those of the
-// present hour; an hour that turns in between may have been either.
+// Reads the values between two clock readings and returns whether they are those of the
+// present hour; when the hour turns in between, either hour counts.
 inline bool ReadActiveHoursRight(TActiveHours& hours) {
   SYSTEMTIME before;
   GetLocalTime(&before);
@@ -225,7 +225,7 @@ inline std::string HoursWords(const TActiveHours& hours) {
 
 // ---- Processes of the session -------------------------------------------------------
 
-// How many processes of the session run an image of that file name (case ignored).
+// Returns how many processes of the session run an image of that file name (case ignored).
 inline int CountProcesses(const std::wstring& imageName) {
   const THandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (snapshot.get() == INVALID_HANDLE_VALUE) return -1;
@@ -239,7 +239,7 @@ inline int CountProcesses(const std::wstring& imageName) {
   return count;
 }
 
-// The file name of the service's program, from its registered command line.
+// Returns the file name of the service's program, from its registered command line.
 inline std::wstring ImageNameOf(SC_HANDLE service) {
   DWORD needed = 0;
   QueryServiceConfigW(service, nullptr, 0, &needed);
