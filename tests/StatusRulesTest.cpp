@@ -102,12 +102,18 @@ bool HasCode(const TStatusReport& report, const std::string& code, TVerdict weig
                      [&](const TFinding& f) { return f.Code == code && f.Weight == weight; });
 }
 
+bool HasAnyCode(const TStatusReport& report, const std::string& code) {
+  return std::any_of(report.Findings.begin(), report.Findings.end(),
+                     [&](const TFinding& f) { return f.Code == code; });
+}
+
 struct TRuleCase {
   const char* Name;
   std::vector<TSet> Sets;
   int ExitCode;
   const char* Code;  // a finding that must be there, with this weight
   TVerdict Weight;
+  const char* Absent = nullptr;  // a finding that must not be there, of any weight
 };
 
 // gtest shows a row by its words, not its bytes.
@@ -546,12 +552,19 @@ const TRuleCase RuleCases[] = {
      3,
      "deadline-no-auto-reboot-quality",
      V::Deadline},
+    {"no auto-reboot for feature updates beside their deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)},
+      {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(5)}},
+     3,
+     "deadline-no-auto-reboot-feature",
+     V::Deadline},
     {"no auto-reboot for feature updates beside the quality deadline",
      {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)},
       {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
      3,
      "deadline-quality",
-     V::Deadline},
+     V::Deadline,
+     "deadline-no-auto-reboot-feature"},
     {"no auto-reboot for feature updates off",
      {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(0)},
       {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(5)}},
@@ -594,6 +607,18 @@ const TRuleCase RuleCases[] = {
      3,
      "engaged-restart-deadline-quality",
      V::InEffect},
+    {"engaged restart deadline beside only a feature restart deadline",
+     {{Mdm, EngagedRestartDeadline, Dword(7)},
+      {Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(7)}},
+     3,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
+    {"feature engaged restart deadline beside only a quality restart deadline",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(7)},
+      {Mdm, AutoRestartDeadlinePeriodInDays, Dword(7)}},
+     3,
+     "engaged-restart-deadline-feature",
+     V::InEffect},
     {"engaged restart deadline beside a compliance deadline",
      {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(7)},
       {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(7)}},
@@ -616,14 +641,18 @@ TEST_P(EachRuleAtBelowAndAboveItsThresholds, GivesItsExitCodeAndFinding) {
   const TStatusReport report = JudgeStatus(With(c.Sets));
   EXPECT_EQ(report.ExitCode(), c.ExitCode) << report.Text();
   EXPECT_TRUE(HasCode(report, c.Code, c.Weight)) << Codes(report);
+  if (c.Absent != nullptr) {
+    EXPECT_FALSE(HasAnyCode(report, c.Absent)) << Codes(report);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusRules, EachRuleAtBelowAndAboveItsThresholds,
                          ::testing::ValuesIn(RuleCases),
                          [](const auto& row) { return CaseName(row.param.Name); });
 
-// ConfigureDeadlineNoAutoReboot only shapes a deadline: without one in its own store it
-// decides nothing, and the PC stays protected.
+// The options that shape a deadline decide nothing without it, and the PC stays protected:
+// ConfigureDeadlineNoAutoReboot needs a deadline in its own store, and each MDM option of one
+// kind needs the deadline of that kind.
 struct TSwitchCase {
   const char* Name;
   std::vector<TSet> Sets;
@@ -638,6 +667,10 @@ const TSwitchCase NoDeadlineCases[] = {
      {{Gp, SetComplianceDeadline, Dword(0)},
       {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)},
       {Gp, ConfigureDeadlineNoAutoReboot, Dword(1)}}},
+    {"MDM quality option without a quality deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, Dword(1)}}},
+    {"MDM feature option without a feature deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)}}},
 };
 
 class DeadlineNoAutoRebootWithoutADeadline : public ::testing::TestWithParam<TSwitchCase> {};
@@ -645,7 +678,9 @@ class DeadlineNoAutoRebootWithoutADeadline : public ::testing::TestWithParam<TSw
 TEST_P(DeadlineNoAutoRebootWithoutADeadline, LeavesThePcProtected) {
   const TStatusReport report = JudgeStatus(With(GetParam().Sets));
   EXPECT_EQ(report.ExitCode(), 0) << report.Text();
-  EXPECT_FALSE(HasCode(report, "deadline-no-auto-reboot", V::Deadline)) << Codes(report);
+  EXPECT_FALSE(std::any_of(report.Findings.begin(), report.Findings.end(), [](const TFinding& f) {
+    return f.Weight == V::Deadline;
+  })) << Codes(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusRules, DeadlineNoAutoRebootWithoutADeadline,
@@ -884,25 +919,29 @@ TEST(StatusRules, TheSettingsKeysListAnswersAsWindowsWould) {
   }
 }
 
-// What the service manager says of a stopped service beyond its state, and the mark of
-// deletion: each its words and weight, and who leads.
+// Each finding about a stopped or marked service has its own words and weight, and one of them
+// leads. A DeleteFlag of 0 is no mark; any other number counts as one, the reading that claims
+// no protection.
 TEST(StatusRules, TheServicesStopsAndMarkInTheirOwnWords) {
+  constexpr int NoFlag = -1;
   const struct {
     const char* Name;
     std::uint32_t State;
     std::uint32_t Win32;
-    bool Marked;
+    int DeleteFlag;  // NoFlag: the service's key holds none
     bool Unwritable;
-    const char* Leading;
+    const char* Leading;  // null: nothing leads, the service is in effect
     int ExitCode;
   } cases[] = {
-      {"never started since boot", Win::ServiceStopped, 1077, false, false, "service-stopped", 2},
-      {"its process ended", Win::ServiceStopped, 1067, false, false, "service-stopped", 2},
-      {"marked while it runs", Win::ServiceRunning, 0, true, false, "service-marked-for-deletion",
+      {"never started since boot", Win::ServiceStopped, 1077, NoFlag, false, "service-stopped", 2},
+      {"its process ended", Win::ServiceStopped, 1067, NoFlag, false, "service-stopped", 2},
+      {"marked while it runs", Win::ServiceRunning, 0, 1, false, "service-marked-for-deletion", 2},
+      {"DeleteFlag 0 is no mark", Win::ServiceRunning, 0, 0, false, nullptr, 0},
+      {"DeleteFlag 2 counts as a mark", Win::ServiceRunning, 0, 2, false,
+       "service-marked-for-deletion", 2},
+      {"marked and stopped: the stop leads", Win::ServiceStopped, 0, 1, false, "service-stopped",
        2},
-      {"marked and stopped: the stop leads", Win::ServiceStopped, 0, true, false, "service-stopped",
-       2},
-      {"its process ended on a key it may not write", Win::ServiceStopped, 1067, false, true,
+      {"its process ended on a key it may not write", Win::ServiceStopped, 1067, NoFlag, true,
        "settings-key-not-writable", 2},
   };
   for (const auto& c : cases) {
@@ -910,7 +949,8 @@ TEST(StatusRules, TheServicesStopsAndMarkInTheirOwnWords) {
     TStatusReadings f = Protected();
     f.Service.State = c.State;
     if (c.State == Win::ServiceStopped) f.Service.Win32ExitCode = c.Win32;
-    if (c.Marked) f.Service.Key.Values["DeleteFlag"] = Dword(1);
+    if (c.DeleteFlag != NoFlag)
+      f.Service.Key.Values["DeleteFlag"] = Dword(static_cast<std::uint32_t>(c.DeleteFlag));
     f.SettingsAccess.Path = SettingsKey;
     f.SettingsAccess.Security = {"S-1-5-32-544", true, {}};
     if (!c.Unwritable)
@@ -919,6 +959,10 @@ TEST(StatusRules, TheServicesStopsAndMarkInTheirOwnWords) {
     const TStatusReport report = JudgeStatus(f);
     EXPECT_EQ(report.ExitCode(), c.ExitCode) << report.Text();
     const TWeighing weighing = Weigh(report.Findings);
+    if (c.Leading == nullptr) {
+      EXPECT_EQ(weighing.Leading, nullptr) << report.Text();
+      continue;
+    }
     ASSERT_NE(weighing.Leading, nullptr);
     EXPECT_EQ(std::string(weighing.Leading->Code), c.Leading) << report.Text();
   }
