@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "constants/ServiceName.h"
 #include "constants/WindowsUpdateNames.h"
 #include "os/WinValues.h"
+#include "policies/PolicyPredicates.h"
 #include "policies/PolicyRules.h"
 #include "status/SettingsKeyAccess.h"
 #include "status/StatusVerdict.h"
@@ -477,6 +479,45 @@ const TRuleCase RuleCases[] = {
      4,
      "restart-deadline-feature",
      V::InEffect},
+    {"a Group Policy restart deadline for feature updates",
+     {{Gp, SetAutoRestartDeadline, Dword(1)},
+      {Gp, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(14)}},
+     3,
+     "restart-deadline-feature",
+     V::Deadline},
+    {"an MDM restart deadline for quality updates",
+     {{Mdm, AutoRestartDeadlinePeriodInDays, Dword(7)}},
+     3,
+     "restart-deadline-quality",
+     V::Deadline},
+    {"an MDM restart deadline for feature updates",
+     {{Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(30)}},
+     3,
+     "restart-deadline-feature",
+     V::Deadline},
+    // A refused read in any policy store leaves the verdict open; a value of another type
+    // counts as a policy.
+    {"a refused Group Policy value",
+     {{Gp, SetActiveHours, Refused()}},
+     1,
+     "store-unchecked",
+     V::Unchecked},
+    {"a refused AU value", {{Au, AUOptions, Refused()}}, 1, "store-unchecked", V::Unchecked},
+    {"a refused MDM value",
+     {{Mdm, AllowAutoUpdate, Refused()}},
+     1,
+     "store-unchecked",
+     V::Unchecked},
+    {"AUOptions of the wrong type",
+     {{Au, AUOptions, Binary()}},
+     4,
+     "value-wrong-type",
+     V::PolicyOverride},
+    {"an MDM range of the wrong type",
+     {{Mdm, ActiveHoursMaxRange, Binary()}},
+     4,
+     "value-wrong-type",
+     V::PolicyOverride},
     // MDM AllowAutoUpdate, each documented value and one past them.
     {"AllowAutoUpdate 0", {{Mdm, AllowAutoUpdate, Dword(0)}}, 0, "mdm-auto-update", V::InEffect},
     {"AllowAutoUpdate 1",
@@ -649,6 +690,88 @@ TEST_P(EachRuleAtBelowAndAboveItsThresholds, GivesItsExitCodeAndFinding) {
 INSTANTIATE_TEST_SUITE_P(StatusRules, EachRuleAtBelowAndAboveItsThresholds,
                          ::testing::ValuesIn(RuleCases),
                          [](const auto& row) { return CaseName(row.param.Name); });
+
+const char* StoreName(TPolicyStore store) {
+  switch (store) {
+    case TPolicyStore::Gp:
+      return "S::Gp";
+    case TPolicyStore::Au:
+      return "S::Au";
+    case TPolicyStore::Mdm:
+      return "S::Mdm";
+    default:
+      return "S::Ux";
+  }
+}
+
+TPolicyStore PolicyStoreOf(TStore store) {
+  switch (store) {
+    case Gp:
+      return TPolicyStore::Gp;
+    case Au:
+      return TPolicyStore::Au;
+    case Mdm:
+      return TPolicyStore::Mdm;
+    default:
+      return TPolicyStore::Ux;
+  }
+}
+
+// Each rule has a row above that gives its finding at the rule's weight, and each second code
+// one at its weight: a rule added to the table without a row here fails.
+TEST(StatusRules, EveryRuleHasARowAtItsWeight) {
+  const auto setsIn = [](const TRuleCase& c, TPolicyStore store) {
+    return std::any_of(c.Sets.begin(), c.Sets.end(), [&](const TSet& set) {
+      return set.Store != Settings && PolicyStoreOf(set.Store) == store;
+    });
+  };
+  const auto rowFor = [&](const char* code, V weight, TPolicyStore store) {
+    return std::any_of(std::begin(RuleCases), std::end(RuleCases), [&](const TRuleCase& c) {
+      return std::string(c.Code) == code && c.Weight == weight && setsIn(c, store);
+    });
+  };
+  for (const TRuleRow& rule : PolicyRules()) {
+    EXPECT_TRUE(rowFor(rule.Code, rule.Weight, rule.Store))
+        << "RuleCases lacks a row setting a value in " << StoreName(rule.Store) << " that gives "
+        << rule.Code << " with the weight " << RowOf(rule.Weight).WeightWord;
+    if (rule.OtherCode != nullptr) {
+      EXPECT_TRUE(rowFor(rule.OtherCode, rule.OtherWeight, rule.Store))
+          << "RuleCases lacks a row setting a value in " << StoreName(rule.Store) << " that gives "
+          << rule.OtherCode << " with the weight " << RowOf(rule.OtherWeight).WeightWord;
+    }
+  }
+}
+
+// Every value a rule of a policy store reads has a row in Ranges[] of src/policies/PolicyTable.cpp,
+// or one in Unranged[] where the pages give no range. Without its range row a value outside the
+// documented ones would never be reported. The settings key that Windows Update keeps is no
+// policy store and has no ranges.
+TEST(StatusRules, EveryValueARuleReadsHasItsRangeRow) {
+  const auto ranged = [](TPolicyStore store) {
+    const auto rules = PolicyRules();
+    return std::any_of(rules.begin(), rules.end(), [&](const TRuleRow& rule) {
+      return rule.Store == store && std::string(rule.Code) == "value-out-of-range";
+    });
+  };
+  const auto listed = [](TPolicyStore store, const std::string& name) {
+    const auto ranges = PolicyRanges();
+    const auto unranged = PolicyUnranged();
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [&](const TRangeRow& r) { return r.Store == store && r.Name == name; }) ||
+           std::any_of(unranged.begin(), unranged.end(),
+                       [&](const TUnrangedRow& r) { return r.Store == store && r.Name == name; });
+  };
+  for (const TRuleRow& rule : PolicyRules()) {
+    if (!ranged(rule.Store)) continue;
+    for (const char* name : rule.Values) {
+      if (name == nullptr) break;
+      if (rule.Store == TPolicyStore::Mdm && PolicyRule::GroupPolicySwitch(name)) continue;
+      EXPECT_TRUE(listed(rule.Store, name))
+          << "Ranges[] in src/policies/PolicyTable.cpp lacks the row {" << StoreName(rule.Store)
+          << ", " << name << ", ...} for the rule " << rule.Code;
+    }
+  }
+}
 
 // The options that shape a deadline decide nothing without it, and the PC stays protected:
 // ConfigureDeadlineNoAutoReboot needs a deadline in its own store, and each MDM option of one

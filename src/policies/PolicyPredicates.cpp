@@ -169,14 +169,14 @@ void OutsideTheirRanges(const TPolicyContext&, const TStore& store, const TRuleR
     if (Documented(range, value)) continue;
     const bool dword = value.IsDword();
     const std::string also = range.Also == NoOtherValue ? "" : " and " + std::to_string(range.Also);
-    out.push_back(Make(dword ? row.Code : row.OtherCode, row.Weight, store, {range.Name},
-                       Where(store) + ": " + Shown(range.Name, value) +
-                           (dword ? " lies outside the documented " + std::to_string(range.Min) +
-                                        " to " + std::to_string(range.Max) + also
-                                  : " is not the REG_DWORD Microsoft documents") +
-                           "; /status takes it for " + range.Assumed +
-                           " and cannot count it as protection.",
-                       std::string(range.Name) + " holds a value Microsoft does not document"));
+    out.push_back(Make(
+        dword ? row.Code : row.OtherCode, dword ? row.Weight : row.OtherWeight, store, {range.Name},
+        Where(store) + ": " + Shown(range.Name, value) +
+            (dword ? " lies outside the documented " + std::to_string(range.Min) + " to " +
+                         std::to_string(range.Max) + also
+                   : " is not the REG_DWORD Microsoft documents") +
+            "; /status takes it for " + range.Assumed + " and cannot count it as protection.",
+        std::string(range.Name) + " holds a value Microsoft does not document"));
   }
 }
 
@@ -466,7 +466,7 @@ void WindowsAdjustsHours(const TPolicyContext&, const TStore& store, const TRule
   const TValueRead& state = store.Key.Value(SmartActiveHoursState);
   const std::string where = std::string(" (HKLM\\") + store.Key.Path + ")";
   if (state.Kind == TValueRead::TKind::Refused) {
-    out.push_back(MakeOf(row, TVerdict::Unchecked, store,
+    out.push_back(MakeOf(row, row.OtherWeight, store,
                          std::string("Windows' own adjustment of the active hours") + where +
                              ": SmartActiveHoursState could not be read (error " +
                              std::to_string(state.Error) + ").",

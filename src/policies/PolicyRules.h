@@ -30,10 +30,12 @@ struct TRuleRow;
 using TPredicate = void (*)(const TPolicyContext&, const TStoreRead&, const TRuleRow&,
                             std::vector<TFinding>&);
 
-// One rule: the finding it makes, in which store, from which values, how heavy it weighs
-// where it applies (it may weigh nothing where another rule overrides it), and the Microsoft
-// text it follows ("[CSP], Update/ActiveHoursMaxRange" names the page and the section; the
-// pages are listed in PolicyPredicates.cpp).
+// One rule of the decision table. It names the finding it makes, the store and the values it
+// reads, its weight where it applies, and the Microsoft text it follows ("[CSP],
+// Update/ActiveHoursMaxRange" names the page and the section; PolicyPredicates.cpp lists the
+// pages). A rule that another rule overrides makes its finding with the weight InEffect
+// instead. The guide's decision table, its finding codes and its exit codes are checked
+// against these rows (tests/GuideTableTest.cpp).
 struct TRuleRow {
   const char* Code;
   TPolicyStore Store;
@@ -42,11 +44,14 @@ struct TRuleRow {
   const char* Source;
   const char* Quote;
   TPredicate Predicate;
-  const char* OtherCode = nullptr;  // a second code the same rule gives
+  const char* OtherCode = nullptr;            // a second code the same rule gives
+  TVerdict OtherWeight = TVerdict::InEffect;  // the weight of the second code
 };
 
-// The documented values of one setting; a value outside them, or not a REG_DWORD, is a
-// finding of its own (value-out-of-range, value-wrong-type) that never counts as protection.
+// The documented values of one setting. A value outside them, or one that is not a
+// REG_DWORD, is a finding of its own (value-out-of-range, value-wrong-type) that never counts
+// as protection. Every value a rule of a policy store reads has a range row, or an unranged
+// row where the pages give no range.
 inline constexpr std::uint32_t NoOtherValue = 0xFFFFFFFF;
 struct TRangeRow {
   TPolicyStore Store;
@@ -57,9 +62,18 @@ struct TRangeRow {
   const char* Assumed;  // what /status takes it for
 };
 
-// The decision table, in the order the lines appear, and the documented values.
+// A value a rule reads whose documented values the pages read do not give: /status shows it as
+// read and checks no range.
+struct TUnrangedRow {
+  TPolicyStore Store;
+  const char* Name;
+};
+
+// Returns the decision table, in the order its lines appear.
 std::span<const TRuleRow> PolicyRules();
+// Returns the documented values of every setting the rules weigh, and the values without them.
 std::span<const TRangeRow> PolicyRanges();
+std::span<const TUnrangedRow> PolicyUnranged();
 
 // The values the rows name for a store, each once, in the order of the rows: what the probe
 // reads from that store, and nothing else. Made from the rows once: the service's hourly

@@ -113,7 +113,8 @@ constexpr TRuleRow Rules[] = {
      WindowsAdjustsSource,
      "",
      WindowsAdjustsHours,
-     "hours-adjusted-unchecked"},
+     "hours-adjusted-unchecked",
+     V::Unchecked},
     {"store-unchecked", S::Gp, {}, V::Unchecked, ReadingSource, "", Refusals},
     {"store-unchecked", S::Au, {}, V::Unchecked, ReadingSource, "", Refusals},
     {"store-unchecked", S::Mdm, {}, V::Unchecked, ReadingSource, "", Refusals},
@@ -124,7 +125,8 @@ constexpr TRuleRow Rules[] = {
      RangeSource,
      "",
      OutsideTheirRanges,
-     "value-wrong-type"},
+     "value-wrong-type",
+     V::PolicyOverride},
     {"value-out-of-range",
      S::Au,
      {},
@@ -132,7 +134,8 @@ constexpr TRuleRow Rules[] = {
      RangeSource,
      "",
      OutsideTheirRanges,
-     "value-wrong-type"},
+     "value-wrong-type",
+     V::PolicyOverride},
     {"value-out-of-range",
      S::Mdm,
      {},
@@ -140,7 +143,8 @@ constexpr TRuleRow Rules[] = {
      RangeSource,
      "",
      OutsideTheirRanges,
-     "value-wrong-type"},
+     "value-wrong-type",
+     V::PolicyOverride},
     {"policy-active-hours",
      S::Gp,
      {SetActiveHours, ActiveHoursStart, ActiveHoursEnd},
@@ -396,6 +400,14 @@ constexpr TRangeRow Ranges[] = {
     {S::Mdm, EngagedRestartDeadlineForFeatureUpdates, 2, 30, 0, nullptr, "a deadline"},
 };
 
+// [CSP] gives no range for ConfigureDeadlineGracePeriodForFeatureUpdates, and the other pages
+// read do not either: it is shown as read, and ConfigureDeadlineGracePeriod stands in for one
+// that is no number.
+constexpr TUnrangedRow Unranged[] = {
+    {S::Gp, ConfigureDeadlineGracePeriodForFeatureUpdates},
+    {S::Mdm, ConfigureDeadlineGracePeriodForFeatureUpdates},
+};
+
 TPolicyContext ContextOf(const TPolicyStores& stores) {
   TPolicyContext c{{"Group Policy", stores.Gp, false},
                    {"Group Policy", stores.Au, false},
@@ -419,6 +431,7 @@ std::vector<TFinding> FindingsOf(const TPolicyStores& stores) {
 
 std::span<const TRuleRow> PolicyRules() { return Rules; }
 std::span<const TRangeRow> PolicyRanges() { return Ranges; }
+std::span<const TUnrangedRow> PolicyUnranged() { return Unranged; }
 
 namespace {
 
