@@ -148,8 +148,8 @@ TRowWeights WeightsOfTheRows() {
   return weights;
 }
 
-// The weights each code has in the guide's finding codes: the one list of the findings /status
-// makes beyond the rules' own.
+// Returns the weights each code has in the guide's table of finding codes, the one list of the
+// findings that /status makes beyond the rules' own.
 std::map<std::string, TWeights> WeightsOfTheFindingCodes(const std::string& guide) {
   std::map<std::string, TWeights> weights;
   for (const auto& cells : TableRows(Section(guide, "### `/status /json`"), "Code"))
@@ -159,7 +159,8 @@ std::map<std::string, TWeights> WeightsOfTheFindingCodes(const std::string& guid
   return weights;
 }
 
-// What a code may weigh: what its rows allow, else what the finding codes give it.
+// Returns the weights a code may have: those its rows allow, or, for a code of no row, those the
+// table of finding codes gives it.
 TWeights AllowedFor(const std::string& code, const TRowWeights& rows,
                     const std::map<std::string, TWeights>& findingCodes) {
   if (const auto it = rows.Allowed.find(code); it != rows.Allowed.end()) return it->second;

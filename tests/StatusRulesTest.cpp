@@ -1,6 +1,6 @@
-// The judgement of /status from findings alone, no simulated Windows: each policy rule at,
-// below and above its thresholds, each switch on, off, missing and of the wrong type, the
-// rules that override one another, and the one order of weights.
+// Tests the judgement of /status from findings alone, without the simulated Windows: each
+// policy rule at, below and above its thresholds, each switch on, off, missing and of the wrong
+// type, the rules that override one another, and the one order of weights.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,8 +46,8 @@ TValueRead Binary() {  // a zero-length REG_BINARY
   return value;
 }
 
-// What a protected PC reads: the service running from this exe, the window 09:00-21:00
-// stored, 09:30 now, no policy.
+// Returns what a protected PC reads: the service runs from this exe, the window 09:00-21:00 is
+// stored, it is 09:30 now, and no policy is set.
 TStatusReadings Protected() {
   TStatusReadings f;
   f.ServiceName = QuivServiceName;
@@ -77,7 +77,7 @@ struct TSet {
   TValueRead Value;
 };
 
-// The protected PC with the values set.
+// Returns the protected PC with the given values set.
 TStatusReadings With(const std::vector<TSet>& sets) {
   TStatusReadings f = Protected();
   for (const TSet& set : sets) {
@@ -118,7 +118,7 @@ struct TRuleCase {
   const char* Absent = nullptr;  // a finding that must not be there, of any weight
 };
 
-// gtest shows a row by its words, not its bytes.
+// Makes gtest show a row by its words, not its bytes.
 void PrintTo(const TRuleCase& c, std::ostream* out) { *out << c.Name; }
 
 using V = TVerdict;
@@ -169,7 +169,7 @@ const TRuleCase RuleCases[] = {
      2,
      "hours-invalid",
      V::NotInEffect},
-    // The maximum range: 8 to 18 documented, 12 the service's need.
+    // The maximum range: 8 to 18 are documented, and the service needs 12.
     {"range 11",
      {{Gp, SetActiveHoursMaxRange, Dword(1)}, {Gp, ActiveHoursMaxRange, Dword(11)}},
      4,
@@ -242,7 +242,7 @@ const TRuleCase RuleCases[] = {
      "value-out-of-range",
      V::PolicyOverride},
     {"MDM hours", {{Mdm, ActiveHoursEnd, Dword(19)}}, 4, "mdm-active-hours", V::PolicyOverride},
-    // No auto-restart with logged on users: only with AUOptions 4.
+    // No auto-restart with logged on users applies only with AUOptions 4.
     {"no auto-restart with AUOptions 4",
      {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)}, {Au, AUOptions, Dword(4)}},
      4,
@@ -360,7 +360,7 @@ const TRuleCase RuleCases[] = {
      4,
      "value-out-of-range",
      V::PolicyOverride},
-    // The compliance deadline: a deadline, and it overrides the scheduled restart.
+    // The compliance deadline weighs as a deadline and overrides the scheduled restart.
     {"deadline on",
      {{Gp, SetComplianceDeadline, Dword(1)}, {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)}},
      3,
@@ -430,8 +430,8 @@ const TRuleCase RuleCases[] = {
      4,
      "policy-scheduled-restart",
      V::PolicyOverride},
-    // No automatic restart until the deadline, then one whatever the active hours: a
-    // deadline, in either store.
+    // No automatic restart until the deadline and one after it whatever the active hours
+    // weighs as a deadline, in either store.
     {"deadline without automatic restarts before it",
      {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(7)},
       {Mdm, ConfigureDeadlineNoAutoReboot, Dword(1)}},
@@ -456,7 +456,7 @@ const TRuleCase RuleCases[] = {
      3,
      "deadline-quality",
      V::Deadline},
-    // The older restart deadline: 2 to 30 days; no effect beside the scheduled restart.
+    // The older restart deadline: 2 to 30 days, and no effect beside the scheduled restart.
     {"restart deadline 2",
      {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadlinePeriodInDays, Dword(2)}},
      3,
@@ -532,7 +532,7 @@ const TRuleCase RuleCases[] = {
      "mdm-scheduled-restart",
      V::PolicyOverride},
     // 4 gives 2's restart text ("automatically restarted when the device is not actively
-    // being used"), so 2's verdict.
+    // being used"), so it gets 2's verdict.
     {"AllowAutoUpdate 4", {{Mdm, AllowAutoUpdate, Dword(4)}}, 0, "mdm-auto-update", V::InEffect},
     {"AllowAutoUpdate 5", {{Mdm, AllowAutoUpdate, Dword(5)}}, 0, "mdm-auto-update", V::InEffect},
     {"AllowAutoUpdate 6",
@@ -586,7 +586,8 @@ const TRuleCase RuleCases[] = {
      4,
      "hours-adjusted-by-windows",
      V::NotInEffect},
-    // The Windows 11 options of each kind's deadline: beside their own kind's deadline only.
+    // The Windows 11 options of each kind's deadline count only beside the deadline of their
+    // own kind.
     {"no auto-reboot for quality updates beside their deadline",
      {{Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, Dword(1)},
       {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
@@ -617,7 +618,8 @@ const TRuleCase RuleCases[] = {
      4,
      "value-out-of-range",
      V::PolicyOverride},
-    // The engaged restart's deadline: 2 to 30 days, 0 none, and overridden.
+    // The engaged restart's deadline: 2 to 30 days, 0 for none, and overridden by other
+    // policies.
     {"engaged restart deadline 2",
      {{Mdm, EngagedRestartDeadline, Dword(2)}},
      3,
@@ -717,8 +719,8 @@ TPolicyStore PolicyStoreOf(TStore store) {
   }
 }
 
-// Each rule has a row above that gives its finding at the rule's weight, and each second code
-// one at its weight: a rule added to the table without a row here fails.
+// Each rule has a row in RuleCases that gives its finding at the rule's weight, and each second
+// code has one at its own weight, so a rule added to the table without a row here fails.
 TEST(StatusRules, EveryRuleHasARowAtItsWeight) {
   const auto setsIn = [](const TRuleCase& c, TPolicyStore store) {
     return std::any_of(c.Sets.begin(), c.Sets.end(), [&](const TSet& set) {
@@ -811,8 +813,8 @@ INSTANTIATE_TEST_SUITE_P(StatusRules, DeadlineNoAutoRebootWithoutADeadline,
                          [](const auto& row) { return CaseName(row.param.Name); });
 
 // When both stores set a maximum range, the fewer hours count, whichever store sets them;
-// Group Policy's only with its switch on. Below the service's 12 the stored window is
-// invalid because of the policy, and weighs as the policy does.
+// Group Policy's range counts only with its switch on. Below the service's 12 hours the stored
+// window is invalid because of the policy, and it weighs as the policy does.
 TEST(StatusRules, TheFewerHoursOfTheTwoStoresMaximumRangesCount) {
   const struct {
     const char* Name;
@@ -943,8 +945,8 @@ TEST(StatusRules, TheLinesSayWhatWasFoundInWords) {
 
 namespace {
 
-// The dialog: the verdict and what to do first, then each finding after a blank line; a
-// registry path broken only after a backslash, into pieces a narrow box still holds.
+// The dialog shows the verdict and what to do first, then each finding after a blank line. It
+// breaks a registry path only after a backslash, into pieces that a narrow box still holds.
 TEST(StatusRules, TheDialogBreaksRegistryPathsOnlyBetweenNames) {
   TStatusReadings f = Protected();
   f.Policies.Au.Error = Win::ErrorAccessDenied;
@@ -973,10 +975,10 @@ TEST(StatusRules, TheDialogBreaksRegistryPathsOnlyBetweenNames) {
   EXPECT_EQ(joined.find("\r\n\r\n\r\n"), std::string::npos);
 }
 
-// The settings key's access list as Windows answers a request by LocalSystem's token: in
-// sequence, a deny of any right asked for refuses, allows add up, and what none allows stays
-// refused; no list grants all, an empty one nothing; inherit-only entries and other accounts'
-// entries do not count.
+// The settings key's access list is answered as Windows answers a request by LocalSystem's
+// token. The entries count in sequence: a deny of any right asked for refuses, allows add up,
+// and what no entry allows stays refused. No list grants all, and an empty list grants nothing.
+// Inherit-only entries and other accounts' entries do not count.
 TEST(StatusRules, TheSettingsKeysListAnswersAsWindowsWould) {
   const std::vector<std::string> system = {"S-1-5-18", "S-1-5-32-544", "S-1-1-0", "S-1-5-11"};
   constexpr std::uint32_t Wanted = Win::KeyRead | Win::KeyWrite;
