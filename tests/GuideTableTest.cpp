@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -111,7 +112,8 @@ TWeights StatedExitCodes(const std::string& cell) {
     for (const TVerdict verdict : AllVerdicts) {
       const std::string code = std::to_string(RowOf(verdict).ExitCode);
       const bool number = clause.rfind(code, 0) == 0 &&
-                          (clause.size() == code.size() || !std::isdigit(clause[code.size()]));
+                          (clause.size() == code.size() ||
+                           !std::isdigit(static_cast<unsigned char>(clause[code.size()])));
       if (number || (verdict == V::InEffect && clause.rfind("none", 0) == 0))
         weights.insert(verdict);
     }
