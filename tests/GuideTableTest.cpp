@@ -244,8 +244,8 @@ std::string OneLine(std::string text) {
 
 // An exit code the guide states in its prose names the findings that give it, as "exits with 3
 // (`deadline-quality`, `deadline-feature`)" or "(`hours-outside`, exit code 2)", and each of
-// those findings can have that exit code. In "What it cannot prevent" no exit code stands
-// without them.
+// those findings can have that exit code. In "What it cannot prevent" and in the decision table's
+// section no exit code stands without them.
 TEST(GuideTable, StatesExitCodesInItsProseAsTheRowsGiveThem) {
   const std::string guide = OneLine(Guide());
   const TRowWeights rows = WeightsOfTheRows();
@@ -270,16 +270,18 @@ TEST(GuideTable, StatesExitCodesInItsProseAsTheRowsGiveThem) {
     check(it->str(), (*it)[1].str(), std::stoi((*it)[2].str()));
   EXPECT_GT(statements, 5u);
 
-  std::string cannotPrevent = OneLine(Section(Guide(), "## What it cannot prevent"));
-  ASSERT_FALSE(cannotPrevent.empty());
-  cannotPrevent = std::regex_replace(cannotPrevent, exitsWith, "");
-  cannotPrevent = std::regex_replace(cannotPrevent, exitCode, "");
-  std::smatch bare;
-  EXPECT_FALSE(
-      std::regex_search(cannotPrevent, bare, std::regex("(?:with|exit code) [0-4]\\b|\\([0-4]\\)")))
-      << "\"What it cannot prevent\" states an exit code without the findings that give it: \""
-      << bare.str() << "\"; write \"exits with 3 (`deadline-quality`)\" or "
-      << "\"(`deadline-quality`, exit code 3)\"";
+  for (const char* heading : {"## What it cannot prevent", "### The decision table"}) {
+    std::string prose = OneLine(Section(Guide(), heading));
+    ASSERT_FALSE(prose.empty()) << heading;
+    prose = std::regex_replace(prose, exitsWith, "");
+    prose = std::regex_replace(prose, exitCode, "");
+    std::smatch bare;
+    EXPECT_FALSE(
+        std::regex_search(prose, bare, std::regex("(?:with|exit code) [0-4]\\b|\\([0-4]\\)")))
+        << "\"" << heading << "\" states an exit code without the findings that give it: \""
+        << bare.str() << "\"; write \"exits with 3 (`deadline-quality`)\" or "
+        << "\"(`deadline-quality`, exit code 3)\"";
+  }
 }
 
 const char* StoreLabel(TPolicyStore store) {
