@@ -1,10 +1,11 @@
-// The judgement of /status from findings alone, no simulated Windows: each policy rule at,
-// below and above its thresholds, each switch on, off, missing and of the wrong type, the
-// rules that override one another, and the one order of weights.
+// Tests the judgement of /status from findings alone, without the simulated Windows: each
+// policy rule at, below and above its thresholds, each switch on, off, missing and of the wrong
+// type, the rules that override one another, and the one order of weights.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "constants/ServiceName.h"
 #include "constants/WindowsUpdateNames.h"
 #include "os/WinValues.h"
+#include "policies/PolicyPredicates.h"
 #include "policies/PolicyRules.h"
 #include "status/SettingsKeyAccess.h"
 #include "status/StatusVerdict.h"
@@ -44,8 +46,8 @@ TValueRead Binary() {  // a zero-length REG_BINARY
   return value;
 }
 
-// What a protected PC reads: the service running from this exe, the window 09:00-21:00
-// stored, 09:30 now, no policy.
+// Returns what a protected PC reads: the service runs from this exe, the window 09:00-21:00 is
+// stored, it is 09:30 now, and no policy is set.
 TStatusReadings Protected() {
   TStatusReadings f;
   f.ServiceName = QuivServiceName;
@@ -75,7 +77,7 @@ struct TSet {
   TValueRead Value;
 };
 
-// The protected PC with the values set.
+// Returns the protected PC with the given values set.
 TStatusReadings With(const std::vector<TSet>& sets) {
   TStatusReadings f = Protected();
   for (const TSet& set : sets) {
@@ -102,15 +104,21 @@ bool HasCode(const TStatusReport& report, const std::string& code, TVerdict weig
                      [&](const TFinding& f) { return f.Code == code && f.Weight == weight; });
 }
 
+bool HasAnyCode(const TStatusReport& report, const std::string& code) {
+  return std::any_of(report.Findings.begin(), report.Findings.end(),
+                     [&](const TFinding& f) { return f.Code == code; });
+}
+
 struct TRuleCase {
   const char* Name;
   std::vector<TSet> Sets;
   int ExitCode;
   const char* Code;  // a finding that must be there, with this weight
   TVerdict Weight;
+  const char* Absent = nullptr;  // a finding that must not be there, of any weight
 };
 
-// gtest shows a row by its words, not its bytes.
+// Makes gtest show a row by its words, not its bytes.
 void PrintTo(const TRuleCase& c, std::ostream* out) { *out << c.Name; }
 
 using V = TVerdict;
@@ -161,7 +169,7 @@ const TRuleCase RuleCases[] = {
      2,
      "hours-invalid",
      V::NotInEffect},
-    // The maximum range: 8 to 18 documented, 12 the service's need.
+    // The maximum range: 8 to 18 are documented, and the service needs 12.
     {"range 11",
      {{Gp, SetActiveHoursMaxRange, Dword(1)}, {Gp, ActiveHoursMaxRange, Dword(11)}},
      4,
@@ -234,7 +242,7 @@ const TRuleCase RuleCases[] = {
      "value-out-of-range",
      V::PolicyOverride},
     {"MDM hours", {{Mdm, ActiveHoursEnd, Dword(19)}}, 4, "mdm-active-hours", V::PolicyOverride},
-    // No auto-restart with logged on users: only with AUOptions 4.
+    // No auto-restart with logged on users applies only with AUOptions 4.
     {"no auto-restart with AUOptions 4",
      {{Au, NoAutoRebootWithLoggedOnUsers, Dword(1)}, {Au, AUOptions, Dword(4)}},
      4,
@@ -352,7 +360,7 @@ const TRuleCase RuleCases[] = {
      4,
      "value-out-of-range",
      V::PolicyOverride},
-    // The compliance deadline: a deadline, and it overrides the scheduled restart.
+    // The compliance deadline weighs as a deadline and overrides the scheduled restart.
     {"deadline on",
      {{Gp, SetComplianceDeadline, Dword(1)}, {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)}},
      3,
@@ -422,8 +430,8 @@ const TRuleCase RuleCases[] = {
      4,
      "policy-scheduled-restart",
      V::PolicyOverride},
-    // No automatic restart until the deadline, then one whatever the active hours: a
-    // deadline, in either store.
+    // No automatic restart until the deadline and one after it whatever the active hours
+    // weighs as a deadline, in either store.
     {"deadline without automatic restarts before it",
      {{Mdm, ConfigureDeadlineForQualityUpdates, Dword(7)},
       {Mdm, ConfigureDeadlineNoAutoReboot, Dword(1)}},
@@ -448,7 +456,7 @@ const TRuleCase RuleCases[] = {
      3,
      "deadline-quality",
      V::Deadline},
-    // The older restart deadline: 2 to 30 days; no effect beside the scheduled restart.
+    // The older restart deadline: 2 to 30 days, and no effect beside the scheduled restart.
     {"restart deadline 2",
      {{Gp, SetAutoRestartDeadline, Dword(1)}, {Gp, AutoRestartDeadlinePeriodInDays, Dword(2)}},
      3,
@@ -471,6 +479,45 @@ const TRuleCase RuleCases[] = {
      4,
      "restart-deadline-feature",
      V::InEffect},
+    {"a Group Policy restart deadline for feature updates",
+     {{Gp, SetAutoRestartDeadline, Dword(1)},
+      {Gp, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(14)}},
+     3,
+     "restart-deadline-feature",
+     V::Deadline},
+    {"an MDM restart deadline for quality updates",
+     {{Mdm, AutoRestartDeadlinePeriodInDays, Dword(7)}},
+     3,
+     "restart-deadline-quality",
+     V::Deadline},
+    {"an MDM restart deadline for feature updates",
+     {{Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(30)}},
+     3,
+     "restart-deadline-feature",
+     V::Deadline},
+    // A refused read in any policy store leaves the verdict open; a value of another type
+    // counts as a policy.
+    {"a refused Group Policy value",
+     {{Gp, SetActiveHours, Refused()}},
+     1,
+     "store-unchecked",
+     V::Unchecked},
+    {"a refused AU value", {{Au, AUOptions, Refused()}}, 1, "store-unchecked", V::Unchecked},
+    {"a refused MDM value",
+     {{Mdm, AllowAutoUpdate, Refused()}},
+     1,
+     "store-unchecked",
+     V::Unchecked},
+    {"AUOptions of the wrong type",
+     {{Au, AUOptions, Binary()}},
+     4,
+     "value-wrong-type",
+     V::PolicyOverride},
+    {"an MDM range of the wrong type",
+     {{Mdm, ActiveHoursMaxRange, Binary()}},
+     4,
+     "value-wrong-type",
+     V::PolicyOverride},
     // MDM AllowAutoUpdate, each documented value and one past them.
     {"AllowAutoUpdate 0", {{Mdm, AllowAutoUpdate, Dword(0)}}, 0, "mdm-auto-update", V::InEffect},
     {"AllowAutoUpdate 1",
@@ -485,7 +532,7 @@ const TRuleCase RuleCases[] = {
      "mdm-scheduled-restart",
      V::PolicyOverride},
     // 4 gives 2's restart text ("automatically restarted when the device is not actively
-    // being used"), so 2's verdict.
+    // being used"), so it gets 2's verdict.
     {"AllowAutoUpdate 4", {{Mdm, AllowAutoUpdate, Dword(4)}}, 0, "mdm-auto-update", V::InEffect},
     {"AllowAutoUpdate 5", {{Mdm, AllowAutoUpdate, Dword(5)}}, 0, "mdm-auto-update", V::InEffect},
     {"AllowAutoUpdate 6",
@@ -539,19 +586,27 @@ const TRuleCase RuleCases[] = {
      4,
      "hours-adjusted-by-windows",
      V::NotInEffect},
-    // The Windows 11 options of each kind's deadline: beside their own kind's deadline only.
+    // The Windows 11 options of each kind's deadline count only beside the deadline of their
+    // own kind.
     {"no auto-reboot for quality updates beside their deadline",
      {{Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, Dword(1)},
       {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
      3,
      "deadline-no-auto-reboot-quality",
      V::Deadline},
+    {"no auto-reboot for feature updates beside their deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)},
+      {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(5)}},
+     3,
+     "deadline-no-auto-reboot-feature",
+     V::Deadline},
     {"no auto-reboot for feature updates beside the quality deadline",
      {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)},
       {Mdm, ConfigureDeadlineForQualityUpdates, Dword(5)}},
      3,
      "deadline-quality",
-     V::Deadline},
+     V::Deadline,
+     "deadline-no-auto-reboot-feature"},
     {"no auto-reboot for feature updates off",
      {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(0)},
       {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(5)}},
@@ -563,7 +618,8 @@ const TRuleCase RuleCases[] = {
      4,
      "value-out-of-range",
      V::PolicyOverride},
-    // The engaged restart's deadline: 2 to 30 days, 0 none, and overridden.
+    // The engaged restart's deadline: 2 to 30 days, 0 for none, and overridden by other
+    // policies.
     {"engaged restart deadline 2",
      {{Mdm, EngagedRestartDeadline, Dword(2)}},
      3,
@@ -594,6 +650,18 @@ const TRuleCase RuleCases[] = {
      3,
      "engaged-restart-deadline-quality",
      V::InEffect},
+    {"engaged restart deadline beside only a feature restart deadline",
+     {{Mdm, EngagedRestartDeadline, Dword(7)},
+      {Mdm, AutoRestartDeadlinePeriodInDaysForFeatureUpdates, Dword(7)}},
+     3,
+     "engaged-restart-deadline-quality",
+     V::InEffect},
+    {"feature engaged restart deadline beside only a quality restart deadline",
+     {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(7)},
+      {Mdm, AutoRestartDeadlinePeriodInDays, Dword(7)}},
+     3,
+     "engaged-restart-deadline-feature",
+     V::InEffect},
     {"engaged restart deadline beside a compliance deadline",
      {{Mdm, EngagedRestartDeadlineForFeatureUpdates, Dword(7)},
       {Mdm, ConfigureDeadlineForFeatureUpdates, Dword(7)}},
@@ -616,14 +684,100 @@ TEST_P(EachRuleAtBelowAndAboveItsThresholds, GivesItsExitCodeAndFinding) {
   const TStatusReport report = JudgeStatus(With(c.Sets));
   EXPECT_EQ(report.ExitCode(), c.ExitCode) << report.Text();
   EXPECT_TRUE(HasCode(report, c.Code, c.Weight)) << Codes(report);
+  if (c.Absent != nullptr) {
+    EXPECT_FALSE(HasAnyCode(report, c.Absent)) << Codes(report);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusRules, EachRuleAtBelowAndAboveItsThresholds,
                          ::testing::ValuesIn(RuleCases),
                          [](const auto& row) { return CaseName(row.param.Name); });
 
-// ConfigureDeadlineNoAutoReboot only shapes a deadline: without one in its own store it
-// decides nothing, and the PC stays protected.
+const char* StoreName(TPolicyStore store) {
+  switch (store) {
+    case TPolicyStore::Gp:
+      return "S::Gp";
+    case TPolicyStore::Au:
+      return "S::Au";
+    case TPolicyStore::Mdm:
+      return "S::Mdm";
+    default:
+      return "S::Ux";
+  }
+}
+
+TPolicyStore PolicyStoreOf(TStore store) {
+  switch (store) {
+    case Gp:
+      return TPolicyStore::Gp;
+    case Au:
+      return TPolicyStore::Au;
+    case Mdm:
+      return TPolicyStore::Mdm;
+    default:
+      return TPolicyStore::Ux;
+  }
+}
+
+// Each rule has a row in RuleCases that gives its finding at the rule's weight, and each second
+// code has one at its own weight, so a rule added to the table without a row here fails.
+TEST(StatusRules, EveryRuleHasARowAtItsWeight) {
+  const auto setsIn = [](const TRuleCase& c, TPolicyStore store) {
+    return std::any_of(c.Sets.begin(), c.Sets.end(), [&](const TSet& set) {
+      return set.Store != Settings && PolicyStoreOf(set.Store) == store;
+    });
+  };
+  const auto rowFor = [&](const char* code, V weight, TPolicyStore store) {
+    return std::any_of(std::begin(RuleCases), std::end(RuleCases), [&](const TRuleCase& c) {
+      return std::string(c.Code) == code && c.Weight == weight && setsIn(c, store);
+    });
+  };
+  for (const TRuleRow& rule : PolicyRules()) {
+    EXPECT_TRUE(rowFor(rule.Code, rule.Weight, rule.Store))
+        << "RuleCases lacks a row setting a value in " << StoreName(rule.Store) << " that gives "
+        << rule.Code << " with the weight " << RowOf(rule.Weight).WeightWord;
+    if (rule.OtherCode != nullptr) {
+      EXPECT_TRUE(rowFor(rule.OtherCode, rule.OtherWeight, rule.Store))
+          << "RuleCases lacks a row setting a value in " << StoreName(rule.Store) << " that gives "
+          << rule.OtherCode << " with the weight " << RowOf(rule.OtherWeight).WeightWord;
+    }
+  }
+}
+
+// Every value a rule of a policy store reads has a row in Ranges[] of src/policies/PolicyTable.cpp,
+// or one in Unranged[] where the pages give no range. Without its range row a value outside the
+// documented ones would never be reported. The settings key that Windows Update keeps is no
+// policy store and has no ranges.
+TEST(StatusRules, EveryValueARuleReadsHasItsRangeRow) {
+  const auto ranged = [](TPolicyStore store) {
+    const auto rules = PolicyRules();
+    return std::any_of(rules.begin(), rules.end(), [&](const TRuleRow& rule) {
+      return rule.Store == store && std::string(rule.Code) == "value-out-of-range";
+    });
+  };
+  const auto listed = [](TPolicyStore store, const std::string& name) {
+    const auto ranges = PolicyRanges();
+    const auto unranged = PolicyUnranged();
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [&](const TRangeRow& r) { return r.Store == store && r.Name == name; }) ||
+           std::any_of(unranged.begin(), unranged.end(),
+                       [&](const TUnrangedRow& r) { return r.Store == store && r.Name == name; });
+  };
+  for (const TRuleRow& rule : PolicyRules()) {
+    if (!ranged(rule.Store)) continue;
+    for (const char* name : rule.Values) {
+      if (name == nullptr) break;
+      if (rule.Store == TPolicyStore::Mdm && PolicyRule::GroupPolicySwitch(name)) continue;
+      EXPECT_TRUE(listed(rule.Store, name))
+          << "Ranges[] in src/policies/PolicyTable.cpp lacks the row {" << StoreName(rule.Store)
+          << ", " << name << ", ...} for the rule " << rule.Code;
+    }
+  }
+}
+
+// The options that shape a deadline decide nothing without it, and the PC stays protected:
+// ConfigureDeadlineNoAutoReboot needs a deadline in its own store, and each MDM option of one
+// kind needs the deadline of that kind.
 struct TSwitchCase {
   const char* Name;
   std::vector<TSet> Sets;
@@ -638,6 +792,10 @@ const TSwitchCase NoDeadlineCases[] = {
      {{Gp, SetComplianceDeadline, Dword(0)},
       {Gp, ConfigureDeadlineForQualityUpdates, Dword(7)},
       {Gp, ConfigureDeadlineNoAutoReboot, Dword(1)}}},
+    {"MDM quality option without a quality deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, Dword(1)}}},
+    {"MDM feature option without a feature deadline",
+     {{Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, Dword(1)}}},
 };
 
 class DeadlineNoAutoRebootWithoutADeadline : public ::testing::TestWithParam<TSwitchCase> {};
@@ -645,7 +803,9 @@ class DeadlineNoAutoRebootWithoutADeadline : public ::testing::TestWithParam<TSw
 TEST_P(DeadlineNoAutoRebootWithoutADeadline, LeavesThePcProtected) {
   const TStatusReport report = JudgeStatus(With(GetParam().Sets));
   EXPECT_EQ(report.ExitCode(), 0) << report.Text();
-  EXPECT_FALSE(HasCode(report, "deadline-no-auto-reboot", V::Deadline)) << Codes(report);
+  EXPECT_FALSE(std::any_of(report.Findings.begin(), report.Findings.end(), [](const TFinding& f) {
+    return f.Weight == V::Deadline;
+  })) << Codes(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusRules, DeadlineNoAutoRebootWithoutADeadline,
@@ -653,8 +813,8 @@ INSTANTIATE_TEST_SUITE_P(StatusRules, DeadlineNoAutoRebootWithoutADeadline,
                          [](const auto& row) { return CaseName(row.param.Name); });
 
 // When both stores set a maximum range, the fewer hours count, whichever store sets them;
-// Group Policy's only with its switch on. Below the service's 12 the stored window is
-// invalid because of the policy, and weighs as the policy does.
+// Group Policy's range counts only with its switch on. Below the service's 12 hours the stored
+// window is invalid because of the policy, and it weighs as the policy does.
 TEST(StatusRules, TheFewerHoursOfTheTwoStoresMaximumRangesCount) {
   const struct {
     const char* Name;
@@ -785,8 +945,8 @@ TEST(StatusRules, TheLinesSayWhatWasFoundInWords) {
 
 namespace {
 
-// The dialog: the verdict and what to do first, then each finding after a blank line; a
-// registry path broken only after a backslash, into pieces a narrow box still holds.
+// The dialog shows the verdict and what to do first, then each finding after a blank line. It
+// breaks a registry path only after a backslash, into pieces that a narrow box still holds.
 TEST(StatusRules, TheDialogBreaksRegistryPathsOnlyBetweenNames) {
   TStatusReadings f = Protected();
   f.Policies.Au.Error = Win::ErrorAccessDenied;
@@ -815,10 +975,10 @@ TEST(StatusRules, TheDialogBreaksRegistryPathsOnlyBetweenNames) {
   EXPECT_EQ(joined.find("\r\n\r\n\r\n"), std::string::npos);
 }
 
-// The settings key's access list as Windows answers a request by LocalSystem's token: in
-// sequence, a deny of any right asked for refuses, allows add up, and what none allows stays
-// refused; no list grants all, an empty one nothing; inherit-only entries and other accounts'
-// entries do not count.
+// The settings key's access list is answered as Windows answers a request by LocalSystem's
+// token. The entries count in sequence: a deny of any right asked for refuses, allows add up,
+// and what no entry allows stays refused. No list grants all, and an empty list grants nothing.
+// Inherit-only entries and other accounts' entries do not count.
 TEST(StatusRules, TheSettingsKeysListAnswersAsWindowsWould) {
   const std::vector<std::string> system = {"S-1-5-18", "S-1-5-32-544", "S-1-1-0", "S-1-5-11"};
   constexpr std::uint32_t Wanted = Win::KeyRead | Win::KeyWrite;
@@ -884,25 +1044,29 @@ TEST(StatusRules, TheSettingsKeysListAnswersAsWindowsWould) {
   }
 }
 
-// What the service manager says of a stopped service beyond its state, and the mark of
-// deletion: each its words and weight, and who leads.
+// Each finding about a stopped or marked service has its own words and weight, and one of them
+// leads. A DeleteFlag of 0 is no mark; any other number counts as one, the reading that claims
+// no protection.
 TEST(StatusRules, TheServicesStopsAndMarkInTheirOwnWords) {
+  constexpr int NoFlag = -1;
   const struct {
     const char* Name;
     std::uint32_t State;
     std::uint32_t Win32;
-    bool Marked;
+    int DeleteFlag;  // NoFlag: the service's key holds none
     bool Unwritable;
-    const char* Leading;
+    const char* Leading;  // null: nothing leads, the service is in effect
     int ExitCode;
   } cases[] = {
-      {"never started since boot", Win::ServiceStopped, 1077, false, false, "service-stopped", 2},
-      {"its process ended", Win::ServiceStopped, 1067, false, false, "service-stopped", 2},
-      {"marked while it runs", Win::ServiceRunning, 0, true, false, "service-marked-for-deletion",
+      {"never started since boot", Win::ServiceStopped, 1077, NoFlag, false, "service-stopped", 2},
+      {"its process ended", Win::ServiceStopped, 1067, NoFlag, false, "service-stopped", 2},
+      {"marked while it runs", Win::ServiceRunning, 0, 1, false, "service-marked-for-deletion", 2},
+      {"DeleteFlag 0 is no mark", Win::ServiceRunning, 0, 0, false, nullptr, 0},
+      {"DeleteFlag 2 counts as a mark", Win::ServiceRunning, 0, 2, false,
+       "service-marked-for-deletion", 2},
+      {"marked and stopped: the stop leads", Win::ServiceStopped, 0, 1, false, "service-stopped",
        2},
-      {"marked and stopped: the stop leads", Win::ServiceStopped, 0, true, false, "service-stopped",
-       2},
-      {"its process ended on a key it may not write", Win::ServiceStopped, 1067, false, true,
+      {"its process ended on a key it may not write", Win::ServiceStopped, 1067, NoFlag, true,
        "settings-key-not-writable", 2},
   };
   for (const auto& c : cases) {
@@ -910,7 +1074,8 @@ TEST(StatusRules, TheServicesStopsAndMarkInTheirOwnWords) {
     TStatusReadings f = Protected();
     f.Service.State = c.State;
     if (c.State == Win::ServiceStopped) f.Service.Win32ExitCode = c.Win32;
-    if (c.Marked) f.Service.Key.Values["DeleteFlag"] = Dword(1);
+    if (c.DeleteFlag != NoFlag)
+      f.Service.Key.Values["DeleteFlag"] = Dword(static_cast<std::uint32_t>(c.DeleteFlag));
     f.SettingsAccess.Path = SettingsKey;
     f.SettingsAccess.Security = {"S-1-5-32-544", true, {}};
     if (!c.Unwritable)
@@ -919,6 +1084,10 @@ TEST(StatusRules, TheServicesStopsAndMarkInTheirOwnWords) {
     const TStatusReport report = JudgeStatus(f);
     EXPECT_EQ(report.ExitCode(), c.ExitCode) << report.Text();
     const TWeighing weighing = Weigh(report.Findings);
+    if (c.Leading == nullptr) {
+      EXPECT_EQ(weighing.Leading, nullptr) << report.Text();
+      continue;
+    }
     ASSERT_NE(weighing.Leading, nullptr);
     EXPECT_EQ(std::string(weighing.Leading->Code), c.Leading) << report.Text();
   }

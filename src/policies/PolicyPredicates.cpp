@@ -1,5 +1,5 @@
-// The predicates of the decision table of /status (its rows: PolicyTable.cpp). Each
-// row quotes the Microsoft text it follows (page, section); where the pages are silent the
+// The predicates of the decision table of /status, whose rows are in PolicyTable.cpp. Each row
+// quotes the Microsoft text it follows (page, section); where the pages are silent, the
 // predicate says so and takes the reading that does not claim protection. The pages:
 //   [Restarts]   "Manage device restarts after updates" (learn.microsoft.com, Windows
 //                deployment, waas-restart)
@@ -29,7 +29,8 @@ std::string Days(std::uint32_t days) {
   return std::to_string(days) + (days == 1 ? " day" : " days");
 }
 
-// Group Policy's switches; the MDM store has none, so a finding there does not name them.
+// Returns true iff the name is one of Group Policy's switches. The MDM store has none, so a
+// finding there does not name them.
 bool GroupPolicySwitch(const std::string& name) {
   return name == SetActiveHours || name == SetActiveHoursMaxRange ||
          name == SetComplianceDeadline || name == SetAutoRestartDeadline;
@@ -44,12 +45,12 @@ TFinding Make(const char* code, TVerdict weight, const TStore& store,
   return finding;
 }
 
-// A switch: Group Policy writes 1 when a policy is enabled and 0 when it is disabled
-// ([Restarts], "Registry keys used to manage restart": "0: disable ... 1: enable"). Other
-// numbers and other types are reported by OutsideTheirRanges; Microsoft does not say what
-// Windows makes of them, so they count as on, the reading that claims no protection. A
-// missing switch beside its policy's values counts as on for the same reason (the MDM store
-// has no switches at all).
+// Returns true iff the switch counts as on. Group Policy writes 1 when a policy is enabled and
+// 0 when it is disabled ([Restarts], "Registry keys used to manage restart": "0: disable ...
+// 1: enable"). OutsideTheirRanges reports other numbers and other types; Microsoft does not
+// say what Windows makes of them, so they count as on, the reading that claims no protection.
+// A switch that is missing beside its policy's values counts as on for the same reason (the
+// MDM store has no switches at all).
 bool On(const TStore& store, const char* name, bool hasData = false) {
   const TValueRead& value = store.Key.Value(name);
   if (value.Is(0)) return false;
@@ -69,8 +70,8 @@ bool AnyPresent(const TStore& store, std::initializer_list<const char*> names) {
 // ignored." [ADMX]: "This policy will override the following policies: 1. Specify deadline
 // before auto restart for update installation 2. Specify Engaged restart transition and
 // notification schedule for updates 3. Always automatically restart at the scheduled time
-// 4. Configure Automatic Updates". So a deadline leads over the scheduled restart. Whether a
-// deadline of one store overrides the other store's settings the pages do not say: each
+// 4. Configure Automatic Updates". So a deadline leads over the scheduled restart. The pages do
+// not say whether a deadline of one store overrides the other store's settings, so each
 // store's deadline overrides only its own store's settings.
 bool ComplianceDeadline(const TStore& store) {
   const bool days =
@@ -81,9 +82,10 @@ bool ComplianceDeadline(const TStore& store) {
 // [Restarts], "Delay automatic reboot": "No auto-restart with logged on users for scheduled
 // automatic updates installations prevents automatic restart when a user is signed in. ...
 // This policy only applies when Configure Automatic Updates is set to option 4-Auto download
-// and schedule the install." An AUOptions outside its documented values counts as 4 (claims
-// no protection); [Settings]: NoAutoUpdate "1: Automatic Updates is disabled", so option 4 is
-// not in force then; and a Group Policy deadline overrides Configure Automatic Updates.
+// and schedule the install." An AUOptions outside its documented values counts as 4, the
+// reading that claims no protection. [Settings]: NoAutoUpdate "1: Automatic Updates is
+// disabled", so option 4 is not in force then. A Group Policy deadline overrides Configure
+// Automatic Updates as well.
 bool NoAutoRebootApplies(const TPolicyContext& c) {
   const TValueRead& options = c.Au.Key.Value(AUOptions);
   const bool documented =
@@ -102,10 +104,10 @@ bool AlwaysAutoRebootApplies(const TPolicyContext& c) {
 }
 
 // ---- The predicates ----------------------------------------------------------------------
-// Each applies its row to one store; the row's quote says why, the comments what the rule
-// makes of a value the pages leave open.
+// Each predicate applies its row to one store. The row's quote says why the rule exists; the
+// comments say what the rule makes of a value the pages leave open.
 
-// The values a row names, as the braces of Make and Listed take them.
+// Returns the values a row names, without the nulls after the last.
 std::vector<const char*> NamesOf(const TRuleRow& row) {
   std::vector<const char*> names;
   for (const char* name : row.Values)
@@ -123,7 +125,8 @@ TFinding MakeOf(const TRuleRow& row, TVerdict weight, const TStore& store, std::
   return finding;
 }
 
-// The values of the row found set, as a line shows them: "AUOptions 4, ScheduledInstallTime 3".
+// Returns the values of the row that are set, as a line shows them: "AUOptions 4,
+// ScheduledInstallTime 3".
 std::string ListedOf(const TStore& store, const TRuleRow& row) {
   std::string text;
   for (const char* name : NamesOf(row)) {
@@ -134,7 +137,8 @@ std::string ListedOf(const TStore& store, const TRuleRow& row) {
   return text;
 }
 
-// Reading, not Microsoft: a store or a value that could not be read leaves the verdict open.
+// A store or a value that could not be read leaves the verdict open. This rule is the
+// reading's own; no Microsoft page backs it.
 void Refusals(const TPolicyContext&, const TStore& store, const TRuleRow& row,
               std::vector<TFinding>& out) {
   if (store.Key.Refused()) {
@@ -157,9 +161,9 @@ bool Documented(const TRangeRow& range, const TValueRead& value) {
                              (range.Also != NoOtherValue && value.Number == range.Also));
 }
 
-// A value outside its documented values, or not a REG_DWORD, is reported with what /status
-// assumes for it, and never counts as protection: Microsoft does not say what Windows makes
-// of it, so it weighs as a policy that overrides the active hours.
+// Reports each value that lies outside its documented values or is not a REG_DWORD, with what
+// /status takes it for. Microsoft does not say what Windows makes of such a value, so it never
+// counts as protection: it weighs as a policy that overrides the active hours.
 void OutsideTheirRanges(const TPolicyContext&, const TStore& store, const TRuleRow& row,
                         std::vector<TFinding>& out) {
   for (const TRangeRow& range : PolicyRanges()) {
@@ -169,19 +173,20 @@ void OutsideTheirRanges(const TPolicyContext&, const TStore& store, const TRuleR
     if (Documented(range, value)) continue;
     const bool dword = value.IsDword();
     const std::string also = range.Also == NoOtherValue ? "" : " and " + std::to_string(range.Also);
-    out.push_back(Make(dword ? row.Code : row.OtherCode, row.Weight, store, {range.Name},
-                       Where(store) + ": " + Shown(range.Name, value) +
-                           (dword ? " lies outside the documented " + std::to_string(range.Min) +
-                                        " to " + std::to_string(range.Max) + also
-                                  : " is not the REG_DWORD Microsoft documents") +
-                           "; /status takes it for " + range.Assumed +
-                           " and cannot count it as protection.",
-                       std::string(range.Name) + " holds a value Microsoft does not document"));
+    out.push_back(Make(
+        dword ? row.Code : row.OtherCode, dword ? row.Weight : row.OtherWeight, store, {range.Name},
+        Where(store) + ": " + Shown(range.Name, value) +
+            (dword ? " lies outside the documented " + std::to_string(range.Min) + " to " +
+                         std::to_string(range.Max) + also
+                   : " is not the REG_DWORD Microsoft documents") +
+            "; /status takes it for " + range.Assumed + " and cannot count it as protection.",
+        std::string(range.Name) + " holds a value Microsoft does not document"));
   }
 }
 
-// Which hours win when a policy and the user's settings both set them the pages do not say:
-// the policy's. Beside a Group Policy restart policy the active-hours policy has no effect.
+// The pages do not say which hours win when a policy and the user's settings both set them;
+// the policy's are taken. The active-hours policy has no effect beside a Group Policy restart
+// policy.
 void ActiveHoursSetByPolicy(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                             std::vector<TFinding>& out) {
   const bool data = AnyPresent(store, {ActiveHoursStart, ActiveHoursEnd});
@@ -200,8 +205,8 @@ void ActiveHoursSetByPolicy(const TPolicyContext& c, const TStore& store, const 
                          std::string(store.Label) + " sets the active hours"));
 }
 
-// The range a maximum-range value sets; anything outside the supported values counts as the
-// fewest (OutsideTheirRanges reports it).
+// Returns the hours a maximum-range value sets. Anything outside the supported values counts
+// as the fewest, and OutsideTheirRanges reports it.
 std::uint32_t RangeHours(const TValueRead& range) {
   return range.IsDword() && range.Number >= FewestMaxRangeHours &&
                  range.Number <= DefaultMaxRangeHours
@@ -209,14 +214,16 @@ std::uint32_t RangeHours(const TValueRead& range) {
              : FewestMaxRangeHours;
 }
 
-// The maximum-range value a store sets, or null: Group Policy's only with its switch on.
+// Returns the maximum-range value a store sets, or null. Group Policy's counts only with its
+// switch on.
 const TValueRead* MaxRangeSet(const TStore& store) {
   const TValueRead& range = store.Key.Value(ActiveHoursMaxRange);
   if (!range.Present() || (!store.Mdm && !On(store, SetActiveHoursMaxRange, true))) return nullptr;
   return &range;
 }
 
-// The service's window is ServiceWindowHours long: a shorter maximum leaves it no valid window.
+// The service's window is ServiceWindowHours long, so a shorter maximum leaves it no valid
+// window.
 void MaxRange(const TPolicyContext&, const TStore& store, const TRuleRow& row,
               std::vector<TFinding>& out) {
   const TValueRead* const set = MaxRangeSet(store);
@@ -236,8 +243,8 @@ void MaxRange(const TPolicyContext&, const TStore& store, const TRuleRow& row,
                          head + ": room for the service's " + window + ".", ""));
 }
 
-// However updates come to be installed, the restart after them goes by the active hours, so
-// these only inform; AUOptions 7 restarts only after notifying.
+// The restart after installing goes by the active hours however the updates come to be
+// installed, so these values only inform. AUOptions 7 restarts only after notifying.
 void AutomaticUpdates(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                       std::vector<TFinding>& out) {
   const std::string values = ListedOf(store, row);
@@ -256,8 +263,8 @@ void AutomaticUpdates(const TPolicyContext& c, const TStore& store, const TRuleR
              "Group Policy configures automatic updates (" + values + "): " + meaning + ".", ""));
 }
 
-// Signed-in users are kept from automatic restarts by this policy, and without them Windows
-// restarts whatever the active hours: they are not what holds a restart back.
+// This policy keeps signed-in users from automatic restarts, and with nobody signed in Windows
+// restarts whatever the active hours. So the active hours are not what holds a restart back.
 void NoAutoRebootWhileSignedIn(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                                std::vector<TFinding>& out) {
   if (!On(store, WuNames::NoAutoRebootWithLoggedOnUsers)) return;
@@ -316,8 +323,8 @@ void CartRestart(const TPolicyContext&, const TStore& store, const TRuleRow& row
       std::string(store.Label) + " restarts at the scheduled time (SetEDURestart)"));
 }
 
-// A deadline overrides AllowAutoUpdate ([ADMX]: "Configure Automatic Updates", the policy
-// it maps to); values outside 0 to 5 OutsideTheirRanges reports.
+// Returns true iff AllowAutoUpdate applies. A deadline overrides it ([ADMX]: "Configure
+// Automatic Updates", the policy it maps to). OutsideTheirRanges reports values outside 0 to 5.
 bool AllowAutoUpdateApplies(const TPolicyContext& c, const TStore& store) {
   const TValueRead& mode = store.Key.Value(AllowAutoUpdate);
   return mode.IsDword() && mode.Number <= 5 && !c.MdmDeadline;
@@ -334,12 +341,12 @@ void MdmScheduledRestart(const TPolicyContext& c, const TStore& store, const TRu
              "MDM policy restarts at a scheduled time (AllowAutoUpdate 3)"));
 }
 
-// By the restart text the page gives each value: 1 forces a restart after seven days, and
-// whether that keeps to the active hours the page does not say (taken as not); 2 and 4 give
-// one text, "the device is automatically restarted when the device is not actively being
-// used", and 2 is "the default behavior for unmanaged devices", whose restart goes by the
-// active hours ([Restarts], "Limit restart delays"), so both hold, 4 with the settings page
-// read-only; 0 and 5 leave installing to the user.
+// Weighs each value by the restart text the page gives it. 1 forces a restart after seven days;
+// the page does not say whether that restart keeps to the active hours, so it is taken as not.
+// 2 and 4 share one text, "the device is automatically restarted when the device is not
+// actively being used", and 2 is "the default behavior for unmanaged devices", whose restart
+// goes by the active hours ([Restarts], "Limit restart delays"). So both hold, 4 with the
+// settings page read-only. 0 and 5 leave installing to the user.
 void MdmAutoUpdate(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                    std::vector<TFinding>& out) {
   const TValueRead& mode = store.Key.Value(AllowAutoUpdate);
@@ -366,7 +373,8 @@ void MdmAutoUpdate(const TPolicyContext& c, const TStore& store, const TRuleRow&
   out.push_back(MakeOf(row, TVerdict::InEffect, store, head + meaning, ""));
 }
 
-// Before the deadline the active hours hold: in effect, but a deadline.
+// The active hours hold until the deadline, so the finding weighs as a deadline: in effect,
+// but a deadline can force a restart.
 void Deadline(const TStore& store, const TRuleRow& row, const char* days, const char* grace,
               const char* what, std::vector<TFinding>& out) {
   const TValueRead& value = store.Key.Value(days);
@@ -382,7 +390,7 @@ void Deadline(const TStore& store, const TRuleRow& row, const char* days, const 
   TFinding finding = Make(row.Code, row.Weight, store, {SetComplianceDeadline, days, graceName},
                           text + ": after them Windows restarts regardless of active hours.",
                           std::string(store.Label) + " sets a deadline for " + what);
-  // A grace period of its own that is no number is not taken, but shown as it was read.
+  // A grace period of its own that is no number is not taken; the finding shows it as read.
   if (graceName != grace && own.Present()) finding.Values.emplace_back(grace, own);
   out.push_back(std::move(finding));
 }
@@ -401,8 +409,8 @@ void FeatureDeadline(const TPolicyContext& c, const TStore& store, const TRuleRo
              ConfigureDeadlineGracePeriodForFeatureUpdates, "feature updates", out);
 }
 
-// No automatic restart before the deadline, and one after it whatever the active hours: a
-// deadline, as the deadline itself is.
+// This option allows no automatic restart before the deadline and one after it whatever the
+// active hours. It weighs as a deadline, as the deadline itself does.
 void DeadlineNoAutoRestart(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                            std::vector<TFinding>& out) {
   if (!c.DeadlineOf(store) || !On(store, ConfigureDeadlineNoAutoReboot)) return;
@@ -415,7 +423,7 @@ void DeadlineNoAutoRestart(const TPolicyContext& c, const TStore& store, const T
           " restarts at the deadline regardless of active hours (ConfigureDeadlineNoAutoReboot)"));
 }
 
-// A restart deadline whose switch is missing counts as on beside its days (On).
+// A restart deadline whose switch is missing counts as on when its days are set (On).
 void RestartDeadline(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                      const char* name, const char* what, std::vector<TFinding>& out) {
   const TValueRead& days = store.Key.Value(name);
@@ -458,15 +466,15 @@ namespace PolicyRule {
 // that switch or what becomes of hours set beside it while it is on. Settings sets the hours from
 // the PC's use while it is on, and the public scripts and tools that set ActiveHoursStart and
 // ActiveHoursEnd set SmartActiveHoursState 0 beside them "to prevent Windows from overriding the
-// values". So it weighs as a cause this PC's administrator mends: 1, and any other value but 0
-// (what Windows makes of that is not documented either), counts as on, the reading that claims no
-// protection; 0 or none is off.
+// values". So the switch weighs as a cause this PC's administrator mends. 1 counts as on, and so
+// does any other value but 0 (what Windows makes of one is not documented either), the reading
+// that claims no protection; 0 or no value is off.
 void WindowsAdjustsHours(const TPolicyContext&, const TStore& store, const TRuleRow& row,
                          std::vector<TFinding>& out) {
   const TValueRead& state = store.Key.Value(SmartActiveHoursState);
   const std::string where = std::string(" (HKLM\\") + store.Key.Path + ")";
   if (state.Kind == TValueRead::TKind::Refused) {
-    out.push_back(MakeOf(row, TVerdict::Unchecked, store,
+    out.push_back(MakeOf(row, row.OtherWeight, store,
                          std::string("Windows' own adjustment of the active hours") + where +
                              ": SmartActiveHoursState could not be read (error " +
                              std::to_string(state.Error) + ").",
@@ -497,8 +505,9 @@ void WindowsAdjustsHours(const TPolicyContext&, const TStore& store, const TRule
 
 // The option of each kind's compliance deadline (Windows 11): "You can set the device to delay
 // restarting until both the deadline and grace period have expired", and once the deadline
-// has passed "restarts will occur regardless of active hours": a deadline, as the deadline
-// itself is. Said beside the deadline of its kind only, which it is an option of.
+// has passed "restarts will occur regardless of active hours". It weighs as a deadline, as the
+// deadline itself does. It is an option of the deadline of its kind, so it makes a finding
+// only where that deadline is set.
 void NoAutoRestartOfKind(const TStore& store, const TRuleRow& row, const char* deadline,
                          const char* name, const char* what, std::vector<TFinding>& out) {
   if (!store.Key.Value(deadline).Present() || !On(store, name)) return;
@@ -524,11 +533,11 @@ void FeatureDeadlineNoAutoRestart(const TPolicyContext&, const TStore& store, co
                       ConfigureDeadlineNoAutoRebootForFeatureUpdates, "feature updates", out);
 }
 
-// The engaged restart's deadline: after it Windows restarts "regardless of active hours"; 0
-// is no automatic restart at all. The three policies its page names override it, and so does
-// a compliance deadline of its store (which overrides "Specify Engaged restart transition and
-// notification schedule for updates"). The restart deadline of either kind counts, for the
-// page names the policy, not one kind of it.
+// The engaged restart's deadline: after it Windows restarts "regardless of active hours", and
+// 0 means no automatic restart at all. The three policies its page names override it, and so
+// does a compliance deadline of its store (which overrides "Specify Engaged restart transition
+// and notification schedule for updates"). A restart deadline of either kind overrides it,
+// because the page names the policy, not one kind of it.
 void EngagedRestart(const TPolicyContext& c, const TStore& store, const TRuleRow& row,
                     const char* name, const char* what, std::vector<TFinding>& out) {
   const TValueRead& days = store.Key.Value(name);

@@ -1,6 +1,6 @@
-// What the predicates of the decision table share with the table itself
-// (PolicyTable.cpp): the stores as the rules see them, the conclusions rules draw
-// from one another, and the predicates, each the body of one or more rows.
+// What the predicates of the decision table share with the table (PolicyTable.cpp): the
+// stores as the rules see them, the conclusions the rules draw from one another, and the
+// predicates, each of which is the body of one or more rows.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct TStoreRead {
   bool Mdm;
 };
 
-// What a rule needs: the stores, and the conclusions other rules draw first.
+// What a rule needs: the stores, and the conclusions that ContextOf draws before any rule runs.
 struct TPolicyContext {
   TStoreRead Gp, Au, Mdm, Ux;
   bool GpDeadline = false;                       // a compliance deadline set by Group Policy
@@ -44,14 +44,15 @@ namespace PolicyRule {
 
 using TStore = TStoreRead;
 
-// Group Policy's switches; the MDM store has none.
+// Returns true iff the name is one of Group Policy's switches. The MDM store has none.
 bool GroupPolicySwitch(const std::string& name);
-// Whether a store sets a compliance deadline, and whether the two Automatic Updates restart
-// policies apply (the conclusions of TPolicyContext).
+// Return whether a store sets a compliance deadline, and whether each of the two Automatic
+// Updates restart policies applies. TPolicyContext keeps these conclusions.
 bool ComplianceDeadline(const TStore& store);
 bool NoAutoRebootApplies(const TPolicyContext& c);
 bool AlwaysAutoRebootApplies(const TPolicyContext& c);
-// The maximum-range value a store sets, or null; and the hours it stands for.
+// MaxRangeSet returns the maximum-range value a store sets, or null where it sets none;
+// RangeHours returns the hours such a value stands for.
 const TValueRead* MaxRangeSet(const TStore& store);
 std::uint32_t RangeHours(const TValueRead& range);
 

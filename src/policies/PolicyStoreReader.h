@@ -1,10 +1,10 @@
 // Reads the three policy stores and Windows' own switch beside the stored hours, and nothing
-// else: what the service's hourly check weighs, and what /status weighs beside the service's
-// own findings.
+// else. The service's hourly check weighs what it reads, and /status weighs it beside the
+// service's own findings.
 #pragma once
 
 #include "policies/PolicyRules.h"
 
-// Each store with exactly the values the decision table's rows name (PolicyValueNames): a
-// rule whose value is not read could never fire.
+// Returns each store with exactly the values the rows of the decision table name
+// (PolicyValueNames), since a rule whose value is not read could never fire.
 TPolicyStores ReadPolicyStores();

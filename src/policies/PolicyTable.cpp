@@ -1,6 +1,6 @@
-// The decision table of /status as rows of data (PolicyRules.h), with the Microsoft text
-// each follows, the documented values of every setting it weighs, and the one loop that
-// applies the rows; the predicates are in PolicyPredicates.cpp, whose head lists the pages.
+// The decision table of /status as rows of data (PolicyRules.h), each with the Microsoft text it
+// follows; the documented values of every setting the rules weigh; and the one loop that applies
+// the rows. The predicates are in PolicyPredicates.cpp, whose head lists the pages.
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -104,7 +104,7 @@ constexpr const char* EngagedRestartQuote =
     "scheduled automatic updates installations 1. Always automatically restart at scheduled "
     "time. 1. Specify deadline before auto-restart for update installation.";
 
-// The decision table, in the order the lines appear.
+// The decision table, in the order its lines appear in the report.
 constexpr TRuleRow Rules[] = {
     {"hours-adjusted-by-windows",
      S::Ux,
@@ -113,7 +113,8 @@ constexpr TRuleRow Rules[] = {
      WindowsAdjustsSource,
      "",
      WindowsAdjustsHours,
-     "hours-adjusted-unchecked"},
+     "hours-adjusted-unchecked",
+     V::Unchecked},
     {"store-unchecked", S::Gp, {}, V::Unchecked, ReadingSource, "", Refusals},
     {"store-unchecked", S::Au, {}, V::Unchecked, ReadingSource, "", Refusals},
     {"store-unchecked", S::Mdm, {}, V::Unchecked, ReadingSource, "", Refusals},
@@ -124,7 +125,8 @@ constexpr TRuleRow Rules[] = {
      RangeSource,
      "",
      OutsideTheirRanges,
-     "value-wrong-type"},
+     "value-wrong-type",
+     V::PolicyOverride},
     {"value-out-of-range",
      S::Au,
      {},
@@ -132,7 +134,8 @@ constexpr TRuleRow Rules[] = {
      RangeSource,
      "",
      OutsideTheirRanges,
-     "value-wrong-type"},
+     "value-wrong-type",
+     V::PolicyOverride},
     {"value-out-of-range",
      S::Mdm,
      {},
@@ -140,7 +143,8 @@ constexpr TRuleRow Rules[] = {
      RangeSource,
      "",
      OutsideTheirRanges,
-     "value-wrong-type"},
+     "value-wrong-type",
+     V::PolicyOverride},
     {"policy-active-hours",
      S::Gp,
      {SetActiveHours, ActiveHoursStart, ActiveHoursEnd},
@@ -347,7 +351,7 @@ constexpr TRangeRow Ranges[] = {
     {S::Gp, ConfigureDeadlineNoAutoReboot, 0, 1, No, SetComplianceDeadline, "on"},
     // [CSP], AutoRestartDeadlinePeriodInDays and ...ForFeatureUpdates: "Supported values
     // range: 2-30." [Restarts], "Delay automatic reboot" gives the Group Policy 2-14 days;
-    // the wider range is taken, for a value the CSP documents is no undocumented value: a
+    // the wider range is taken, because a value the CSP documents is not undocumented: a
     // deadline of 15 to 30 days is reported as the deadline it is, not as a policy of
     // unknown effect.
     {S::Gp, SetAutoRestartDeadline, 0, 1, No, nullptr, "on"},
@@ -368,9 +372,9 @@ constexpr TRangeRow Ranges[] = {
     {S::Au, WuNames::NoAutoRebootWithLoggedOnUsers, 0, 1, No, nullptr, "on"},
     {S::Au, ScheduledInstallDay, 0, 7, No, nullptr, "a scheduled installation"},
     {S::Au, ScheduledInstallTime, 0, 23, No, nullptr, "a scheduled installation"},
-    // The MDM store: [CSP] for each: ActiveHoursStart, ActiveHoursEnd "Supported values are
-    // 0-23"; AllowAutoUpdate 0 to 5; ScheduledInstallTime "Supported values are 0-23"; the
-    // others as above.
+    // The MDM store, each value from its [CSP] page: ActiveHoursStart, ActiveHoursEnd
+    // "Supported values are 0-23"; AllowAutoUpdate 0 to 5; ScheduledInstallTime "Supported
+    // values are 0-23"; the others as for Group Policy above.
     {S::Mdm, ActiveHoursStart, 0, 23, No, nullptr, "a policy's active hours"},
     {S::Mdm, ActiveHoursEnd, 0, 23, No, nullptr, "a policy's active hours"},
     {S::Mdm, ActiveHoursMaxRange, FewestMaxRangeHours, DefaultMaxRangeHours, No, nullptr,
@@ -389,11 +393,19 @@ constexpr TRangeRow Ranges[] = {
     {S::Mdm, SetEDURestart, 0, 1, No, nullptr, "on"},
     // [CSP], ConfigureDeadlineNoAutoRebootForQualityUpdates and ...ForFeatureUpdates: "0
     // (Default) Disabled.", "1 Enabled."; EngagedRestartDeadline and ...ForFeatureUpdates:
-    // "Range: [2-30]", and 0 the page gives a meaning of its own.
+    // "Range: [2-30]", and the page gives 0 a meaning of its own.
     {S::Mdm, ConfigureDeadlineNoAutoRebootForQualityUpdates, 0, 1, No, nullptr, "on"},
     {S::Mdm, ConfigureDeadlineNoAutoRebootForFeatureUpdates, 0, 1, No, nullptr, "on"},
     {S::Mdm, EngagedRestartDeadline, 2, 30, 0, nullptr, "a deadline"},
     {S::Mdm, EngagedRestartDeadlineForFeatureUpdates, 2, 30, 0, nullptr, "a deadline"},
+};
+
+// [CSP] gives no range for ConfigureDeadlineGracePeriodForFeatureUpdates, and the other pages
+// read do not either: it is shown as read, and ConfigureDeadlineGracePeriod stands in for one
+// that is no number.
+constexpr TUnrangedRow Unranged[] = {
+    {S::Gp, ConfigureDeadlineGracePeriodForFeatureUpdates},
+    {S::Mdm, ConfigureDeadlineGracePeriodForFeatureUpdates},
 };
 
 TPolicyContext ContextOf(const TPolicyStores& stores) {
@@ -419,13 +431,14 @@ std::vector<TFinding> FindingsOf(const TPolicyStores& stores) {
 
 std::span<const TRuleRow> PolicyRules() { return Rules; }
 std::span<const TRangeRow> PolicyRanges() { return Ranges; }
+std::span<const TUnrangedRow> PolicyUnranged() { return Unranged; }
 
 namespace {
 
 std::vector<std::string> ValueNamesOfRows(TPolicyStore store) {
   std::vector<std::string> names;
   const auto add = [&](const char* name) {
-    // The MDM store has none of Group Policy's switches: nothing to read there.
+    // The MDM store has none of Group Policy's switches, so there is none of them to read.
     if (store == TPolicyStore::Mdm && GroupPolicySwitch(name)) return;
     if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
   };

@@ -57,7 +57,8 @@ bool TKeyRead::Refused() const {
 namespace {
 
 TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
-  // Room for one DWORD only: anything larger is no DWORD, and MoreData says so.
+  // The buffer holds one DWORD only: a larger value is no DWORD, and the read answers
+  // MoreData for it.
   std::uint32_t type = 0;
   std::uint32_t data = 0;
   std::uint32_t size = sizeof data;
@@ -72,7 +73,8 @@ TValueRead ReadValue(const Os::TRegKey& key, const std::string& name) {
     read.Number = data;
   } else if (result == Win::ErrorSuccess || result == Win::ErrorMoreData) {
     read.Kind = TValueRead::TKind::OtherType;
-    // The same read as the service's: room for 4 bytes, so the same result and type.
+    // This read has room for 4 bytes, as the service's own read does, so both get the same
+    // result and type.
     read.StopsService = TRegistry::IntegerReadFails(result, type);
   } else {
     read.Kind = TValueRead::TKind::Refused;

@@ -1,6 +1,6 @@
-// Registry values and keys as they were read, before anyone judges them: what the policy
-// rules, /status and the service's hourly check all start from. The reads themselves record
-// what they could not read; they never raise.
+// Registry values and keys as they were read, before anything judges them. The policy rules,
+// /status and the service's hourly check all start from these. The reads record what they
+// could not read and never raise.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,9 @@ struct TValueRead {
   std::uint32_t Type = 0;    // the stored type, for Dword and OtherType
   std::uint32_t Error = 0;   // for Refused: the Win32 error code
   std::uint32_t Size = 0;    // the stored size in bytes, for Dword and OtherType
-  // The service's own read of it fails, so an update stops the service on it and leaves it
-  // as it is (TRegistry::IntegerReadFails); a REG_DWORD shorter than 4 bytes it rewrites.
+  // True iff the service's own read of this value fails (TRegistry::IntegerReadFails): an
+  // update then stops the service and leaves the value as it is. The service rewrites a
+  // REG_DWORD shorter than 4 bytes, so such a value does not stop it.
   bool StopsService = false;
 
   bool IsDword() const { return Kind == TKind::Dword; }
@@ -25,9 +26,10 @@ struct TValueRead {
   bool Present() const { return Kind == TKind::Dword || Kind == TKind::OtherType; }
 };
 
-// "REG_SZ", "REG_BINARY", ..., or "type 99".
+// Returns the name of a registry type: "REG_SZ", "REG_BINARY", ..., or "type 99".
 std::string TypeName(std::uint32_t type);
-// The value as a line shows it: "AUOptions 4", "AUOptions REG_SZ", "AUOptions missing".
+// Returns the value as a line of the report shows it: "AUOptions 4", "AUOptions REG_SZ",
+// "AUOptions missing".
 std::string Shown(const std::string& name, const TValueRead& value);
 
 // One key opened for reading and the values read from it, by name.
@@ -36,13 +38,15 @@ struct TKeyRead {
   std::uint32_t Error = 0;  // 0 opened; ErrorFileNotFound missing; anything else refused
   std::map<std::string, TValueRead> Values;
 
-  // The value by name; Absent for a name that was not there (or not asked for).
+  // Returns the value by name, or an Absent value for a name that was not there or was not
+  // asked for.
   const TValueRead& Value(const std::string& name) const;
   bool Refused() const;
 };
 
-// Opens a key below HKLM for reading (64-bit view) and reads the named values, each as one
-// DWORD at most: a refused open or read is recorded, never raised.
+// Opens a key below HKLM for reading (64-bit view) and reads each named value as one DWORD at
+// most. A refused open or read is recorded, never raised.
 TKeyRead ReadKey(const char* path, const std::vector<std::string>& names);
-// Whether a key below HKLM exists: 0 present, ErrorFileNotFound absent, else the refusal.
+// Returns 0 if a key below HKLM exists, ErrorFileNotFound if it does not, and otherwise the
+// error that refused the open.
 std::uint32_t KeyPresence(const char* path);

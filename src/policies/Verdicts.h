@@ -1,7 +1,7 @@
-// What a finding weighs and what the verdicts are: the verdicts in their one order of weight,
-// each with its exit code and its words, the findings that weigh on them, and how a list of
-// findings is weighed. The policy rules, the service's hourly check and /status's report all
-// weigh by these; the rules that make findings include this, never the reverse.
+// The verdicts in their one order of weight, each with its exit code and words; the findings
+// that weigh on them; and how a list of findings is weighed. The policy rules, the service's
+// hourly check and the report of /status all weigh by these. The rules that make findings
+// include this header, never the reverse.
 #pragma once
 
 #include <string>
@@ -10,13 +10,13 @@
 
 #include "policies/RegistryReadings.h"
 
-// Lightest first: the verdict is the heaviest weight among the findings. A policy that
-// overrides the active hours outweighs a cause the service fixes (starting the service
-// would not help); a known "not in effect" outweighs what could not be read; and that
-// outweighs a deadline.
+// The verdicts, lightest first; a report's verdict is the heaviest weight among its findings.
+// A policy that overrides the active hours outweighs a cause the service fixes, because
+// starting the service would not help. A known "not in effect" outweighs what could not be
+// read, and that outweighs a deadline.
 enum class TVerdict { InEffect, Deadline, Unchecked, NotInEffect, PolicyOverride };
 
-// One row a verdict: the only place that maps verdicts to exit codes and words.
+// One row per verdict. These rows are the only place that maps verdicts to exit codes and words.
 struct TVerdictRow {
   TVerdict Verdict;
   int ExitCode;
@@ -32,27 +32,28 @@ bool Heavier(TVerdict a, TVerdict b);
 // One thing /status found, the source of one line. A finding with the weight InEffect
 // informs and never moves the verdict.
 struct TFinding {
-  const char* Code = "";  // stable, for scripts: the administrators' guide lists each
+  const char* Code = "";  // stable for scripts; the administrators' guide lists every code
   TVerdict Weight = TVerdict::InEffect;
   std::string Key;  // below HKLM; empty where the finding comes from the service manager
   std::vector<std::pair<std::string, TValueRead>> Values;  // what it comes from, as read
   std::string Text;                                        // the line, in English
   std::string Cause;  // the verdict line's words when this finding leads it
-  // When this finding leads: the verdict's own words in place of its row's Head and Advice,
-  // for a cause whose row would say the wrong thing (empty: the row's).
+  // The words that replace the verdict row's Head and Advice when this finding leads, for a
+  // cause that the row's words would misstate. Empty strings keep the row's words.
   std::string Head = {};
   std::string Advice = {};
 };
 
-// The weighing of a list of findings: the verdict is the heaviest weight; the cause, head and
-// advice are the first finding's of that weight (its row's head and advice where it has none).
+// The weighing of a list of findings. The verdict is the heaviest weight. The cause, head and
+// advice are those of the first finding of that weight; where that finding has no head or
+// advice of its own, the verdict row's stand instead.
 struct TWeighing {
   TVerdict Verdict = TVerdict::InEffect;
-  const TFinding* Leading = nullptr;  // into the list weighed; null when in effect
+  const TFinding* Leading = nullptr;  // points into the list weighed; null when in effect
   std::string Cause, Head, Advice;
 };
 
 TWeighing Weigh(const std::vector<TFinding>& findings);
 
-// "Verdict: <head>: <cause> (exit code N).", the one wording of a verdict line.
+// Returns the verdict line in its one wording: "Verdict: <head>: <cause> (exit code N)."
 std::string VerdictLine(TVerdict verdict, const std::string& head, const std::string& cause);
