@@ -16,7 +16,6 @@ import json
 import struct
 import sys
 
-import jsonschema
 import yaml
 
 
@@ -26,6 +25,10 @@ def load(path):
 
 
 def validate(schema_path, document_path):
+    # Imported here: scripts/package.sh reads exe versions with this script, without the
+    # test's python3-jsonschema.
+    import jsonschema
+
     schema = load(schema_path)
     validator = jsonschema.validators.validator_for(schema)(schema)
     errors = sorted(validator.iter_errors(load(document_path)), key=lambda error: list(error.path))
