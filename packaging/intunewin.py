@@ -164,7 +164,8 @@ def check(path, msi):
     raw = lambda name: base64.b64decode(text(f"EncryptionInfo/{name}"))  # noqa: E731
     mac, iv, cipher = content[:32], content[32:48], content[48:]
     if hmac.new(raw("MacKey"), iv + cipher, hashlib.sha256).digest() != mac:
-        faults.append("the HMAC-SHA256 under MacKey does not match the content's")
+        # Intune refuses such a package; what decrypting it would give proves nothing.
+        return ["the HMAC-SHA256 under MacKey does not match the content's"]
     if raw("Mac") != mac:
         faults.append("Detection.xml's Mac is not the content's")
     if raw("InitializationVector") != iv:
@@ -181,14 +182,14 @@ def check(path, msi):
         faults.append(f"UnencryptedContentSize {text('UnencryptedContentSize')}, the content has {len(plain)} bytes")
     if text("EncryptionInfo/ProfileIdentifier") != PROFILE:
         faults.append("ProfileIdentifier is not " + PROFILE)
-    with zipfile.ZipFile(io.BytesIO(plain)) as inner:
-        if inner.namelist() != [msi.name]:
-            faults.append(f"the inner ZIP holds {inner.namelist()}, wanted [{msi.name!r}]")
-        elif inner.read(msi.name) != msi.read_bytes():
-            faults.append(f"the inner ZIP's {msi.name} is not the MSI")
-        bad = inner.testzip()
-        if bad:
-            faults.append(f"the inner ZIP's {bad} fails its CRC")
+    try:
+        with zipfile.ZipFile(io.BytesIO(plain)) as inner:
+            if inner.namelist() != [msi.name]:
+                faults.append(f"the inner ZIP holds {inner.namelist()}, wanted [{msi.name!r}]")
+            elif inner.read(msi.name) != msi.read_bytes():
+                faults.append(f"the inner ZIP's {msi.name} is not the MSI")
+    except zipfile.BadZipFile as error:
+        faults.append(f"the inner ZIP cannot be read: {error}")
     for name in ("Name", "SetupFile"):
         if text(name) != msi.name:
             faults.append(f"{name} is {text(name)!r}, wanted {msi.name!r}")

@@ -153,7 +153,7 @@ def source_package(commit):
         "sourceInfo": f"git commit {commit}",
         "primaryPackagePurpose": "SOURCE",
         "externalRefs": [{"referenceCategory": "PACKAGE-MANAGER", "referenceType": "purl",
-                          "referenceLocator": f"pkg:generic/quiventhalmor-source@{quote(commit)}"}],
+                          "referenceLocator": f"pkg:generic/quiventhalmor-source@{quote(commit.split()[0])}"}],
     }
 
 

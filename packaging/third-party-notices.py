@@ -66,7 +66,7 @@ def notices(named):
         components = sorted({name for _, _, names in packages for name in names})
         listed = ", ".join(f"{package} {version}" for package, version, _ in packages)
         parts.append(f"{SEPARATOR}\n{PACKAGES_LINE}{listed}\nIn Quiventhalmor.exe: {', '.join(components)}\n"
-                     f"{SEPARATOR}\n\n{text.rstrip(chr(10))}\n")
+                     f"{SEPARATOR}\n\n{text}")
     return "\n".join(parts)
 
 
