@@ -212,8 +212,8 @@ check_signing() {
 
 readonly SCHEMAS="$root/packaging/schemas"
 readonly WINGET_ID=Quiventhalmor.Quiventhalmor
-# The community repository's pull request template: "Does your manifest conform to the 1.10 schema?"
-readonly WINGET_SCHEMA=1.10.0
+# winget-pkgs' validation guide: "The recommended schema version is 1.12.0 (1.10.0 is also accepted)".
+readonly WINGET_SCHEMA=1.12.0
 inspect() { "$PYTHON" -B "$root/packaging/inspect-release.py" "$@"; }
 # A YAML manifest through jq.
 manifest_query() { # file jq-args...
@@ -298,7 +298,7 @@ check_winget() {
     read -r name kind <<<"$entry"
     check "winget: $name valid against the $kind $WINGET_SCHEMA schema (errors: ${work#"$root"/}/validate.log)" \
       valid "$SCHEMAS/winget-$WINGET_SCHEMA/manifest.$kind.$WINGET_SCHEMA.json" "$folder/$name"
-    expect_eq "winget: $name: ManifestVersion $WINGET_SCHEMA, the one the community repository asks for" \
+    expect_eq "winget: $name: ManifestVersion $WINGET_SCHEMA, the one the community repository recommends" \
       "$(manifest_query "$folder/$name" '.ManifestVersion')" "$WINGET_SCHEMA"
     expect_eq "winget: $name: type, identifier, version" \
       "$(manifest_query "$folder/$name" '[.ManifestType, .PackageIdentifier, .PackageVersion] | join(" ")')" \

@@ -4,9 +4,10 @@
   winget-manifests.py DIST VERSION RELEASE_URL SOURCE_URL EPOCH
 
 the multi-file form (version, defaultLocale, installer) of the schema version the community
-repository asks for today: its pull request template, "Does your manifest conform to the 1.10
-schema?", though winget-cli publishes later ones (1.12.0, 1.28.0), which the repository takes
-only once enough clients read them. Each MSI's SHA-256, product code, upgrade code,
+repository recommends today (winget-pkgs, doc/ValidationFailureGuide.md, Manifest-Version-
+Deprecated: "The recommended schema version is 1.12.0 (1.10.0 is also accepted)"), though
+winget-cli publishes a later one (1.28.0), which the repository takes only once enough clients
+read it. Each MSI's SHA-256, product code, upgrade code,
 manufacturer and product name are read from the built MSI itself, so the manifests say what
 was built, signed or not. RELEASE_URL is the folder the MSIs are downloaded from, SOURCE_URL
 the web address of the repository's files at this version (LICENSE, the guide and the
@@ -25,7 +26,7 @@ import yaml
 from release_common import ARCHES, AUTHORS, COPYRIGHT, digest, msi_name, msi_properties
 
 PACKAGE_ID = "Quiventhalmor.Quiventhalmor"
-MANIFEST_VERSION = "1.10.0"
+MANIFEST_VERSION = "1.12.0"
 SHORT_DESCRIPTION = "Keeps Windows Update from restarting the computer on its own."
 DESCRIPTION = (
     "Windows Update restarts a computer on its own after installing updates, but never while "
@@ -45,7 +46,7 @@ TAGS = ["active-hours", "reboot", "restart", "service", "windows-update"]
 # the user about the restart 3010 asks for, which listing it among InstallerSuccessCodes would
 # hide), installs over an older version (UpgradeBehavior install) and needs Windows 10: none
 # of these is restated.
-# winget-pkgs, doc/manifest/schema/1.10.0/installer.md, ElevationRequirement:
+# winget-pkgs, doc/manifest/schema/1.12.0/installer.md, ElevationRequirement:
 # "elevationRequired - The installer always requires administrator privileges to complete
 # (e.g., it writes to Program Files, modifies system registry keys, or installs a Windows
 # service)." The MSI does all three (per machine, ALLUSERS=1), so winget is told to elevate
