@@ -628,8 +628,8 @@ refuses_settings() { # what dir case...
   done
 }
 
-# --release refuses what a published build must not lack. The time-stamp server itself is not
-# reached here (no network): what is tested is that a release cannot be built without one.
+# --release refuses what a published build must not lack, and builds with all of it. No public
+# time-stamp server can be reached here (no network): the time stamps come from a local one.
 check_release_build() {
   local dir="$work/release" srel=${work#"$root"/}/signing
   rm -rf "$dir" && mkdir -p "$dir"
@@ -644,8 +644,64 @@ check_release_build() {
     "$signed $stamp QUIV_RELEASE_URL=https://downloads.example.org/q|--release: give --source-url URL"
   )
   RELEASE_ARGS=--release refuses_settings release "$dir" "${cases[@]}"
+  check_timestamped_release "$dir"
 }
 RELEASE_ARGS=
+
+# Whether osslsigncode finds a time stamp on the file that verifies against the TSA's certificate.
+timestamp_verifies() { # signer-ca tsa-ca file
+  osslsigncode verify -CAfile "$1" -TSA-CAfile "$2" -in "$3" >"$work/ts-verify.log" 2>&1 &&
+    grep -q '^Timestamp Server Signature verification: ok' "$work/ts-verify.log"
+}
+
+# A whole release build: the key in the SoftHSM2 token, both addresses, and a time stamp from
+# a time-stamping authority on this machine (packaging/local-tsa.py, openssl ts; no other can
+# be reached here). Every signature carries a time stamp that verifies; a server that does not
+# answer fails the build with nothing lost.
+check_timestamped_release() { # dir
+  local dir=$1/stamped tsa_pid port
+  if [ ! -f "$work/pkcs11/pin.txt" ]; then
+    not_ok "release: time-stamped: no SoftHSM2 token (the pkcs11 rows failed)"
+    return
+  fi
+  mkdir -p "$dir/tsa"
+  openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=Quiventhalmor test time stamps" \
+    -addext "extendedKeyUsage=critical,timeStamping" -addext "keyUsage=critical,digitalSignature" \
+    -keyout "$dir/tsa/tsa.key" -out "$dir/tsa/tsa.pem" 2>"$dir/openssl.log"
+  "$PYTHON" -B "$root/packaging/local-tsa.py" "$dir/tsa" >"$dir/tsa/port" 2>"$dir/tsa/server.log" &
+  tsa_pid=$!
+  poll 10 test -s "$dir/tsa/port" || true
+  port=$(cat "$dir/tsa/port")
+  export SOFTHSM2_CONF="$work/pkcs11/softhsm2.conf"
+  local -a settings=(QUIV_SIGN_PKCS11_MODULE="$SOFTHSM_MODULE" QUIV_SIGN_CERT="$work/signing/cert.pem"
+    QUIV_SIGN_KEY="$TOKEN_KEY" QUIV_SIGN_PASS_FILE="$work/pkcs11/pin.txt"
+    QUIV_RELEASE_URL=https://downloads.example.org/q QUIV_SOURCE_URL=https://example.org/q)
+  if env "${settings[@]}" QUIV_SIGN_TIMESTAMP="http://127.0.0.1:${port:-1}" QUIV_DIST_DIR="$dir/dist" QUIV_SKIP_BUILD=1 \
+    bash scripts/package.sh --release >"$dir/package.log" 2>&1; then
+    ok "release: package.sh --release, the key in a token, time-stamped by a local RFC 3161 server"
+    mkdir -p "$dir/zip" && unzip -q -o "$dir/dist/Quiventhalmor-$version.zip" -d "$dir/zip"
+    local file
+    for file in "$dir/dist/Quiventhalmor-$version-x64.msi" "$dir/dist/Quiventhalmor-$version-x86.msi" \
+      "$dir/zip/x64/Quiventhalmor.exe" "$dir/zip/x86/Quiventhalmor.exe"; do
+      check "release: ${file#"$dir"/} signed and time-stamped, both verified" \
+        timestamp_verifies "$work/signing/cert.pem" "$dir/tsa/tsa.pem" "$file"
+    done
+  else
+    not_ok "release: package.sh --release with a local time-stamp server (see ${dir#"$root"/}/package.log)"
+  fi
+  kill "$tsa_pid" 2>/dev/null || true
+  wait "$tsa_pid" 2>/dev/null || true
+  # The server gone, its port answers nothing: the build fails at the first signature.
+  mkdir -p "$dir/kept" && echo kept >"$dir/kept/SHA256SUMS"
+  if env "${settings[@]}" QUIV_SIGN_TIMESTAMP="http://127.0.0.1:${port:-1}" QUIV_DIST_DIR="$dir/kept" QUIV_SKIP_BUILD=1 \
+    bash scripts/package.sh --release >"$dir/unanswered.log" 2>&1; then
+    not_ok "release: a time-stamp server that does not answer passes"
+  else
+    expect_match "release: a time-stamp server that does not answer fails the build, nothing lost" \
+      "$(grep -o 'signing [^ ]* failed' "$dir/unanswered.log" | head -n 1) $(cat "$dir/kept/SHA256SUMS")" "^signing .* failed kept$"
+  fi
+  unset SOFTHSM2_CONF
+}
 
 # --- the Intune packages ---------------------------------------------------------------------
 
