@@ -165,29 +165,15 @@ check_signing() {
     not_ok "signing: throw-away certificate (see $dir/openssl.log)"
     return
   fi
-  # Bad settings: a clear error before anything is touched. Paths relative to the
-  # repository root, so that a case splits into its words at the blanks only.
+  # Bad settings: a clear error before anything is touched.
   local rel=${dir#"$root"/}
   local -a cases=(
     "QUIV_SIGN_CERT=$rel/cert.pem|QUIV_SIGN_CERT is set but QUIV_SIGN_KEY is not"
     "QUIV_SIGN_KEY=$rel/key.pem|QUIV_SIGN_KEY or QUIV_SIGN_PKCS11_MODULE is set but QUIV_SIGN_CERT is not"
-    "QUIV_SIGN_CERT=$rel/none.pem QUIV_SIGN_KEY=$rel/key.pem|QUIV_SIGN_CERT: file not readable"
-    "QUIV_SIGN_CERT=$rel/cert.pem QUIV_SIGN_KEY=$rel/key.pem QUIV_SIGN_PASS_FILE=$rel/none|QUIV_SIGN_PASS_FILE: file not readable"
+    "QUIV_SIGN_CERT=$rel/none.pem^QUIV_SIGN_KEY=$rel/key.pem|QUIV_SIGN_CERT: file not readable"
+    "QUIV_SIGN_CERT=$rel/cert.pem^QUIV_SIGN_KEY=$rel/key.pem^QUIV_SIGN_PASS_FILE=$rel/none|QUIV_SIGN_PASS_FILE: file not readable"
   )
-  local entry message shown
-  local -a settings
-  mkdir -p "$dir/kept" && echo kept >"$dir/kept/SHA256SUMS"
-  for entry in "${cases[@]}"; do
-    read -r -a settings <<<"${entry%%|*}"
-    message=${entry#*|} shown=${entry%%|*} shown=${shown//$rel\//}
-    if env "${settings[@]}" QUIV_DIST_DIR="$dir/kept" QUIV_SKIP_BUILD=1 bash scripts/package.sh >"$dir/bad.log" 2>&1; then
-      not_ok "signing: refuses $shown"
-    elif grep -qF "$message" "$dir/bad.log" && [ "$(cat "$dir/kept/SHA256SUMS")" = kept ]; then
-      ok "signing: refuses $shown: \"$message\", nothing lost"
-    else
-      not_ok "signing: refusal of $shown unclear or lost files (see $dir/bad.log)"
-    fi
-  done
+  refuses signing "$dir" "${cases[@]}"
 
   if ! QUIV_SIGN_CERT="$dir/cert.pem" QUIV_SIGN_KEY="$dir/key.pem" QUIV_SIGN_PASS_FILE="$dir/pass.txt" \
     QUIV_DIST_DIR="$out" QUIV_SKIP_BUILD=1 bash scripts/package.sh >"$dir/package.log" 2>&1; then
@@ -527,26 +513,13 @@ check_release_urls() {
   else
     not_ok "urls: package.sh with them (see ${dir#"$root"/}/given/package.log)"
   fi
-  # The arguments, separated by ";", then the message.
-  local entry message shown
-  local -a args cases=(
-    "--release-url;http://downloads.example.org/q|--release-url: an https:// address wanted"
-    "--release-url;https://example.org/a b|--release-url: an https:// address wanted"
+  local -a cases=(
+    "--release-url^http://downloads.example.org/q|--release-url: an https:// address wanted"
+    "--release-url^https://example.org/a b|--release-url: an https:// address wanted"
     "--source-url|--source-url needs a URL"
     "--rel|unknown argument '--rel'"
   )
-  for entry in "${cases[@]}"; do
-    message=${entry#*|} shown=${entry%%|*} shown=${shown//;/ }
-    mkdir -p "$dir/kept" && echo kept >"$dir/kept/SHA256SUMS"
-    IFS=';' read -r -a args <<<"${entry%%|*}"
-    if QUIV_DIST_DIR="$dir/kept" QUIV_SKIP_BUILD=1 bash scripts/package.sh "${args[@]}" >"$dir/bad.log" 2>&1; then
-      not_ok "urls: refuses $shown"
-    elif grep -qF -- "$message" "$dir/bad.log" && [ "$(cat "$dir/kept/SHA256SUMS")" = kept ]; then
-      ok "urls: refuses $shown: \"$message\", nothing lost"
-    else
-      not_ok "urls: refusal of $shown unclear or lost files (see ${dir#"$root"/}/bad.log)"
-    fi
-  done
+  refuses urls "$dir" "${cases[@]}"
 }
 
 # --- signing through PKCS#11, and what a release build requires ------------------------------
@@ -584,12 +557,12 @@ check_pkcs11_signing() {
   fi
   local rel=${dir#"$root"/} srel=${work#"$root"/}/signing
   local -a cases=(
-    "QUIV_SIGN_PKCS11_MODULE=$rel/none.so QUIV_SIGN_CERT=$srel/cert.pem QUIV_SIGN_KEY=$TOKEN_KEY|QUIV_SIGN_PKCS11_MODULE: file not readable"
-    "QUIV_SIGN_PKCS11_MODULE=$SOFTHSM_MODULE QUIV_SIGN_CERT=$srel/cert.pem QUIV_SIGN_KEY=$srel/key.pem|with QUIV_SIGN_PKCS11_MODULE the key's PKCS#11 URI wanted"
-    "QUIV_SIGN_PKCS11_MODULE=$SOFTHSM_MODULE QUIV_SIGN_KEY=$TOKEN_KEY|QUIV_SIGN_KEY or QUIV_SIGN_PKCS11_MODULE is set but QUIV_SIGN_CERT is not"
-    "QUIV_SIGN_PKCS11_MODULE=$SOFTHSM_MODULE QUIV_SIGN_CERT=$srel/cert.pem QUIV_SIGN_KEY=$TOKEN_KEY QUIV_SIGN_PKCS11_ENGINE=$rel/none.so|QUIV_SIGN_PKCS11_ENGINE: no OpenSSL engine"
+    "QUIV_SIGN_PKCS11_MODULE=$rel/none.so^QUIV_SIGN_CERT=$srel/cert.pem^QUIV_SIGN_KEY=$TOKEN_KEY|QUIV_SIGN_PKCS11_MODULE: file not readable"
+    "QUIV_SIGN_PKCS11_MODULE=$SOFTHSM_MODULE^QUIV_SIGN_CERT=$srel/cert.pem^QUIV_SIGN_KEY=$srel/key.pem|with QUIV_SIGN_PKCS11_MODULE the key's PKCS#11 URI wanted"
+    "QUIV_SIGN_PKCS11_MODULE=$SOFTHSM_MODULE^QUIV_SIGN_KEY=$TOKEN_KEY|QUIV_SIGN_KEY or QUIV_SIGN_PKCS11_MODULE is set but QUIV_SIGN_CERT is not"
+    "QUIV_SIGN_PKCS11_MODULE=$SOFTHSM_MODULE^QUIV_SIGN_CERT=$srel/cert.pem^QUIV_SIGN_KEY=$TOKEN_KEY^QUIV_SIGN_PKCS11_ENGINE=$rel/none.so|QUIV_SIGN_PKCS11_ENGINE: no OpenSSL engine"
   )
-  refuses_settings pkcs11 "$dir" "${cases[@]}"
+  refuses pkcs11 "$dir" "${cases[@]}"
   if ! QUIV_SIGN_PKCS11_MODULE="$SOFTHSM_MODULE" QUIV_SIGN_CERT="$work/signing/cert.pem" QUIV_SIGN_KEY="$TOKEN_KEY" \
     QUIV_SIGN_PASS_FILE="$dir/pin.txt" QUIV_DIST_DIR="$out" QUIV_SKIP_BUILD=1 bash scripts/package.sh >"$dir/package.log" 2>&1; then
     not_ok "pkcs11: package.sh with the key in a SoftHSM2 token (see ${dir#"$root"/}/package.log)"
@@ -608,17 +581,24 @@ check_pkcs11_signing() {
   unset SOFTHSM2_CONF
 }
 
-# Runs package.sh with each case's settings ("VAR=value ...|message"): a clear error, and the
-# packages already there kept.
-refuses_settings() { # what dir case...
-  local what=$1 dir=$2 entry message shown
+# Runs package.sh for each case, "word^word^...|message": the words of the form NAME=value
+# before any other set the environment, the others are package.sh's arguments. Each gives a
+# clear error and keeps the packages already there.
+refuses() { # what dir case...
+  local what=$1 dir=$2 entry message shown word
   shift 2
-  local -a settings
+  local -a words settings args
   mkdir -p "$dir/kept" && echo kept >"$dir/kept/SHA256SUMS"
   for entry in "$@"; do
-    read -r -a settings <<<"${entry%%|*}"
-    message=${entry#*|} shown=${entry%%|*} shown=${shown//${dir#"$root"/}\//} shown=${shown//${work#"$root"/}\/signing\//}
-    if env "${settings[@]}" QUIV_DIST_DIR="$dir/kept" QUIV_SKIP_BUILD=1 bash scripts/package.sh ${RELEASE_ARGS:+"$RELEASE_ARGS"} >"$dir/bad.log" 2>&1; then
+    IFS='^' read -r -a words <<<"${entry%%|*}"
+    settings=() args=()
+    for word in "${words[@]}"; do
+      if [ ${#args[@]} -eq 0 ] && [[ $word =~ ^[A-Z0-9_]+= ]]; then settings+=("$word"); else args+=("$word"); fi
+    done
+    message=${entry#*|} shown=${entry%%|*} shown=${shown//^/ } shown=${shown//${dir#"$root"/}\//}
+    shown=${shown//${work#"$root"/}\/signing\//}
+    if env "${settings[@]}" QUIV_DIST_DIR="$dir/kept" QUIV_SKIP_BUILD=1 bash scripts/package.sh "${args[@]}" \
+      >"$dir/bad.log" 2>&1; then
       not_ok "$what: refuses $shown"
     elif grep -qF -- "$message" "$dir/bad.log" && [ "$(cat "$dir/kept/SHA256SUMS")" = kept ]; then
       ok "$what: refuses $shown: \"$message\", nothing lost"
@@ -633,20 +613,19 @@ refuses_settings() { # what dir case...
 check_release_build() {
   local dir="$work/release" srel=${work#"$root"/}/signing
   rm -rf "$dir" && mkdir -p "$dir"
-  local signed="QUIV_SIGN_CERT=$srel/cert.pem QUIV_SIGN_KEY=$srel/key.pem QUIV_SIGN_PASS_FILE=$srel/pass.txt"
-  local urls="QUIV_RELEASE_URL=https://downloads.example.org/q QUIV_SOURCE_URL=https://example.org/q"
+  local signed="QUIV_SIGN_CERT=$srel/cert.pem^QUIV_SIGN_KEY=$srel/key.pem^QUIV_SIGN_PASS_FILE=$srel/pass.txt"
+  local urls="QUIV_RELEASE_URL=https://downloads.example.org/q^QUIV_SOURCE_URL=https://example.org/q"
   local stamp="QUIV_SIGN_TIMESTAMP=http://timestamp.example.org"
   local -a cases=(
-    "$urls $stamp|--release: a release is signed"
-    "$signed $urls|--release: a release is time-stamped"
-    "$signed $urls QUIV_SIGN_TIMESTAMP=ftp://timestamp.example.org|QUIV_SIGN_TIMESTAMP: an http:// or https:// address"
-    "$signed $stamp QUIV_SOURCE_URL=https://example.org/q|--release: give --release-url URL"
-    "$signed $stamp QUIV_RELEASE_URL=https://downloads.example.org/q|--release: give --source-url URL"
+    "$urls^$stamp^--release|--release: a release is signed"
+    "$signed^$urls^--release|--release: a release is time-stamped"
+    "$signed^$urls^QUIV_SIGN_TIMESTAMP=ftp://timestamp.example.org^--release|QUIV_SIGN_TIMESTAMP: an http:// or https:// address"
+    "$signed^$stamp^QUIV_SOURCE_URL=https://example.org/q^--release|--release: give --release-url URL"
+    "$signed^$stamp^QUIV_RELEASE_URL=https://downloads.example.org/q^--release|--release: give --source-url URL"
   )
-  RELEASE_ARGS=--release refuses_settings release "$dir" "${cases[@]}"
+  refuses release "$dir" "${cases[@]}"
   check_timestamped_release "$dir"
 }
-RELEASE_ARGS=
 
 # Whether osslsigncode finds a time stamp on the file that verifies against the TSA's certificate.
 timestamp_verifies() { # signer-ca tsa-ca file
