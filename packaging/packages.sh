@@ -68,8 +68,9 @@ extract_msi() { # msi dir
 # packages that prove the version reaches everything, and the newer version the upgrade test
 # installs. Made again only when the tree has changed. Sets bumped_dist.
 readonly BUMPED_VERSION=1.0.1.0
+readonly BUMPED_DIR="$root/build/packaging/bumped"
 ensure_bumped_packages() {
-  local dir="$root/build/packaging/bumped" stamp
+  local dir=$BUMPED_DIR stamp
   local tree="$dir/tree"
   bumped_dist="$tree/dist"
   stamp="$(git rev-parse HEAD) $(git status --porcelain | sha256sum | cut -d' ' -f1)"
