@@ -37,7 +37,7 @@ from release_common import msi_properties, run
 
 CONTENT_ENTRY = "IntuneWinPackage/Contents/IntunePackage.intunewin"
 DETECTION_ENTRY = "IntuneWinPackage/Metadata/Detection.xml"
-# The version of Microsoft's tool whose Detection.xml this one's follows.
+# Detection.xml's ToolVersion attribute, which names the packer; Intune reads the elements.
 TOOL_VERSION = "1.8.6.0"
 PROFILE = "ProfileVersion1"
 

@@ -768,7 +768,7 @@ check_bumped_version() {
     "Quiventhalmor $v $v $v $v $v $v $v $v $v"
   # An exe built before the version changed is refused, not packaged with the new version.
   sed -i "s/^project(Quiventhalmor VERSION [0-9.]*/project(Quiventhalmor VERSION 1.0.2.0/" "$d/../CMakeLists.txt"
-  if (cd "$d/.." && GIT_CEILING_DIRECTORIES="$BUMPED_DIR" SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) \
+  if (cd "$d/.." && GIT_CEILING_DIRECTORIES="$BUMPED_DIR" SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) \
     QUIV_SKIP_BUILD=1 QUIV_DIST_DIR="$dir/stale" bash scripts/package.sh) >"$dir/stale.log" 2>&1; then
     not_ok "version: package.sh packages an exe of $v as 1.0.2.0"
   else
