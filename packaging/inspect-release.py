@@ -6,6 +6,10 @@
   inspect-release.py json DOCUMENT.yaml         the YAML document as JSON, for jq
   inspect-release.py exe-version EXE            the product version of a PE file's version
                                                 resource (VS_FIXEDFILEINFO), as a.b.c.d
+  inspect-release.py spdx-rules DOCUMENT        exit 0 if the SPDX document keeps the rules
+                                                of spdx_rules.py, else each one it breaks
+  inspect-release.py expression TEXT...         exit 0 if each TEXT is a valid licence
+                                                expression (no LicenseRef-s defined)
 
 Validation is python3-jsonschema's, with the draft the schema names; YAML is read by
 python3-yaml's safe loader, which types values as the manifests' readers do (1.0 would be
@@ -16,7 +20,6 @@ import json
 import struct
 import sys
 
-import jsonschema
 import yaml
 
 
@@ -26,6 +29,10 @@ def load(path):
 
 
 def validate(schema_path, document_path):
+    # Imported here: scripts/package.sh reads exe versions with this script, without the
+    # test's python3-jsonschema.
+    import jsonschema
+
     schema = load(schema_path)
     validator = jsonschema.validators.validator_for(schema)(schema)
     errors = sorted(validator.iter_errors(load(document_path)), key=lambda error: list(error.path))
@@ -47,6 +54,26 @@ def exe_version(path):
     return 0
 
 
+def spdx_rules(document_path):
+    import spdx_rules as rules
+
+    faults = rules.document_faults(load(document_path))
+    for fault in faults:
+        print(f"{document_path}: {fault}")
+    return 1 if faults else 0
+
+
+def expressions(*texts):
+    import spdx_rules as rules
+
+    parser = rules.ExpressionParser(rules.load_list(rules.LICENSE_IDS) | rules.load_list(rules.DEPRECATED_IDS),
+                                    rules.load_list(rules.EXCEPTION_IDS), set())
+    faults = [fault for text in texts for fault in rules.expression_faults(text, parser)]
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
 def main(command, *args):
     if command == "validate" and len(args) == 2:
         return validate(*args)
@@ -55,6 +82,10 @@ def main(command, *args):
         return 0
     if command == "exe-version" and len(args) == 1:
         return exe_version(args[0])
+    if command == "spdx-rules" and len(args) == 1:
+        return spdx_rules(args[0])
+    if command == "expression" and args:
+        return expressions(*args)
     print(__doc__, file=sys.stderr)
     return 2
 

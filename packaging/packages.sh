@@ -13,6 +13,7 @@
 #   ensure_packages              sets version, msi_x64, msi_x86 and zipfile
 #   msi_of ARCH                  the package of x64 or x86
 #   msi_value MSI TABLE KEY COLUMN, product_code MSI, extract_msi MSI DIR
+#   ensure_bumped_packages       sets bumped_dist: the packages of BUMPED_VERSION from a copy of the tree
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" || exit 1
@@ -60,4 +61,35 @@ extract_msi() { # msi dir
   rm -rf "$2" && mkdir -p "$2/files" && msiextract -C "$2/files" "$1" >/dev/null &&
     find "$2/files" -name Quiventhalmor.exe -exec mv {} "$2/Quiventhalmor.exe" \; &&
     [ -f "$2/Quiventhalmor.exe" ]
+}
+
+# A copy of the tree as it is (uncommitted changes too) with the version bumped in
+# CMakeLists.txt, built and packaged there as a release of the next version would be: the
+# packages that prove the version reaches everything, and the newer version the upgrade test
+# installs. Made again only when the tree has changed. Sets bumped_dist.
+readonly BUMPED_VERSION=1.0.1.0
+readonly BUMPED_DIR="$root/build/packaging/bumped"
+ensure_bumped_packages() {
+  local dir=$BUMPED_DIR stamp
+  local tree="$dir/tree"
+  bumped_dist="$tree/dist"
+  stamp="$(git rev-parse HEAD) $(git status --porcelain | sha256sum | cut -d' ' -f1)"
+  if [ -f "$bumped_dist/Quiventhalmor-$BUMPED_VERSION-x64.msi" ] && [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ]; then
+    return 0
+  fi
+  rm -rf "$tree" "$dir/stamp" && mkdir -p "$tree"
+  local file
+  git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
+    [ ! -e "$file" ] || printf '%s\0' "$file"
+  done | tar -c --null -T - | tar -x -C "$tree"
+  sed -i "s/^project(Quiventhalmor VERSION [0-9.]*/project(Quiventhalmor VERSION $BUMPED_VERSION/" "$tree/CMakeLists.txt"
+  # Not a git checkout (git stops at the folder above it): the stamp is given, as outside a
+  # checkout it must be, the commit's own.
+  if (cd "$tree" && GIT_CEILING_DIRECTORIES="$dir" SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)" \
+    bash scripts/package.sh) >"$dir/package.log" 2>&1; then
+    echo "$stamp" >"$dir/stamp"
+  else
+    echo "packaging $BUMPED_VERSION failed: see ${dir#"$root"/}/package.log" >&2
+    return 1
+  fi
 }

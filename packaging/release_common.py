@@ -11,6 +11,10 @@ COPYRIGHT = f"Copyright (c) {AUTHORS}"
 # The licence as the ZIP and the MSIs ship it: with Windows line ends, under a name that
 # Windows opens in a text editor.
 LICENSE_NAME = "LICENSE.txt"
+# The licences of what is linked into the exes, beside it (packaging/third-party-notices.py).
+NOTICES_NAME = "THIRD-PARTY-NOTICES.txt"
+# How to install from the ZIP.
+INSTALL_NAME = "INSTALL.txt"
 
 
 def digest(path, algorithm="sha256"):
@@ -29,6 +33,10 @@ def msi_properties(msi):
 
 def msi_name(version, arch):
     return f"Quiventhalmor-{version}-{arch}.msi"
+
+
+def intunewin_name(version, arch):
+    return f"Quiventhalmor-{version}-{arch}.intunewin"
 
 
 def zip_name(version):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests the release packages in dist/ under Wine (scripts/package.sh makes them when they
-# are missing): installation, the service against the exe's own registration, repeat,
-# upgrade, downgrade, cross-grade and removal, for x64 and x86. Prints one line per check;
+# are missing): installation, the service against the exe's own registration, a reinstall
+# into another folder refused, repeat, upgrade, downgrade, cross-grade and removal, for x64
+# and x86. Prints one line per check;
 # exits non-zero when any check failed. The packages' files: packaging/test-package-files.sh;
 # both: packaging/test-packages.sh.
 #
@@ -233,6 +234,39 @@ installdir_suite() { # arch msi windir unixdir
   check "$arch msi: nothing left" nothing_left "$code"
 }
 
+# Over the installed product: a reinstall that names another INSTALLDIR on the command line
+# is refused by the launch condition as a first install is (Windows Installer would install
+# the files anew into that folder and point the service and the event sources at it), and
+# nothing is copied there or changed; a reinstall that names none repairs as before.
+reinstall_suite() { # arch msi windir unixdir
+  local arch=$1 msi=$2 windir=$3 unixdir=$4 code loose="$WINEPREFIX/drive_c/loose"
+  code=$(product_code "$msi")
+  rm -rf "$loose" && mkdir -p "$loose" && chmod 0777 "$loose"
+  reg_values "$SERVICE_KEY" 64 >"$work/before-reinstall-$arch.values" || true
+  event_source_values >"$work/before-reinstall-$arch.sources"
+  expect_msiexec "$arch msi: REINSTALL=ALL REINSTALLMODE=vamus INSTALLDIR=C:\\loose\\ over the installed product refused (1603)" \
+    $((1603 & 255)) /i "$msi" REINSTALL=ALL REINSTALLMODE=vamus "INSTALLDIR=C:\\loose\\"
+  expect_eq "$arch msi: reinstall refused by LaunchConditions (Wine: 0)" \
+    "$(action_result "$work/msiexec-$msiexec_count.log" LaunchConditions)" 0
+  check "$arch msi: reinstall refused: nothing copied into C:\\loose" test -z "$(ls -A "$loose")"
+  check "$arch msi: reinstall refused: still installed" installed "$code"
+  check "$arch msi: reinstall refused: the exe where it was" cmp -s "$unixdir/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"
+  reg_values "$SERVICE_KEY" 64 >"$work/after-reinstall-$arch.values" || true
+  check "$arch msi: reinstall refused: the service's entry unchanged" \
+    cmp -s "$work/before-reinstall-$arch.values" "$work/after-reinstall-$arch.values"
+  check "$arch msi: reinstall refused: the event sources unchanged" \
+    cmp -s "$work/before-reinstall-$arch.sources" <(event_source_values)
+  check "$arch msi: reinstall refused: service still RUNNING" wait_for_state RUNNING
+  # Stopped first, for the reason repeat_install gives.
+  wine_run 60 "$work/sc-stop.out" sc stop "$SERVICE" || true
+  check "$arch msi: sc stop before the repair" wait_for_state STOPPED
+  expect_msiexec "$arch msi: REINSTALL=ALL REINSTALLMODE=vamus without INSTALLDIR repairs" 0 /i "$msi" \
+    REINSTALL=ALL REINSTALLMODE=vamus
+  check "$arch msi: repaired: the exe where it was" cmp -s "$unixdir/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"
+  check "$arch msi: repaired: service RUNNING again" wait_for_state RUNNING
+  rm -rf "$loose"
+}
+
 wine_suite() { # arch msi windir unixdir
   local arch=$1 msi=$2 windir=$3 unixdir=$4 code h0
   code=$(product_code "$msi")
@@ -262,6 +296,8 @@ wine_suite() { # arch msi windir unixdir
     cmp -s "$unixdir/Quiventhalmor.exe" "$work/extract-$arch/Quiventhalmor.exe"
   check "$arch msi: LICENSE.txt installed beside the exe" \
     cmp -s "$unixdir/LICENSE.txt" <(sed 's/\r*$/\r/' LICENSE)
+  check "$arch msi: THIRD-PARTY-NOTICES.txt installed beside the exe" \
+    cmp -s "$unixdir/THIRD-PARTY-NOTICES.txt" "$(find "$work/extract-$arch/files" -name THIRD-PARTY-NOTICES.txt)"
   local arp="$UNINSTALL_KEY\\$code" view=64
   [ "$arch" = x86 ] && view=32
   expect_eq "$arch msi: Add/Remove Programs entry ($view-bit view)" \
@@ -270,6 +306,7 @@ wine_suite() { # arch msi windir unixdir
   check "$arch msi: product icon published" \
     cmp -s "$WINEPREFIX/drive_c/windows/Installer/$code/Quiventhalmor.ico" assets/Quiventhalmor.ico
 
+  reinstall_suite "$arch" "$msi" "$windir" "$unixdir"
   # Windows gives 0: the same package again only opens maintenance and changes nothing.
   repeat_install "$arch" "$arch msi: same package again (Windows: 0)" 0 "$msi"
   # Windows gives 1638: another package (new package code) of a product already installed.
@@ -299,14 +336,14 @@ upgrade_suite() { # newer_x64_msi
   new_code=$(product_code "$newer")
   expect_msiexec "upgrade: install $version" 0 /i "$msi_x64"
   check "upgrade: $version RUNNING" wait_for_state RUNNING
-  expect_msiexec "upgrade: install 1.0.1.0 over it" 0 /i "$newer"
+  expect_msiexec "upgrade: install $BUMPED_VERSION over it" 0 /i "$newer"
   check "upgrade: $version removed" not_installed "$old_code"
-  check "upgrade: 1.0.1.0 registered" installed "$new_code"
+  check "upgrade: $BUMPED_VERSION registered" installed "$new_code"
   check "upgrade: service RUNNING after the upgrade" wait_for_state RUNNING
-  expect_msiexec "upgrade: $version over 1.0.1.0 refused (1603)" $((1603 & 255)) /i "$msi_x64"
-  check "upgrade: 1.0.1.0 still registered" installed "$new_code"
+  expect_msiexec "upgrade: $version over $BUMPED_VERSION refused (1603)" $((1603 & 255)) /i "$msi_x64"
+  check "upgrade: $BUMPED_VERSION still registered" installed "$new_code"
   check "upgrade: service still RUNNING" wait_for_state RUNNING
-  expect_msiexec "upgrade: remove 1.0.1.0" 0 /x "$new_code"
+  expect_msiexec "upgrade: remove $BUMPED_VERSION" 0 /x "$new_code"
   check "upgrade: nothing left" nothing_left "$new_code"
 }
 
@@ -349,11 +386,11 @@ test_under_wine() {
 
   section "Wine: upgrade to a newer version, downgrade refused"
   t=$SECONDS
-  if QUIV_VERSION=1.0.1.0 QUIV_DIST_DIR="$work/newer" QUIV_SKIP_BUILD=1 \
-    bash scripts/package.sh >"$work/newer.log" 2>&1; then
-    upgrade_suite "$work/newer/Quiventhalmor-1.0.1.0-x64.msi"
+  # The newer version as a release of it is built: the tree with another project(VERSION).
+  if ensure_bumped_packages; then
+    upgrade_suite "$bumped_dist/Quiventhalmor-$BUMPED_VERSION-x64.msi"
   else
-    not_ok "upgrade: packaging version 1.0.1.0 (see ${work#"$root"/}/newer.log)"
+    not_ok "upgrade: packaging version $BUMPED_VERSION"
   fi
   log "upgrade under Wine: $((SECONDS - t)) s"
 

@@ -12,6 +12,10 @@ packages=(
   faketime libfaketime:i386
   wixl msitools osslsigncode openssl zip unzip
   nlohmann-json3-dev jq python3-yaml python3-jsonschema
+  # The release: the Intune packages' encryption, signing through a PKCS#11 token (OpenSSL's
+  # engine; SoftHSM2 for the tests), and the SPDX licence and exception lists the SBOM's
+  # expressions are checked against.
+  python3-cryptography libengine-pkcs11-openssl softhsm2 node-spdx-license-ids node-spdx-exceptions
 )
 
 sudo_cmd=()
@@ -57,4 +61,17 @@ elif [ ! -f "$PESTER_MODULE" ] && ! pester_restore >/dev/null; then
   powershell_unavailable "no NuGet registry reachable: Pester $PESTER_VERSION could not be restored"
 else
   echo "install-deps: PowerShell $PWSH_VERSION and Pester $PESTER_VERSION are installed"
+fi
+
+# Microsoft's SBOM tool, a .NET global tool from NuGet, which the package test runs on the
+# release's SPDX document; without it that one check reports itself as skipped.
+readonly SBOM_TOOL_VERSION=4.1.13
+if ! command -v dotnet >/dev/null; then
+  echo "install-deps: no .NET SDK (dotnet): Microsoft's SBOM tool not installed, its check will be skipped"
+elif dotnet tool list --global | grep -qi "^microsoft.sbom.dotnettool *$SBOM_TOOL_VERSION"; then
+  echo "install-deps: Microsoft's SBOM tool $SBOM_TOOL_VERSION is installed"
+elif dotnet tool install --global Microsoft.Sbom.DotNetTool --version "$SBOM_TOOL_VERSION" >/dev/null; then
+  echo "install-deps: installed Microsoft's SBOM tool $SBOM_TOOL_VERSION"
+else
+  echo "install-deps: no NuGet registry reachable: Microsoft's SBOM tool not installed, its check will be skipped"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a release is a pure function of the commit: builds the committed HEAD with
 # scripts/package.sh in a fresh clone, in a folder of another name and depth, under another
-# umask, time zone and locale, and compares every file of its dist/ (the winget manifests and
-# the SPDX document too) and both exes byte for byte with what the working tree built (scripts/test-all.sh has just tested those). Two
+# umask, time zone and locale, and compares every file of its dist/ (the Intune packages, the
+# winget manifests and the SPDX document too) and both exes byte for byte with what the working tree built (scripts/test-all.sh has just tested those). Two
 # independent builds, one of them the tree's own, which is rebuilt first when it is out of
 # date. Prints each file that differs with its first differing offset, and any exe that names
 # its build's folder; exits non-zero then.

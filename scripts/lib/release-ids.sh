@@ -29,13 +29,15 @@ quiv_product_code() { # version arch
 # The package code (the summary information's revision number) names one package's bytes:
 # Windows Installer takes two packages with one code for the same one. It follows from what
 # the package holds, so a rebuild of the same commit gets the same code and another exe
-# (another build, or the same one signed) another; so does another package source (tables
-# changed without a new exe or version) or another licence.
-quiv_package_code() { # version arch exe
-  local digest top source
+# (another build, or the same one signed) another; so does another package source or
+# packaging script (tables changed without a new exe or version), another licence, other
+# notices or other Add/Remove Programs links.
+quiv_package_code() { # version arch exe notices [source-url]
+  local digest top
   top=$(dirname "${BASH_SOURCE[0]}")/../..
-  source=$top/packaging/Quiventhalmor.wxs
-  [ -f "$3" ] && [ -f "$source" ] && [ -f "$top/LICENSE" ] || return 1
-  digest=$(cat "$3" "$source" "$top/LICENSE" | sha256sum | cut -d' ' -f1)
-  uuid5 "$QUIV_UPGRADE_CODE" "Quiventhalmor package $1 $2 $digest"
+  local -a files=("$3" "$4" "$top/packaging/Quiventhalmor.wxs" "$top/scripts/package.sh" "$top/LICENSE")
+  local file
+  for file in "${files[@]}"; do [ -f "$file" ] || return 1; done
+  digest=$(cat "${files[@]}" | sha256sum | cut -d' ' -f1)
+  uuid5 "$QUIV_UPGRADE_CODE" "Quiventhalmor package $1 $2 $digest${5:+ $5}"
 }
