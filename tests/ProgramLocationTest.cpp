@@ -1,6 +1,7 @@
-// /install refuses a program file that anyone but SYSTEM, Administrators, TrustedInstaller
-// and the installing account can replace, or put a file beside, or move out of its path;
-// the table holds Windows' default permissions of the places an exe is put.
+// /install refuses a program file that anyone but SYSTEM, Administrators and TrustedInstaller
+// can replace, or put a file beside, or move out of its path: the service runs it as
+// LocalSystem, and the installing account is not trusted. The table holds Windows' default
+// permissions of the places an exe is put.
 //
 // Where the rows come from. Microsoft publishes no table of the default permissions of
 // these folders; none of its own text was found. The rows of C:\, Program Files and
@@ -179,8 +180,9 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
     const char* Name;
     std::string Exe;
     TChain Chain;
-    std::string User;    // the account that runs /install
-    std::string Reason;  // empty: registered
+    std::string User;                     // the account that runs /install
+    std::string Reason;                   // empty: registered
+    std::string System = Sim::SidSystem;  // the SID LocalSystem's token carries
   } cases[] = {
       {"Program Files",
        pf + "\\Quiventhalmor\\Quiventhalmor.exe",
@@ -242,8 +244,8 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
        Admin,
        "Unsicherer Speicherort 'C:\\Users\\anna\\Downloads\\Quiventhalmor.exe': Besitzer ist " +
            Anna},
-      // The installing account is trusted with its own program, but not in its profile:
-      // what it runs unelevated (a browser saving into Downloads) may change it there.
+      // The installing account is not trusted with its own program: what it runs unelevated
+      // (a browser saving into Downloads) carries its SID.
       {"the installing administrator's own Downloads",
        own + "\\Quiventhalmor.exe",
        {{"C:\\", SystemDrive()},
@@ -252,8 +254,35 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
         {own, Profile(Admin, I | OI | CI)},
         {own + "\\Quiventhalmor.exe", Profile(Admin, I)}},
        Admin,
+       "Unsicherer Speicherort '" + own + "\\Quiventhalmor.exe': Besitzer ist " + Admin},
+      // Its own profile refuses even where its permissions let only LocalSystem's accounts in.
+      {"the installing administrator's profile, tightened",
+       own + "\\Quiventhalmor.exe",
+       {{"C:\\", SystemDrive()},
+        {"C:\\Users", UsersFolder()},
+        {"C:\\Users\\admin", Profile(Sim::SidSystem, OI | CI)},
+        {own, Tightened(OI | CI)},
+        {own + "\\Quiventhalmor.exe", Tightened(I)}},
+       Admin,
        "Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
        "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // A folder only the installing administrator may change: the service's first start
+      // would refuse it, so /install does.
+      {"a folder the installing administrator owns",
+       tools + "\\Quiventhalmor.exe",
+       {{"C:\\", SystemDrive()},
+        {tools, Descriptor(Admin, {Allow(Sim::SidSystem, F, OI | CI), Allow(Admin, F, OI | CI)})},
+        {tools + "\\Quiventhalmor.exe", Tightened(I)}},
+       Admin,
+       "Unsicherer Speicherort 'C:\\Tools': Besitzer ist " + Admin},
+      {"a folder the installing administrator may change",
+       tools + "\\Quiventhalmor.exe",
+       {{"C:\\", SystemDrive()},
+        {tools, Descriptor(Sim::SidAdministrators,
+                           {Allow(Sim::SidSystem, F, OI | CI), Allow(Admin, F, OI | CI)})},
+        {tools + "\\Quiventhalmor.exe", Tightened(I)}},
+       Admin,
+       "Unsicherer Speicherort 'C:\\Tools': " + Admin + " darf Dateien hinzufügen"},
       // Below the folder of profiles, in none of the listed ones, tightened as it may be.
       {"a folder made in C:\\Users and tightened",
        "C:\\Users\\Tools\\Quiventhalmor.exe",
@@ -278,15 +307,17 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
        Admin,
        "Unsicherer Speicherort 'D:\\Profile\\admin': Benutzerprofil; die exe zuerst nach "
        "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
-      {"Wine: the prefix's user owns everything and runs /install",
+      // Wine runs every process as the prefix's one account, its services too.
+      {"Wine: the prefix's account owns everything and is LocalSystem's",
        "C:\\q\\Quiventhalmor.exe",
        {{"C:\\", Wine()}, {"C:\\q", Wine()}, {"C:\\q\\Quiventhalmor.exe", Wine()}},
        WineUser,
-       ""},
-      {"Wine's descriptor, /install run by another account",
+       "",
+       WineUser},
+      {"Wine's descriptor on Windows, where LocalSystem is S-1-5-18",
        "C:\\q\\Quiventhalmor.exe",
        {{"C:\\", Wine()}, {"C:\\q", Wine()}, {"C:\\q\\Quiventhalmor.exe", Wine()}},
-       Admin,
+       WineUser,
        "Unsicherer Speicherort 'C:\\q\\Quiventhalmor.exe': Besitzer ist " + WineUser},
   };
   for (const auto& c : cases) {
@@ -297,6 +328,7 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
                                            ? "D:\\Profile\\admin"
                                            : "C:\\Windows\\system32\\config\\systemprofile");
     Sim::SetProcessUser(c.User);
+    Sim::SetLocalSystemAccount(c.System);
     const int rc = Install(c.Exe, c.Chain);
     const auto dialogs = Sim::Dialogs();
     if (c.Reason.empty()) {
@@ -878,6 +910,18 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
        "program-location-unsafe",
        "fixable",
        2},
+      // The account that runs /status may change the folder; LocalSystem's start refuses it.
+      {"changeable by the account that asks",
+       {{"C:\\", SystemDrive()},
+        {tools, Descriptor(Admin, {Allow(Sim::SidSystem, F, OI | CI), Allow(Admin, F, OI | CI)})},
+        {exe, Tightened(I)}},
+       0,
+       "The service's program lies where others can change it, and run code as LocalSystem, so "
+       "the service does not start from there: C:\\Tools is owned by " +
+           Admin + ".",
+       "program-location-unsafe",
+       "fixable",
+       2},
       {"unreadable",
        {},
        Win::ErrorAccessDenied,
@@ -892,6 +936,7 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
       SCOPED_TRACE(c.Name);
       Sim::Reset();
       Sim::SetModuleFileName(exe);
+      Sim::SetProcessUser(Admin);
       for (const auto& [path, security] : c.Chain) Sim::SetFileSecurity(path, security);
       if (c.Refusal != 0) Sim::FailCall(Sim::TCall::GetFileSecurity, c.Refusal, tools);
       Os::TServiceConfig config;

@@ -306,6 +306,12 @@ struct TFileSecurity {
 // Returns the Win32 error code; sid is empty on failure.
 [[nodiscard]] std::uint32_t GetProcessUserSid(std::string& sid);
 
+// The SID, in text form, that the token of a service running as LocalSystem carries as its
+// user on this system: S-1-5-18 on Windows; under Wine, which runs every process of a prefix
+// (its services included) as the prefix's one account, that account's. Returns the Win32
+// error code; sid is empty on failure.
+[[nodiscard]] std::uint32_t GetLocalSystemSid(std::string& sid);
+
 // The path of the file or folder at path once every link, junction and mount point on the
 // way is followed, as the system names the object it opens (CreateFileW with
 // FILE_FLAG_BACKUP_SEMANTICS, then GetFinalPathNameByHandleW with FILE_NAME_NORMALIZED |

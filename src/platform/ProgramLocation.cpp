@@ -190,13 +190,20 @@ std::string ActionText(const TLocationProblem& problem, bool german) {
   return std::to_string(problem.Right);
 }
 
+// The accounts a LocalSystem service's program may be changed by: SYSTEM, Administrators
+// (in LocalSystem's token) and TrustedInstaller (which owns Windows' own folders), and the
+// SID the system gives LocalSystem, which differs from S-1-5-18 only under Wine. /install,
+// the start and /status all weigh for that account, whoever runs them: an administrator's
+// own SID is carried by every unelevated process of that administrator too.
 class TTrust {
  public:
-  explicit TTrust(std::string installerSid) : FInstaller(std::move(installerSid)) {}
+  TTrust() {
+    if (Os::GetLocalSystemSid(FLocalSystem) != Win::ErrorSuccess) FLocalSystem.clear();
+  }
 
   bool Trusted(const std::string& sid) const {
     return !sid.empty() && (sid == LocalSystem || sid == Administrators ||
-                            sid == TrustedInstaller || sid == FInstaller);
+                            sid == TrustedInstaller || sid == FLocalSystem);
   }
 
   // The first principal outside the trusted ones that the access list lets have `right`.
@@ -234,7 +241,7 @@ class TTrust {
     return sid == CreatorOwner || sid == OwnerRights ? owner : sid;
   }
 
-  std::string FInstaller;
+  std::string FLocalSystem;
 };
 
 }  // namespace
@@ -256,10 +263,9 @@ std::string PlainForm(const std::string& finalPath) {
 }
 
 // The checks of permissions and owners on each level of a final path with a drive letter.
-std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& levels,
-                                                    const std::string& installerSid) {
+std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& levels) {
   using TKind = TLocationProblem::TKind;
-  const TTrust trust(installerSid);
+  const TTrust trust;
   for (const TLevel& level : levels) {
     const bool isFile = level.Kind == TLevelKind::File;
     Os::TFileSecurity security;
@@ -324,7 +330,7 @@ std::optional<TLocationProblem> ProfileProblem(const std::vector<std::string>& p
 // service control manager opens the path it is given and the permissions are read through
 // the same links, so a link on the way would have the check look at one place while others
 // change the place it leads to: the final path is checked, and registered, instead.
-TProgramLocation CheckProgramLocation(const std::string& exePath, const std::string& installerSid) {
+TProgramLocation CheckProgramLocation(const std::string& exePath) {
   using TKind = TLocationProblem::TKind;
   TProgramLocation location{exePath, std::nullopt};
   if (RootLength(exePath) == 0) {
@@ -344,19 +350,18 @@ TProgramLocation CheckProgramLocation(const std::string& exePath, const std::str
   const std::vector<TLevel> levels = LevelsOf(location.FinalPath);
   location.Problem = levels.empty()
                          ? TLocationProblem{TKind::NoFullPath, location.FinalPath, true, {}, 0, 0}
-                         : FindProblemOnLevels(levels, installerSid);
+                         : FindProblemOnLevels(levels);
   if (!location.Problem)
     location.Problem = ProfileProblem({PlainForm(exePath), location.FinalPath});
   return location;
 }
 
-std::optional<TLocationProblem> FindStartProblem(const std::string& exePath,
-                                                 const std::string& account) {
-  const TProgramLocation location = CheckProgramLocation(exePath, account);
+std::optional<TLocationProblem> FindStartProblem(const std::string& exePath) {
+  const TProgramLocation location = CheckProgramLocation(exePath);
   if (location.Problem) return location.Problem;
   const std::string path = PlainForm(exePath);
   if (Os::EqualsOrdinalIgnoreCase(path, location.FinalPath)) return std::nullopt;
-  return FindProblemOnLevels(LevelsOf(path), account);
+  return FindProblemOnLevels(LevelsOf(path));
 }
 
 std::string FinalProgramPath(const std::string& exePath) {
@@ -365,15 +370,12 @@ std::string FinalProgramPath(const std::string& exePath) {
   return PlainForm(finalPath);
 }
 
-std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
-                                                    const std::string& installerSid) {
-  return CheckProgramLocation(exePath, installerSid).Problem;
+std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath) {
+  return CheckProgramLocation(exePath).Problem;
 }
 
 std::optional<std::string> StartRefusal() {
-  std::string account;
-  if (Os::GetProcessUserSid(account) != 0) account.clear();
-  const auto problem = FindStartProblem(Os::GetModuleFileName(), account);
+  const auto problem = FindStartProblem(Os::GetModuleFileName());
   if (!problem) return std::nullopt;
   return GermanReason(*problem);
 }

@@ -379,6 +379,11 @@ void ProcessAndTexts(TCheck& c) {
   std::string sid = "left over";
   c.ExpectCode(Os::GetProcessUserSid(sid), Win::ErrorSuccess, "GetProcessUserSid");
   c.Expect(sid.rfind("S-1-", 0) == 0, "the SID in text form: [" + sid + "]");
+  std::string system = "left over";
+  c.ExpectCode(Os::GetLocalSystemSid(system), Win::ErrorSuccess, "GetLocalSystemSid");
+  // Wine runs the services as the prefix's one account, which is this process's.
+  c.Expect(system == "S-1-5-18" || system == sid,
+           "LocalSystem's SID is S-1-5-18, or under Wine the prefix's account: [" + system + "]");
   c.Expect(Os::EqualsOrdinalIgnoreCase("Quiventhalmor.EXE", "quiventhalmor.exe"),
            "EqualsOrdinalIgnoreCase ignores the case of letters");
   c.Expect(Os::EqualsOrdinalIgnoreCase("Pr\xc3\xbc"

@@ -1,6 +1,6 @@
 // The Win32 backend's reading of file security, as the program's check sees it: for each
 // path given, its owner and every entry of its access list, then the account the client
-// runs as, what the check makes of the first path as the program to register, and where
+// runs as, what the check makes of the first path as the program LocalSystem would run, and where
 // that path really leads (the path /install would register). One
 // key=value line each, for the script beside this file.
 #include <cstdio>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   std::string user;
   const std::uint32_t code = Os::GetProcessUserSid(user);
   Print("user=" + (code == 0 ? user : "error " + std::to_string(code)));
-  const auto problem = FindLocationProblem(argv[1], user);
+  const auto problem = FindLocationProblem(argv[1]);
   Print("problem=" + (problem ? EnglishReason(*problem) : "none"));
   Print("final=" + FinalProgramPath(argv[1]));
   return 0;

@@ -57,6 +57,7 @@ enum class TCall {
   ChangeServiceConfig,    // the start type alone; Access holds it
   // Calls that record nothing else of themselves, recorded so that they can fail.
   GetProcessUserSid,
+  GetLocalSystemSid,
   CreateSignal,
   ResumeThread,
 };

@@ -45,6 +45,10 @@ void SetFileSecurity(const std::string& path, const Os::TFileSecurity& security)
 
 void SetProcessUser(const std::string& sid) { TLockedWorld()->FileSecurity.ProcessUser = sid; }
 
+void SetLocalSystemAccount(const std::string& sid) {
+  TLockedWorld()->FileSecurity.LocalSystemAccount = sid;
+}
+
 void SetLink(const std::string& path, const std::string& target) {
   TLockedWorld()->FileSecurity.Links[Upper(path)] = target;
 }
@@ -103,5 +107,14 @@ std::uint32_t Os::GetProcessUserSid(std::string& sid) {
   sid.clear();
   if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetProcessUserSid, {})) return fault;
   sid = w->FileSecurity.ProcessUser;
+  return Sim::Number::ErrorSuccess;
+}
+
+std::uint32_t Os::GetLocalSystemSid(std::string& sid) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetLocalSystemSid, {});
+  sid.clear();
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetLocalSystemSid, {})) return fault;
+  sid = w->FileSecurity.LocalSystemAccount;
   return Sim::Number::ErrorSuccess;
 }

@@ -193,4 +193,19 @@ std::uint32_t GetProcessUserSid(std::string& sid) {
   return sid.empty() ? ERROR_INVALID_SID : ERROR_SUCCESS;
 }
 
+// Microsoft, "Well-known SIDs" (learn.microsoft.com/windows/win32/secauthz/well-known-sids):
+// SECURITY_LOCAL_SYSTEM_RID, S-1-5-18, "A special account used by the operating system." Wine has
+// no such account of its own: every process of a prefix, services.exe and the services it starts
+// included, runs as the prefix's user. Wine's ntdll, and only Wine's, exports wine_get_version, so
+// that export tells the two hosts apart.
+std::uint32_t GetLocalSystemSid(std::string& sid) {
+  sid.clear();
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) {
+    sid = "S-1-5-18";
+    return ERROR_SUCCESS;
+  }
+  return GetProcessUserSid(sid);
+}
+
 }  // namespace Os
