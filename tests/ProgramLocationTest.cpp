@@ -30,6 +30,7 @@
 #include "SimFixture.h"
 #include "backends/sim/SimSecurity.h"
 #include "os/WinValues.h"
+#include "platform/ProgramLocation.h"
 
 namespace {
 
@@ -1014,6 +1015,60 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
     EXPECT_EQ(ProgramMain({"Quiventhalmor.exe", "/status"}), 2);
     ASSERT_EQ(Sim::Dialogs().size(), 1u);
     EXPECT_NE(Sim::Dialogs()[0].Text.find(advice), std::string::npos) << Sim::Dialogs()[0].Text;
+  }
+}
+
+// Each kind of problem in both languages, as the dialog, the entry and /status say it.
+TEST_F(ProgramLocation, EveryKindOfProblemHasItsWordsInBothLanguages) {
+  using TKind = TLocationProblem::TKind;
+  const auto problem = [](TKind kind, const std::string& path, const std::string& sid = {},
+                          std::uint32_t right = 0, std::uint32_t error = 0,
+                          std::uint32_t drive = 0) {
+    return TLocationProblem{kind, path, right != 0, sid, right, error, drive};
+  };
+  const struct {
+    TLocationProblem Problem;
+    std::string German;
+    std::string English;
+  } cases[] = {
+      {problem(TKind::NoFullPath, "x.exe"), "Kein vollst\xC3\xA4ndiger Programmpfad: 'x.exe'",
+       "x.exe is no full path"},
+      {problem(TKind::Unreadable, "C:\\T", {}, 0, Win::ErrorAccessDenied),
+       "Berechtigungen von 'C:\\T' nicht lesbar: Zugriff verweigert",
+       "the permissions of C:\\T could not be read (error 5)"},
+      {problem(TKind::Unresolved, "C:\\T\\x.exe", {}, 0, Win::ErrorFileNotFound),
+       "Speicherort von 'C:\\T\\x.exe' nicht feststellbar: Das System kann die angegebene Datei "
+       "nicht finden",
+       "where C:\\T\\x.exe leads could not be found (error 2)"},
+      {problem(TKind::NotDriveLetter, "\\\\s\\a\\x.exe"),
+       "Unsicherer Speicherort '\\\\s\\a\\x.exe': Netzwerkfreigabe, kein lokales Laufwerk",
+       "\\\\s\\a\\x.exe is on a network share, not a local drive"},
+      {problem(TKind::NotDriveLetter, "\\\\?\\Volume{1}\\x.exe"),
+       "Unsicherer Speicherort '\\\\?\\Volume{1}\\x.exe': kein Pfad mit Laufwerksbuchstaben",
+       "\\\\?\\Volume{1}\\x.exe has no drive letter"},
+      {problem(TKind::NotFixedDrive, "E:\\", {}, 0, 0, Win::DriveRemovable),
+       "Unsicherer Speicherort 'E:\\': Wechseldatentr\xC3\xA4ger, kein festes Laufwerk",
+       "E:\\ is a removable drive, not a fixed drive"},
+      {problem(TKind::Owner, "C:\\T", Sim::SidUsers),
+       "Unsicherer Speicherort 'C:\\T': Besitzer ist Benutzer (S-1-5-32-545)",
+       "C:\\T is owned by Users (S-1-5-32-545)"},
+      {problem(TKind::Right, "C:\\T\\x.exe", Sim::SidEveryone, Win::Delete),
+       "Unsicherer Speicherort 'C:\\T\\x.exe': Jeder (S-1-1-0) darf die Datei l\xC3\xB6schen oder "
+       "umbenennen",
+       "C:\\T\\x.exe: Everyone (S-1-1-0) may delete or rename the file"},
+      {problem(TKind::InProfile, "C:\\Users\\anna"),
+       "Unsicherer Speicherort 'C:\\Users\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren",
+       "C:\\Users\\anna is a user profile, which its user may change; copy the exe into "
+       "C:\\Program Files\\Quiventhalmor\\ first"},
+      {problem(TKind::NoProfileList, "SOFTWARE\\P", {}, 0, Win::ErrorAccessDenied),
+       "Benutzerprofile nicht lesbar (HKLM\\SOFTWARE\\P): Zugriff verweigert",
+       "the user profiles could not be read from HKLM\\SOFTWARE\\P (error 5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.English);
+    EXPECT_EQ(GermanReason(c.Problem), c.German);
+    EXPECT_EQ(EnglishReason(c.Problem), c.English);
   }
 }
 

@@ -386,69 +386,112 @@ std::string StartRecoveryAdvice(const std::string& serviceName) {
          serviceName + " start= auto and sc start " + serviceName + ").";
 }
 
+namespace {
+
+using TReasonText = std::string (*)(const TLocationProblem&);
+
+// One kind of problem in both languages: German for the installation's dialog and the
+// service's entry, English for /status.
+struct TReasonWords {
+  TLocationProblem::TKind Kind;
+  TReasonText German;
+  TReasonText English;
+};
+
+using TKind = TLocationProblem::TKind;
+using TProblem = TLocationProblem;
+
+const TReasonWords Reasons[] = {
+    {TKind::NoFullPath,
+     [](const TProblem& p) {
+       return FormatText("Kein vollst\xC3\xA4ndiger Programmpfad: '%s'", {p.Path});
+     },
+     [](const TProblem& p) { return p.Path + " is no full path"; }},
+    {TKind::Unreadable,
+     [](const TProblem& p) {
+       return FormatText("Berechtigungen von '%s' nicht lesbar: %s",
+                         {p.Path, SysErrorMessage(p.Error)});
+     },
+     [](const TProblem& p) {
+       return "the permissions of " + p.Path + " could not be read (error " +
+              std::to_string(p.Error) + ")";
+     }},
+    {TKind::Unresolved,
+     [](const TProblem& p) {
+       return FormatText("Speicherort von '%s' nicht feststellbar: %s",
+                         {p.Path, SysErrorMessage(p.Error)});
+     },
+     [](const TProblem& p) {
+       return "where " + p.Path + " leads could not be found (error " + std::to_string(p.Error) +
+              ")";
+     }},
+    {TKind::NotDriveLetter,
+     [](const TProblem& p) {
+       return FormatText(
+           IsShare(p.Path) ? "Unsicherer Speicherort '%s': Netzwerkfreigabe, kein lokales Laufwerk"
+                           : "Unsicherer Speicherort '%s': kein Pfad mit Laufwerksbuchstaben",
+           {p.Path});
+     },
+     [](const TProblem& p) {
+       return p.Path + (IsShare(p.Path) ? " is on a network share, not a local drive"
+                                        : " has no drive letter");
+     }},
+    {TKind::NotFixedDrive,
+     [](const TProblem& p) {
+       return FormatText("Unsicherer Speicherort '%s': %s, kein festes Laufwerk",
+                         {p.Path, DriveKind(p.DriveType, true)});
+     },
+     [](const TProblem& p) {
+       return p.Path + " is " + DriveKind(p.DriveType, false) + ", not a fixed drive";
+     }},
+    {TKind::Owner,
+     [](const TProblem& p) {
+       return FormatText("Unsicherer Speicherort '%s': Besitzer ist %s",
+                         {p.Path, PrincipalName(p.Sid, true)});
+     },
+     [](const TProblem& p) { return p.Path + " is owned by " + PrincipalName(p.Sid, false); }},
+    {TKind::Right,
+     [](const TProblem& p) {
+       return FormatText("Unsicherer Speicherort '%s': %s darf %s",
+                         {p.Path, PrincipalName(p.Sid, true), ActionText(p, true)});
+     },
+     [](const TProblem& p) {
+       return p.Path + ": " + PrincipalName(p.Sid, false) + " may " + ActionText(p, false);
+     }},
+    {TKind::InProfile,
+     [](const TProblem& p) {
+       return FormatText(
+           "Unsicherer Speicherort '%s': Benutzerprofil; die exe zuerst nach '%s' kopieren",
+           {p.Path, ProgramFilesFolder});
+     },
+     [](const TProblem& p) {
+       return p.Path + " is a user profile, which its user may change; copy the exe into " +
+              ProgramFilesFolder + " first";
+     }},
+    {TKind::NoProfileList,
+     [](const TProblem& p) {
+       return FormatText("Benutzerprofile nicht lesbar (HKLM\\%s): %s",
+                         {p.Path, SysErrorMessage(p.Error)});
+     },
+     [](const TProblem& p) {
+       return "the user profiles could not be read from HKLM\\" + p.Path + " (error " +
+              std::to_string(p.Error) + ")";
+     }},
+};
+
+// Every kind has its row: a kind without one is a fault of this table, and says so.
+const TReasonWords& ReasonOf(TKind kind) {
+  for (const TReasonWords& reason : Reasons)
+    if (reason.Kind == kind) return reason;
+  throw EUnsafeLocation("no words for location problem " + std::to_string(static_cast<int>(kind)));
+}
+
+}  // namespace
+
 std::string GermanReason(const TLocationProblem& problem) {
-  using TKind = TLocationProblem::TKind;
-  switch (problem.Kind) {
-    case TKind::NoFullPath:
-      return FormatText("Kein vollst\xC3\xA4ndiger Programmpfad: '%s'", {problem.Path});
-    case TKind::Unreadable:
-      return FormatText("Berechtigungen von '%s' nicht lesbar: %s",
-                        {problem.Path, SysErrorMessage(problem.Error)});
-    case TKind::Unresolved:
-      return FormatText("Speicherort von '%s' nicht feststellbar: %s",
-                        {problem.Path, SysErrorMessage(problem.Error)});
-    case TKind::NotDriveLetter:
-      return FormatText(IsShare(problem.Path)
-                            ? "Unsicherer Speicherort '%s': Netzwerkfreigabe, kein lokales Laufwerk"
-                            : "Unsicherer Speicherort '%s': kein Pfad mit Laufwerksbuchstaben",
-                        {problem.Path});
-    case TKind::NotFixedDrive:
-      return FormatText("Unsicherer Speicherort '%s': %s, kein festes Laufwerk",
-                        {problem.Path, DriveKind(problem.DriveType, true)});
-    case TKind::Owner:
-      return FormatText("Unsicherer Speicherort '%s': Besitzer ist %s",
-                        {problem.Path, PrincipalName(problem.Sid, true)});
-    case TKind::InProfile:
-      return FormatText(
-          "Unsicherer Speicherort '%s': Benutzerprofil; die exe zuerst nach '%s' "
-          "kopieren",
-          {problem.Path, ProgramFilesFolder});
-    case TKind::NoProfileList:
-      return FormatText("Benutzerprofile nicht lesbar (HKLM\\%s): %s",
-                        {problem.Path, SysErrorMessage(problem.Error)});
-    default:
-      return FormatText(
-          "Unsicherer Speicherort '%s': %s darf %s",
-          {problem.Path, PrincipalName(problem.Sid, true), ActionText(problem, true)});
-  }
+  return ReasonOf(problem.Kind).German(problem);
 }
 
 std::string EnglishReason(const TLocationProblem& problem) {
-  using TKind = TLocationProblem::TKind;
-  switch (problem.Kind) {
-    case TKind::NoFullPath:
-      return problem.Path + " is no full path";
-    case TKind::Unreadable:
-      return "the permissions of " + problem.Path + " could not be read (error " +
-             std::to_string(problem.Error) + ")";
-    case TKind::Unresolved:
-      return "where " + problem.Path + " leads could not be found (error " +
-             std::to_string(problem.Error) + ")";
-    case TKind::NotDriveLetter:
-      return problem.Path + (IsShare(problem.Path) ? " is on a network share, not a local drive"
-                                                   : " has no drive letter");
-    case TKind::NotFixedDrive:
-      return problem.Path + " is " + DriveKind(problem.DriveType, false) + ", not a fixed drive";
-    case TKind::Owner:
-      return problem.Path + " is owned by " + PrincipalName(problem.Sid, false);
-    case TKind::InProfile:
-      return problem.Path + " is a user profile, which its user may change; copy the exe into " +
-             ProgramFilesFolder + " first";
-    case TKind::NoProfileList:
-      return "the user profiles could not be read from HKLM\\" + problem.Path + " (error " +
-             std::to_string(problem.Error) + ")";
-    default:
-      return problem.Path + ": " + PrincipalName(problem.Sid, false) + " may " +
-             ActionText(problem, false);
-  }
+  return ReasonOf(problem.Kind).English(problem);
 }
