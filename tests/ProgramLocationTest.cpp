@@ -358,7 +358,19 @@ TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
   const std::string unreadable =
       "Benutzerprofile nicht lesbar (HKLM\\SOFTWARE\\Microsoft\\Windows "
       "NT\\CurrentVersion\\ProfileList): Zugriff verweigert";
-  enum class TSetUp { Listed, Unlisted, ListRefused, ListingRefused, AccountKeyRefused, Moved };
+  enum class TSetUp {
+    Listed,
+    Unlisted,
+    ListRefused,
+    ListingRefused,
+    AccountKeyRefused,
+    Moved,
+    LinkOutOfAProfile,
+    ClosingBackslash,
+    PublicElsewhere,
+    DefaultElsewhere,
+    OtherCase
+  };
   const struct {
     const char* Name;
     TSetUp SetUp;
@@ -378,6 +390,31 @@ TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
       {"a profile moved by a link", TSetUp::Moved, "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
        "Unsicherer Speicherort 'D:\\Profiles\\anna': Benutzerprofil; die exe zuerst nach "
        "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // Registered through a link in her profile that leads out of it: what she may change
+      // is the link, wherever it leads.
+      {"a link in a profile that leads out of it", TSetUp::LinkOutOfAProfile,
+       "C:\\Users\\anna\\link\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'C:\\Users\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // A folder whose name begins with a profile's name is no folder of it.
+      {"a folder whose name begins as C:\\Users", TSetUp::Listed,
+       "C:\\UsersData\\Quiventhalmor.exe", ""},
+      {"a profile's path with a closing backslash", TSetUp::ClosingBackslash,
+       "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Profiles\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"Public moved out of the profiles' folder", TSetUp::PublicElsewhere,
+       "D:\\Public\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Public': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"Default moved out of the profiles' folder", TSetUp::DefaultElsewhere,
+       "D:\\Default\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Default': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"a profile's path in other letter case", TSetUp::OtherCase,
+       "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'd:\\PROFILES\\Anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -390,6 +427,18 @@ TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
     if (c.SetUp == TSetUp::AccountKeyRefused)
       Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, list + "\\S-1-5-18");
     if (c.SetUp == TSetUp::Moved) Sim::SetLink("C:\\Users\\anna", "D:\\Profiles\\anna");
+    if (c.SetUp == TSetUp::LinkOutOfAProfile) Sim::SetLink("C:\\Users\\anna\\link", "C:\\Dienste");
+    const std::string anna = list + "\\" + Anna;
+    if (c.SetUp == TSetUp::ClosingBackslash)
+      Sim::PlantValue(Sim::TView::Bits64, anna, "ProfileImagePath",
+                      Sim::Text("D:\\Profiles\\anna\\", 2));
+    if (c.SetUp == TSetUp::OtherCase)
+      Sim::PlantValue(Sim::TView::Bits64, anna, "ProfileImagePath",
+                      Sim::Text("d:\\PROFILES\\Anna", 2));
+    if (c.SetUp == TSetUp::PublicElsewhere)
+      Sim::PlantValue(Sim::TView::Bits64, list, "Public", Sim::Text("D:\\Public", 2));
+    if (c.SetUp == TSetUp::DefaultElsewhere)
+      Sim::PlantValue(Sim::TView::Bits64, list, "Default", Sim::Text("D:\\Default", 2));
     const int rc = Install(c.Exe, {});
     EXPECT_EQ(rc, c.Reason.empty() ? 0 : 1);
     const auto dialogs = Sim::Dialogs();
@@ -674,6 +723,16 @@ TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
     EXPECT_TRUE(Sim::Services().empty());
   }
 
+  // The volume that holds the program cannot be found: refused with its own reason and the
+  // system's error, not taken for a drive that is not mounted.
+  Sim::Reset();
+  Sim::FailCall(Sim::TCall::GetVolumePath, Win::ErrorAccessDenied);
+  EXPECT_EQ(Install("C:\\Tools\\Quiventhalmor.exe", {}), 1);
+  ASSERT_EQ(Sim::Dialogs().size(), 1u);
+  EXPECT_EQ(Sim::Dialogs()[0].Text,
+            Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: Zugriff "
+                    "verweigert"));
+
   // Where the program leads cannot be found: refused, with the system's reason.
   Sim::Reset();
   Sim::FailCall(Sim::TCall::GetFinalPath, Win::ErrorAccessDenied);
@@ -791,7 +850,17 @@ TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
       "hinzuf\xC3\xBCgen";
   const Os::TFileSecurity open = Descriptor(
       Sim::SidAdministrators, {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, 0x1301FF)});
-  enum class TSetUp { Kept, Loosened, SwappedForALink, LinkInAnOpenFolder, InAProfile, NoChange };
+  enum class TSetUp {
+    Kept,
+    Loosened,
+    SwappedForALink,
+    LinkInAnOpenFolder,
+    KeptLink,
+    RepointableLink,
+    ExeLinkOpenToChange,
+    InAProfile,
+    NoChange
+  };
   const struct {
     const char* Name;
     TSetUp SetUp;
@@ -808,6 +877,15 @@ TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
       {"a link in an open folder, into a safe one", TSetUp::LinkInAnOpenFolder,
        entry("Unsicherer Speicherort 'C:\\Tools': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
              "umbenennen",
+             true)},
+      // A link's own permissions, not its target's, say who may point it elsewhere.
+      {"a link that only LocalSystem's accounts may change", TSetUp::KeptLink, ""},
+      {"a link that anybody may point elsewhere", TSetUp::RepointableLink,
+       entry("Unsicherer Speicherort 'C:\\Tools\\link': Jeder (S-1-1-0) darf den Verweis umlenken",
+             true)},
+      {"the program file a link whose permissions anybody may change", TSetUp::ExeLinkOpenToChange,
+       entry("Unsicherer Speicherort 'C:\\Tools\\Quiventhalmor.exe': Jeder (S-1-1-0) darf die "
+             "Berechtigungen \xC3\xA4ndern",
              true)},
       {"moved into a user profile", TSetUp::InAProfile,
        entry("Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
@@ -831,6 +909,22 @@ TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
       Sim::SetLink("C:\\Tools\\link", "C:\\Dienste");
       Sim::SetModuleFileName("C:\\Tools\\link\\Quiventhalmor.exe");
       Sim::SetFileSecurity("C:\\Tools", open);
+    }
+    const bool linked = c.SetUp == TSetUp::KeptLink || c.SetUp == TSetUp::RepointableLink;
+    if (linked) {
+      Sim::SetLink("C:\\Tools\\link", "C:\\Dienste");
+      Sim::SetModuleFileName("C:\\Tools\\link\\Quiventhalmor.exe");
+    }
+    if (c.SetUp == TSetUp::RepointableLink)
+      Sim::SetLinkSecurity("C:\\Tools\\link",
+                           Descriptor(Sim::SidAdministrators,
+                                      {Allow(Sim::SidSystem, F), Allow(Sim::SidAdministrators, F),
+                                       Allow(Sim::SidEveryone, RX | Win::FileWriteAttributes)}));
+    if (c.SetUp == TSetUp::ExeLinkOpenToChange) {
+      Sim::SetLink(exe, "C:\\Dienste\\Quiventhalmor.exe");
+      Sim::SetLinkSecurity(
+          exe, Descriptor(Sim::SidAdministrators,
+                          {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, RX | Win::WriteDac)}));
     }
     if (c.SetUp == TSetUp::InAProfile) {
       Sim::SetLink("C:\\Tools", "C:\\Users\\admin\\Downloads");
@@ -1069,6 +1163,70 @@ TEST_F(ProgramLocation, EveryKindOfProblemHasItsWordsInBothLanguages) {
     SCOPED_TRACE(c.English);
     EXPECT_EQ(GermanReason(c.Problem), c.German);
     EXPECT_EQ(EnglishReason(c.Problem), c.English);
+  }
+}
+
+// The location leads the verdict whatever else stops the service: with a settings key the
+// service may not write beside it, the verdict line still names the location. And a
+// registered path that differs from this exe's only in letter case is this exe.
+TEST_F(ProgramLocation, StatusNamesTheLocationFirstAndTakesThisExeInAnyCase) {
+  const std::string exe = "C:\\Tools\\Quiventhalmor.exe";
+  const struct {
+    const char* Name;
+    std::string ImagePath;
+    bool Unsafe;
+    bool KeyDenied;
+    std::string First;
+    std::string Last;
+  } cases[] = {
+      {"an unsafe place and a settings key it may not write", "\"" + exe + "\"", true, true,
+       "The service's program lies where others can change it, and run code as LocalSystem, so "
+       "the service does not start from there: C:\\Tools: Authenticated Users (S-1-5-11) may add "
+       "files.",
+       "Verdict: not in effect: the service's program lies where others can change it (exit "
+       "code 2)."},
+      {"the registered path in other letter case", "\"C:\\TOOLS\\quiventhalmor.EXE\"", false, false,
+       "Service QuiventhalmorService: running, automatic start; its program is this exe.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    Sim::SetModuleFileName(exe);
+    Sim::SetFileSecurity("C:\\", SystemDrive());
+    Sim::SetFileSecurity("C:\\Tools", c.Unsafe ? UnderSystemDrive(true) : Tightened(OI | CI));
+    Sim::SetFileSecurity(exe, Tightened(I));
+    Os::TServiceConfig config;
+    config.Name = "QuiventhalmorService";
+    config.StartType = Win::ServiceAutoStart;
+    config.BinaryPathName = c.ImagePath;
+    Sim::PlantService(config);
+    Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
+    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
+    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
+    if (c.KeyDenied)
+      Sim::SetKeySecurity(
+          Sim::TView::Bits64, SettingsKey,
+          Descriptor(Sim::SidAdministrators, {Deny(Sim::SidEveryone, Win::KeySetValue),
+                                              Allow(Sim::SidEveryone, Win::KeyAllAccess)}));
+    Sim::SetLocal(2026, 12, 18, 9, 30);
+    Sim::SetStandardOutput(Sim::TOutput::Pipe);
+    const int rc = ProgramMain({"Quiventhalmor.exe", "/status"});
+    std::vector<std::string> lines;
+    std::istringstream in(Sim::StandardOutput());
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line.substr(0, line.size() - 1));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.First);
+    if (c.Last.empty()) {
+      EXPECT_EQ(rc, 0);
+      continue;
+    }
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(lines.back(), c.Last);
+    // The key's line is there too: both causes are named, the location first.
+    bool keyNamed = false;
+    for (const auto& line : lines) keyNamed |= line.find("keeps LocalSystem") != std::string::npos;
+    EXPECT_TRUE(keyNamed) << Sim::StandardOutput();
   }
 }
 

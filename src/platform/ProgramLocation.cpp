@@ -156,6 +156,9 @@ constexpr TActionWords Actions[] = {
      "change the permissions", "change the permissions"},
     {Win::WriteOwner, "den Besitzer \xC3\xA4ndern", "den Besitzer \xC3\xA4ndern",
      "change the owner", "change the owner"},
+    // Weighed on links alone: with it a link can be pointed elsewhere.
+    {Win::FileWriteAttributes, "den Verweis umlenken", "den Verweis umlenken",
+     "point the link elsewhere", "point the link elsewhere"},
 };
 
 struct TDriveWords {
@@ -262,7 +265,34 @@ std::string PlainForm(const std::string& finalPath) {
   return finalPath;
 }
 
-// The checks of permissions and owners on each level of a final path with a drive letter.
+// Microsoft, [MS-FSA] 2.1.5.10.37 FSCTL_SET_REPARSE_POINT: "If (Open.GrantedAccess &
+// (FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES)) == 0, the operation MUST be failed with
+// STATUS_ACCESS_DENIED." Whoever has either right on a link may point it elsewhere.
+constexpr std::uint32_t RepointRights = Win::FileWriteData | Win::FileWriteAttributes;
+
+// Finds who outside the trusted accounts owns the level or has one of rights on it, as the
+// security read of it says.
+std::optional<TLocationProblem> ProblemOf(const TTrust& trust, const TLevel& level,
+                                          const Os::TFileSecurity& security, std::uint32_t rights) {
+  using TKind = TLocationProblem::TKind;
+  const bool isFile = level.Kind == TLevelKind::File;
+  // Microsoft, "Owner of a New Object" (learn.microsoft.com/windows/win32/secauthz/
+  // owner-of-a-new-object): "An object's owner implicitly has WRITE_DAC access to the
+  // object." OWNER RIGHTS entries can narrow that; they are not weighed, which claims no
+  // protection.
+  if (!trust.Trusted(security.Owner))
+    return TLocationProblem{TKind::Owner, level.Path, isFile, security.Owner, 0, 0};
+  for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+    if ((rights & bit) == 0) continue;
+    if (const auto holder = trust.Holder(security, bit))
+      return TLocationProblem{TKind::Right, level.Path, isFile, *holder, bit, 0};
+  }
+  return std::nullopt;
+}
+
+// Checks the permissions and owners on each level of a path with a drive letter: what the
+// level leads to, and, where the level is a link, the link itself, which whoever may change
+// or replace it can point elsewhere.
 std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& levels) {
   using TKind = TLocationProblem::TKind;
   const TTrust trust;
@@ -271,17 +301,13 @@ std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& l
     Os::TFileSecurity security;
     if (const std::uint32_t code = Os::GetFileSecurity(level.Path, security); code != 0)
       return TLocationProblem{TKind::Unreadable, level.Path, isFile, {}, 0, code};
-    // Microsoft, "Owner of a New Object" (learn.microsoft.com/windows/win32/secauthz/
-    // owner-of-a-new-object): "An object's owner implicitly has WRITE_DAC access to the
-    // object." OWNER RIGHTS entries can narrow that; they are not weighed, which claims no
-    // protection.
-    if (!trust.Trusted(security.Owner))
-      return TLocationProblem{TKind::Owner, level.Path, isFile, security.Owner, 0, 0};
-    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-      if ((level.Rights & bit) == 0) continue;
-      if (const auto holder = trust.Holder(security, bit))
-        return TLocationProblem{TKind::Right, level.Path, isFile, *holder, bit, 0};
-    }
+    if (auto problem = ProblemOf(trust, level, security, level.Rights)) return problem;
+    bool isLink = false;
+    if (const std::uint32_t code = Os::GetLinkSecurity(level.Path, isLink, security); code != 0)
+      return TLocationProblem{TKind::Unreadable, level.Path, isFile, {}, 0, code};
+    if (!isLink) continue;
+    if (auto problem = ProblemOf(trust, level, security, level.Rights | RepointRights))
+      return problem;
   }
   return std::nullopt;
 }

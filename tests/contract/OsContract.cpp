@@ -584,6 +584,11 @@ void TheProgramFile(TCheck& c) {
     c.Expect(entry.Sid.empty() || StartsWith(entry.Sid, "S-1-"),
              "each entry's SID in text form: [" + entry.Sid + "]");
   std::string finalPath = "left over";
+  bool isLink = true;
+  Os::TFileSecurity own;
+  c.ExpectCode(Os::GetLinkSecurity(module, isLink, own), Win::ErrorSuccess, "GetLinkSecurity");
+  c.Expect(!isLink && own.Owner.empty() && own.Dacl.empty(),
+           "the program file is no link, and no descriptor is given for it");
   c.ExpectCode(Os::GetFinalPath(module, finalPath), Win::ErrorSuccess, "GetFinalPath");
   const std::string name = module.substr(module.rfind('\\') + 1);
   c.Expect(StartsWith(finalPath, "\\\\?\\") && finalPath.size() > name.size() &&

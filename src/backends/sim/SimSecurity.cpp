@@ -53,6 +53,10 @@ void SetLink(const std::string& path, const std::string& target) {
   TLockedWorld()->FileSecurity.Links[Upper(path)] = target;
 }
 
+void SetLinkSecurity(const std::string& path, const Os::TFileSecurity& security) {
+  TLockedWorld()->FileSecurity.LinkSecurity[Upper(path)] = security;
+}
+
 void SetDriveType(const std::string& rootPath, std::uint32_t type) {
   TLockedWorld()->FileSecurity.DriveTypes[Upper(rootPath)] = type;
 }
@@ -66,6 +70,21 @@ std::uint32_t Os::GetFileSecurity(const std::string& path, TFileSecurity& securi
   if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetFileSecurity, path)) return fault;
   const auto& table = w->FileSecurity.ByPath;
   const auto it = table.find(Sim::Upper(path));
+  security = it != table.end() ? it->second : Sim::WellKept();
+  return Sim::Number::ErrorSuccess;
+}
+
+std::uint32_t Os::GetLinkSecurity(const std::string& path, bool& isLink, TFileSecurity& security) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetLinkSecurity, path);
+  isLink = false;
+  security = {};
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetLinkSecurity, path)) return fault;
+  const std::string upper = Sim::Upper(path);
+  if (w->FileSecurity.Links.count(upper) == 0) return Sim::Number::ErrorSuccess;
+  isLink = true;
+  const auto& table = w->FileSecurity.LinkSecurity;
+  const auto it = table.find(upper);
   security = it != table.end() ? it->second : Sim::WellKept();
   return Sim::Number::ErrorSuccess;
 }

@@ -42,6 +42,10 @@ void SetLocalSystemAccount(const std::string& sid);
 // followed in turn, as far as links lead. A path on no link is final as it stands.
 void SetLink(const std::string& path, const std::string& target);
 
+// What GetLinkSecurity answers for the link at path (any letter case), its own descriptor.
+// A link nobody described reads as a well-kept one.
+void SetLinkSecurity(const std::string& path, const Os::TFileSecurity& security);
+
 // What GetDriveType answers for the root ("E:\\", any letter case); a drive letter's root
 // nobody described is a fixed drive, any other root none at all.
 void SetDriveType(const std::string& rootPath, std::uint32_t type);
@@ -61,9 +65,10 @@ struct TFileSecurityTable {
   std::map<std::string, Os::TFileSecurity> ByPath;  // upper-case path
   std::string ProcessUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
   std::string LocalSystemAccount = SidSystem;
-  std::map<std::string, std::string> Links;         // upper-case path: its target
-  std::map<std::string, std::uint32_t> DriveTypes;  // upper-case root
-  std::set<std::string> MountFolders;               // upper-case, with the backslash
+  std::map<std::string, std::string> Links;               // upper-case path: its target
+  std::map<std::string, Os::TFileSecurity> LinkSecurity;  // upper-case path of a link
+  std::map<std::string, std::uint32_t> DriveTypes;        // upper-case root
+  std::set<std::string> MountFolders;                     // upper-case, with the backslash
   std::map<std::string, std::string> Environment = {
       {"SYSTEMDRIVE", "C:"}, {"SYSTEMROOT", "C:\\Windows"}, {"WINDIR", "C:\\Windows"}};
 };

@@ -103,6 +103,33 @@ std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security) 
   return SecurityOf(owner, dacl, security);
 }
 
+std::uint32_t GetLinkSecurity(const std::string& path, bool& isLink, TFileSecurity& security) {
+  isLink = false;
+  security = {};
+  const HANDLE raw =
+      CreateFileW(Backend::Widen(path).c_str(), READ_CONTROL,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return GetLastError();
+  const TKernelHandle file(raw);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(raw, &info)) return GetLastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return ERROR_SUCCESS;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR described = nullptr;
+  const DWORD result =
+      GetSecurityInfo(raw, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &dacl, nullptr, &described);
+  // Owner and list point into the descriptor, which goes with this owner.
+  const Backend::TLocalMemory<void> descriptor(described);
+  if (result != ERROR_SUCCESS) return result;
+  isLink = true;
+  const std::uint32_t code = SecurityOf(owner, dacl, security);
+  if (code != ERROR_SUCCESS) isLink = false;
+  return code;
+}
+
 std::uint32_t GetRegistryKeySecurity(std::uint32_t rootKey, const std::string& subKey,
                                      std::uint32_t view, TFileSecurity& security) {
   security = {};
