@@ -324,6 +324,22 @@ void KeySecurity(TCheck& c) {
   RemoveScratch();
 }
 
+// "Null DACLs and Empty DACLs" (learn.microsoft.com/windows/win32/secauthz/null-dacls-and-
+// empty-dacls): "A null DACL grants full access to any user that requests it".
+void NullKeyDaclGrantsEveryRight(TCheck& c) {
+  { const Os::TRegKey made = FreshScratch(c); }
+  c.Expect(PlantNullKeyDacl(Scratch), "a null access list is set on the scratch key");
+  Os::TFileSecurity security;
+  security.HasDacl = true;
+  c.ExpectCode(Os::GetRegistryKeySecurity(Hklm, Scratch, Win::KeyWow64_64Key, security),
+               Win::ErrorSuccess, "GetRegistryKeySecurity of the key");
+  c.Expect(!security.HasDacl && security.Dacl.empty(), "it reads back as no access list");
+  Os::TRegKey key;
+  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, Win::KeyAllAccess | Win::KeyWow64_64Key, key),
+               Win::ErrorSuccess, "an open for KEY_ALL_ACCESS is granted");
+  RemoveScratch();
+}
+
 // ListRegistrySubKeys: "The key needs KEY_ENUMERATE_SUB_KEYS"; ExpandEnvironmentText: "a name
 // that is not set stays as it is written"; GetVolumePath: the volume's root with its
 // backslash.
@@ -663,6 +679,7 @@ const std::vector<TRow>& Rows() {
        "the service record identified by the hService parameter.\""},
       {"DispatcherOutsideTheServiceManager", DispatcherOutsideTheServiceManager},
       {"KeySecurity", KeySecurity},
+      {"NullKeyDaclGrantsEveryRight", NullKeyDaclGrantsEveryRight},
       {"ProcessAndTexts", ProcessAndTexts},
       {"RegistryViewsAreApart", RegistryViewsAreApart},
       {"WaitsMoveTheClock", WaitsMoveTheClock},
