@@ -158,6 +158,29 @@ void PlantProfileList() {
                     Sim::Text(folder, expand));
 }
 
+// The service registered with imagePath, running, its hours stored, at 9:30, and /status's
+// output going into a pipe.
+void PlantRunningService(const std::string& imagePath) {
+  Os::TServiceConfig config;
+  config.Name = "QuiventhalmorService";
+  config.StartType = Win::ServiceAutoStart;
+  config.BinaryPathName = imagePath;
+  Sim::PlantService(config);
+  Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
+  Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
+  Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
+  Sim::SetLocal(2026, 12, 18, 9, 30);
+  Sim::SetStandardOutput(Sim::TOutput::Pipe);
+}
+
+// The report's lines without their CR LF.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+  return lines;
+}
+
 class ProgramLocation : public SimTest {
  protected:
   static int Install(const std::string& exe, const TChain& chain) {
@@ -1034,16 +1057,7 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
       Sim::SetProcessUser(Admin);
       for (const auto& [path, security] : c.Chain) Sim::SetFileSecurity(path, security);
       if (c.Refusal != 0) Sim::FailCall(Sim::TCall::GetFileSecurity, c.Refusal, tools);
-      Os::TServiceConfig config;
-      config.Name = "QuiventhalmorService";
-      config.StartType = Win::ServiceAutoStart;
-      config.BinaryPathName = "\"" + exe + "\"";
-      Sim::PlantService(config);
-      Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
-      Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
-      Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
-      Sim::SetLocal(2026, 12, 18, 9, 30);
-      Sim::SetStandardOutput(Sim::TOutput::Pipe);
+      PlantRunningService("\"" + exe + "\"");
       const int rc = json ? ProgramMain({"Quiventhalmor.exe", "/status", "/json"})
                           : ProgramMain({"Quiventhalmor.exe", "/status"});
       EXPECT_EQ(rc, c.ExitCode);
@@ -1061,10 +1075,7 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
         EXPECT_EQ(codes,
                   c.Line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Code});
       } else {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-          lines.push_back(line.substr(0, line.size() - 1));
+        const std::vector<std::string> lines = LinesOf(out);
         ASSERT_GE(lines.size(), 2u);
         const std::string running =
             "Service QuiventhalmorService: running, automatic start; its program is this exe.";
@@ -1195,26 +1206,14 @@ TEST_F(ProgramLocation, StatusNamesTheLocationFirstAndTakesThisExeInAnyCase) {
     Sim::SetFileSecurity("C:\\", SystemDrive());
     Sim::SetFileSecurity("C:\\Tools", c.Unsafe ? UnderSystemDrive(true) : Tightened(OI | CI));
     Sim::SetFileSecurity(exe, Tightened(I));
-    Os::TServiceConfig config;
-    config.Name = "QuiventhalmorService";
-    config.StartType = Win::ServiceAutoStart;
-    config.BinaryPathName = c.ImagePath;
-    Sim::PlantService(config);
-    Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
-    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
-    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
+    PlantRunningService(c.ImagePath);
     if (c.KeyDenied)
       Sim::SetKeySecurity(
           Sim::TView::Bits64, SettingsKey,
           Descriptor(Sim::SidAdministrators, {Deny(Sim::SidEveryone, Win::KeySetValue),
                                               Allow(Sim::SidEveryone, Win::KeyAllAccess)}));
-    Sim::SetLocal(2026, 12, 18, 9, 30);
-    Sim::SetStandardOutput(Sim::TOutput::Pipe);
     const int rc = ProgramMain({"Quiventhalmor.exe", "/status"});
-    std::vector<std::string> lines;
-    std::istringstream in(Sim::StandardOutput());
-    for (std::string line; std::getline(in, line);)
-      lines.push_back(line.substr(0, line.size() - 1));
+    const std::vector<std::string> lines = LinesOf(Sim::StandardOutput());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.First);
     if (c.Last.empty()) {
@@ -1246,16 +1245,7 @@ TEST_F(ProgramLocation, StatusNamesAnUnquotedProgramPathWithABlank) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ImagePath);
     Sim::Reset();
-    Os::TServiceConfig config;
-    config.Name = "QuiventhalmorService";
-    config.StartType = Win::ServiceAutoStart;
-    config.BinaryPathName = c.ImagePath;
-    Sim::PlantService(config);
-    Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
-    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
-    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
-    Sim::SetLocal(2026, 12, 18, 9, 30);
-    Sim::SetStandardOutput(Sim::TOutput::Pipe);
+    PlantRunningService(c.ImagePath);
     EXPECT_EQ(ProgramMain({"Quiventhalmor.exe", "/status", "/json"}), 0);
     const auto report = nlohmann::json::parse(Sim::StandardOutput());
     EXPECT_EQ(report.at("verdict"), "in-effect");
