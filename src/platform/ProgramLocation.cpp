@@ -12,8 +12,8 @@
 
 namespace {
 
-// Microsoft, "Well-known SIDs" (learn.microsoft.com/windows/win32/secauthz/well-known-sids)
-// and, for TrustedInstaller, the service SID of the TrustedInstaller service.
+// The SIDs are Microsoft's, "Well-known SIDs" (learn.microsoft.com/windows/win32/secauthz/
+// well-known-sids); TrustedInstaller's is the service SID of the TrustedInstaller service.
 const std::string LocalSystem = "S-1-5-18";
 const std::string Administrators = "S-1-5-32-544";
 const std::string TrustedInstaller =
@@ -24,30 +24,30 @@ const std::string Everyone = "S-1-1-0";
 // setting the HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Lsa\EveryoneIncludesAnonymous
 // registry value". A denial of Everyone therefore never reaches ANONYMOUS LOGON.
 const std::string AnonymousLogon = "S-1-5-7";
-// Placeholders: "CREATOR OWNER ... in an inheritable ACE ... the system replaces this SID
-// with the SID for the object's creator"; OWNER RIGHTS stands for the present owner. What
-// the access check makes of them in an entry that applies to the object itself Microsoft
-// does not say; they are taken for the owner, which claims no protection the owner rule
-// does not already give.
+// CREATOR OWNER and OWNER RIGHTS are placeholders: "CREATOR OWNER ... in an inheritable ACE
+// ... the system replaces this SID with the SID for the object's creator", and OWNER RIGHTS
+// stands for the present owner. Microsoft does not say what the access check makes of them in
+// an entry that applies to the object itself. Both are taken for the owner, which claims no
+// protection that the owner rule does not already give.
 const std::string CreatorOwner = "S-1-3-0";
 const std::string OwnerRights = "S-1-3-4";
 
-// Where a program the service runs from belongs, as the refusals name it.
+// The folder the refusals tell the user to copy the exe into.
 const std::string ProgramFilesFolder = "C:\\Program Files\\Quiventhalmor\\";
 
-// ACE types that grant (plain, object, callback, callback object: winnt.h); a conditional
-// grant may apply, so it counts as one. Of the denying types only the plain one is sure
-// to apply, so only it protects.
+// Returns true iff an entry of this type grants: the plain, object, callback and callback
+// object kinds of winnt.h. A conditional grant may apply, so it counts as a grant. Of the
+// denying kinds only the plain one is sure to apply, so only it protects.
 bool Grants(std::uint8_t type) {
   return type == Win::AccessAllowedAceType || type == Win::AccessAllowedObjectAceType ||
          type == Win::AccessAllowedCallbackAceType ||
          type == Win::AccessAllowedCallbackObjectAceType;
 }
 
-// "File Security and Access Rights" (learn.microsoft.com/windows/win32/fileio/file-security-
-// and-access-rights): the generic rights map to FILE_ALL_ACCESS, FILE_GENERIC_WRITE, ...
-// A grant is read with its generic bits mapped, so it grants the most it may; a denial
-// is read without them, so it denies the least it may.
+// Returns the rights a grant's mask gives, its generic bits mapped as "File Security and
+// Access Rights" (learn.microsoft.com/windows/win32/fileio/file-security-and-access-rights)
+// maps them: to FILE_ALL_ACCESS, FILE_GENERIC_WRITE, ... A grant so counts for the most it
+// may give; a denial is read without the mapping, so that it counts for the least it may deny.
 std::uint32_t GrantedRights(std::uint32_t mask) {
   std::uint32_t rights = mask & 0x00FFFFFF;
   if ((mask & Win::GenericAll) != 0) rights |= Win::FileAllAccess;
@@ -65,8 +65,8 @@ struct TLevel {
   std::uint32_t Rights;  // the rights nobody else may have on it
 };
 
-// The length of the path's root with its backslash ("C:\", "\\server\share\", and the
-// same behind "\\?\"); 0 when it has none, as a relative path has not.
+// Returns the length of the path's root with its backslash ("C:\", "\\server\share\", and
+// the same behind "\\?\"), or 0 for a path without a root, such as a relative one.
 std::size_t RootLength(const std::string& path) {
   std::size_t at = 0;
   if (path.rfind("\\\\?\\", 0) == 0) {
@@ -209,12 +209,12 @@ class TTrust {
                             sid == TrustedInstaller || sid == FLocalSystem);
   }
 
-  // The first principal outside the trusted ones that the access list lets have `right`.
-  // Windows grants or denies a right by the first entry in order that names it for one of
-  // the caller's SIDs ("How DACLs Control Access to an Object",
-  // learn.microsoft.com/windows/win32/secauthz/how-dacls-control-access-to-an-object).
-  // Of the denials before a grant only those are sure to reach every member of the
-  // granted SID that name that SID itself or Everyone; any other may miss some member.
+  // Returns the first principal outside the trusted ones that the access list lets have
+  // `right`. Windows grants or denies a right by the first entry in order that names it for
+  // one of the caller's SIDs ("How DACLs Control Access to an Object",
+  // learn.microsoft.com/windows/win32/secauthz/how-dacls-control-access-to-an-object). A
+  // denial before the grant surely reaches every member of the granted SID only when it
+  // names that SID itself or Everyone, so only such denials count.
   std::optional<std::string> Holder(const Os::TFileSecurity& security, std::uint32_t right) const {
     // "Null DACLs and Empty DACLs" (learn.microsoft.com/windows/win32/secauthz/null-dacls-
     // and-empty-dacls): "A null DACL grants full access to any user that requests it".
@@ -256,8 +256,8 @@ bool IsDriveLetterPath(const std::string& path) {
   return path.size() >= 3 && letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
 }
 
-// GetFinalPathNameByHandleW's form as a plain path: "\\?\C:\x" as "C:\x", "\\?\UNC\s\x"
-// as "\\s\x"; a volume without a letter stays "\\?\Volume{...}\x".
+// Returns GetFinalPathNameByHandleW's form as a plain path: "\\?\C:\x" as "C:\x",
+// "\\?\UNC\s\x" as "\\s\x". A volume without a letter stays "\\?\Volume{...}\x".
 std::string PlainForm(const std::string& finalPath) {
   if (finalPath.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + finalPath.substr(8);
   if (finalPath.rfind("\\\\?\\", 0) == 0 && IsDriveLetterPath(finalPath.substr(4)))
@@ -270,8 +270,8 @@ std::string PlainForm(const std::string& finalPath) {
 // STATUS_ACCESS_DENIED." Whoever has either right on a link may point it elsewhere.
 constexpr std::uint32_t RepointRights = Win::FileWriteData | Win::FileWriteAttributes;
 
-// Finds who outside the trusted accounts owns the level or has one of rights on it, as the
-// security read of it says.
+// Returns the problem of a principal outside the trusted accounts that owns the level, or
+// has one of rights on it, by the security read of it.
 std::optional<TLocationProblem> ProblemOf(const TTrust& trust, const TLevel& level,
                                           const Os::TFileSecurity& security, std::uint32_t rights) {
   using TKind = TLocationProblem::TKind;
@@ -312,7 +312,8 @@ std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& l
   return std::nullopt;
 }
 
-// A share's permissions are the server's, naming its own accounts, and a volume path
+// Returns the problem of a path that does not lie on a fixed drive with a letter. A share's
+// permissions are the server's, naming its own accounts, and a volume path
 // without a letter is one whose root the walk up from the file does not reach: both are
 // refused, as is every drive that is not fixed. Microsoft, "GetDriveTypeW function":
 // "DRIVE_FIXED The drive has fixed media; for example, a hard disk drive or flash drive";
@@ -334,9 +335,10 @@ std::optional<TLocationProblem> DriveProblem(const std::string& path) {
   return std::nullopt;
 }
 
-// A user profile's account may change what lies in it, and so may every process it runs
-// without elevation: an administrator's own Downloads is written by its browser. No grant
-// on the way says otherwise, so the folder itself refuses.
+// Returns the problem of a path in a user profile. A profile's account may change what lies
+// in it, and so may every process it runs without elevation: an administrator's own
+// Downloads is written by its browser. No grant on the way says otherwise, so the folder
+// itself refuses.
 std::optional<TLocationProblem> ProfileProblem(const std::vector<std::string>& paths) {
   using TKind = TLocationProblem::TKind;
   const TProfileFolders profiles = ListProfileFolders();
@@ -363,8 +365,8 @@ TProgramLocation CheckProgramLocation(const std::string& exePath) {
     location.Problem = TLocationProblem{TKind::NoFullPath, exePath, true, {}, 0, 0};
     return location;
   }
-  // The path as given first: a share stays a share to whoever starts it, wherever the
-  // system says it leads (Wine gives a share's files a drive's path).
+  // The path as given is checked first: a share stays a share to whoever starts it, wherever
+  // the system says it leads (Wine gives a share's files a drive's path).
   if ((location.Problem = DriveProblem(PlainForm(exePath)))) return location;
   std::string finalPath;
   if (const std::uint32_t code = Os::GetFinalPath(exePath, finalPath); code != 0) {

@@ -53,8 +53,8 @@ TProgramLocation CheckProgramLocation(const std::string& exePath);
 // with this.
 std::optional<TLocationProblem> FindStartProblem(const std::string& exePath);
 
-// Where exePath leads once every link on it is followed, as "C:\..." or "\\server\...";
-// exePath itself when that could not be found.
+// Returns where exePath leads once every link on it is followed, as "C:\..." or
+// "\\server\..."; exePath itself when that could not be found.
 std::string FinalProgramPath(const std::string& exePath);
 
 // Returns CheckProgramLocation's problem alone; empty when there is none.
@@ -67,10 +67,12 @@ inline constexpr std::uint32_t UnsafeLocationEventId = 4;
 // loosened since /install, say), as the one error entry says it; empty when it is safe.
 std::optional<std::string> StartRefusal();
 
-// How to recover from a refused start, for the entry and /status alike.
+// Returns how to recover from a refused start, for the entry and /status alike.
 std::string StartRecoveryAdvice(const std::string& serviceName);
 
-// The problem in German, for the installation's error dialog: names the path and why.
+// Returns the problem in German, naming the path and why, for the installation's error dialog
+// and the service's entry.
 std::string GermanReason(const TLocationProblem& problem);
-// The same in English, for /status: "C:\Tools: Authenticated Users (S-1-5-11) may add files".
+// Returns the same in English, for /status: "C:\Tools: Authenticated Users (S-1-5-11) may add
+// files".
 std::string EnglishReason(const TLocationProblem& problem);

@@ -20,10 +20,10 @@ Os::TFileSecurity WellKept() {
            {AccessAllowedAceType, Inherit, FileGenericReadExecute, SidUsers}}};
 }
 
-// The path with the longest link it lies on replaced by that link's target, until no link
-// is left on it; a loop of links ends after as many rounds as there are links. The links a
-// path lies on are each other's prefixes, so the last of them in the map's order is the
-// longest.
+// Returns the path with the longest link it lies on replaced by that link's target, again
+// until no link is left on it; a loop of links ends after as many rounds as there are links.
+// The links a path lies on are each other's prefixes, so the last of them in the map's order
+// is the longest.
 std::string Followed(const TFileSecurityTable& table, std::string path) {
   for (std::size_t round = 0; round <= table.Links.size(); ++round) {
     const std::string upper = Upper(path);
@@ -89,7 +89,8 @@ std::uint32_t Os::GetLinkSecurity(const std::string& path, bool& isLink, TFileSe
   return Sim::Number::ErrorSuccess;
 }
 
-// In the form GetFinalPathNameByHandleW gives: behind "\\?\", a share's as "\\?\UNC\...".
+// Gives the path in the form GetFinalPathNameByHandleW gives: behind "\\?\", a share's as
+// "\\?\UNC\...".
 std::uint32_t Os::GetFinalPath(const std::string& path, std::string& finalPath) {
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::GetFinalPath, path);

@@ -28,9 +28,9 @@ std::string SidText(PSID sid) {
   return Backend::Narrow(text.get());
 }
 
-// Where an entry keeps its SID: right after the mask in the plain and callback kinds,
-// after the flags and the GUIDs they announce in the object kinds. Null for any other
-// kind, or for a SID that would run past the entry's own size.
+// Returns where an entry keeps its SID: right after the mask in the plain and callback kinds,
+// after the flags and the GUIDs they announce in the object kinds. Returns null for any
+// other kind, and for a SID that would run past the entry's own size.
 PSID SidOfEntry(ACE_HEADER* header) {
   BYTE* at = nullptr;
   switch (header->AceType) {
@@ -63,7 +63,8 @@ PSID SidOfEntry(ACE_HEADER* header) {
 
 namespace {
 
-// The owner and entries of a descriptor the system gave, as the boundary gives them.
+// Fills security with the owner and entries of a descriptor the system gave, as the boundary
+// gives them.
 std::uint32_t SecurityOf(PSID owner, PACL dacl, TFileSecurity& security) {
   security.Owner = SidText(owner);
   security.HasDacl = dacl != nullptr;
