@@ -2,8 +2,9 @@
 // 0xFE byte into texts, written as the keys and values of one object and one array. A
 // real parser (nlohmann-json) must read it back; a text that is well-formed UTF-8 (as the
 // parser itself judges, when asked to write it) must come back byte for byte, and one that
-// is not must come back as valid UTF-8; and no control a terminal or a renderer acts on
-// (tests/support/HiddenCharacters.h) may be in the output raw. Any disagreement aborts.
+// is not must come back as valid UTF-8; and no character a terminal or a renderer acts on or
+// shows as nothing, and no combining mark after the first few of a run
+// (tests/support/HiddenCharacters.h), may be in the output raw. Any disagreement aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

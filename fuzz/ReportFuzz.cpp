@@ -1,11 +1,13 @@
 // Fuzzes what /status shows of what it read: any service name, program path, own file
 // name, service state, start type and stop codes, any location problem with any path and
 // SID, any stored active-hours values and any restart key, weighed into one report. The
-// text report, the dialog's text and the JSON must hold none of the controls a terminal or
-// a renderer acts on (C0 but the report's own CR LF, DEL, C1, the bidi controls, U+2028 and
-// U+2029) and no byte that is no UTF-8; the text has one line a finding and the verdict's,
-// each ended by CR LF; a parser reads the JSON back and finds the program path as it was.
-// The list of those characters is written out here, apart from the program's own.
+// text report, the dialog's text and the JSON must hold none of the characters a terminal or
+// a renderer acts on or shows as nothing (C0 but the report's own CR LF, DEL, C1, every
+// format character, U+2028 and U+2029, the Hangul fillers, U+034F, the variation selectors,
+// the tag characters), no combining mark after the first few of a run, and no byte that is
+// no UTF-8; the text has one line a finding and the verdict's, each ended by CR LF; a parser
+// reads the JSON back and finds the program path as it was. The list of those characters is
+// tests/support/HiddenCharacters.h, apart from the program's own.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>

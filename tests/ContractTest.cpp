@@ -13,6 +13,12 @@ namespace Contract {
 // The row by its name in the test's name, not by its bytes.
 void PrintTo(const TRow& row, std::ostream* out) { *out << row.Name; }
 
+// The simulated registry's knob: its access checks read the list as the key's own.
+bool PlantNullKeyDacl(const std::string& subKey) {
+  Sim::SetKeySecurity(Sim::TView::Bits64, subKey, {"S-1-5-32-544", false, {}});
+  return true;
+}
+
 }  // namespace Contract
 
 namespace {

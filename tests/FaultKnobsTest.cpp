@@ -42,13 +42,14 @@ TEST_F(FaultKnobs, EachCallWithoutAFaultOfItsOwnFailsOnceAndTheProgramSaysSoOrGo
     std::uint32_t Code;
     std::function<void()> Check;
   } cases[] = {
-      // /install cannot tell whose account installs: it trusts nobody's and registers nothing.
-      {"GetProcessUserSid at /install", Sim::TCall::GetProcessUserSid, Win::ErrorAccessDenied,
+      // Without LocalSystem's SID only SYSTEM, Administrators and TrustedInstaller are
+      // trusted, which is all a well-kept Program Files needs.
+      {"GetLocalSystemSid at /install", Sim::TCall::GetLocalSystemSid, Win::ErrorAccessDenied,
        [] {
-         EXPECT_EQ(RunProgram({"/install", "/silent"}), 1);
-         EXPECT_TRUE(Sim::Services().empty());
-         EXPECT_NE(AllShown().find("Konto dieses Prozesses nicht lesbar"), std::string::npos)
-             << AllShown();
+         EXPECT_EQ(RunProgram({"/install", "/silent"}), 0);
+         EXPECT_EQ(Sim::Services().size(), 1u);
+         EXPECT_TRUE(Called(Sim::TCall::GetLocalSystemSid));
+         EXPECT_EQ(AllShown(), "");
        }},
       // Without the signal there is nothing to bound the main routine's end with: the run
       // still ends as every run does.

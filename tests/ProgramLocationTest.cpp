@@ -1,6 +1,7 @@
-// /install refuses a program file that anyone but SYSTEM, Administrators, TrustedInstaller
-// and the installing account can replace, or put a file beside, or move out of its path;
-// the table holds Windows' default permissions of the places an exe is put.
+// /install refuses a program file that anyone but SYSTEM, Administrators and TrustedInstaller
+// can replace, or put a file beside, or move out of its path: the service runs it as
+// LocalSystem, and the installing account is not trusted. The table holds Windows' default
+// permissions of the places an exe is put.
 //
 // Where the rows come from. Microsoft publishes no table of the default permissions of
 // these folders; none of its own text was found. The rows of C:\, Program Files and
@@ -29,6 +30,7 @@
 #include "SimFixture.h"
 #include "backends/sim/SimSecurity.h"
 #include "os/WinValues.h"
+#include "platform/ProgramLocation.h"
 
 namespace {
 
@@ -156,6 +158,29 @@ void PlantProfileList() {
                     Sim::Text(folder, expand));
 }
 
+// The service registered with imagePath, running, its hours stored, at 9:30, and /status's
+// output going into a pipe.
+void PlantRunningService(const std::string& imagePath) {
+  Os::TServiceConfig config;
+  config.Name = "QuiventhalmorService";
+  config.StartType = Win::ServiceAutoStart;
+  config.BinaryPathName = imagePath;
+  Sim::PlantService(config);
+  Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
+  Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
+  Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
+  Sim::SetLocal(2026, 12, 18, 9, 30);
+  Sim::SetStandardOutput(Sim::TOutput::Pipe);
+}
+
+// The report's lines without their CR LF.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+  return lines;
+}
+
 class ProgramLocation : public SimTest {
  protected:
   static int Install(const std::string& exe, const TChain& chain) {
@@ -179,8 +204,9 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
     const char* Name;
     std::string Exe;
     TChain Chain;
-    std::string User;    // the account that runs /install
-    std::string Reason;  // empty: registered
+    std::string User;                     // the account that runs /install
+    std::string Reason;                   // empty: registered
+    std::string System = Sim::SidSystem;  // the SID LocalSystem's token carries
   } cases[] = {
       {"Program Files",
        pf + "\\Quiventhalmor\\Quiventhalmor.exe",
@@ -242,8 +268,8 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
        Admin,
        "Unsicherer Speicherort 'C:\\Users\\anna\\Downloads\\Quiventhalmor.exe': Besitzer ist " +
            Anna},
-      // The installing account is trusted with its own program, but not in its profile:
-      // what it runs unelevated (a browser saving into Downloads) may change it there.
+      // The installing account is not trusted with its own program: what it runs unelevated
+      // (a browser saving into Downloads) carries its SID.
       {"the installing administrator's own Downloads",
        own + "\\Quiventhalmor.exe",
        {{"C:\\", SystemDrive()},
@@ -252,8 +278,35 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
         {own, Profile(Admin, I | OI | CI)},
         {own + "\\Quiventhalmor.exe", Profile(Admin, I)}},
        Admin,
+       "Unsicherer Speicherort '" + own + "\\Quiventhalmor.exe': Besitzer ist " + Admin},
+      // Its own profile refuses even where its permissions let only LocalSystem's accounts in.
+      {"the installing administrator's profile, tightened",
+       own + "\\Quiventhalmor.exe",
+       {{"C:\\", SystemDrive()},
+        {"C:\\Users", UsersFolder()},
+        {"C:\\Users\\admin", Profile(Sim::SidSystem, OI | CI)},
+        {own, Tightened(OI | CI)},
+        {own + "\\Quiventhalmor.exe", Tightened(I)}},
+       Admin,
        "Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
        "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // A folder only the installing administrator may change: the service's first start
+      // would refuse it, so /install does.
+      {"a folder the installing administrator owns",
+       tools + "\\Quiventhalmor.exe",
+       {{"C:\\", SystemDrive()},
+        {tools, Descriptor(Admin, {Allow(Sim::SidSystem, F, OI | CI), Allow(Admin, F, OI | CI)})},
+        {tools + "\\Quiventhalmor.exe", Tightened(I)}},
+       Admin,
+       "Unsicherer Speicherort 'C:\\Tools': Besitzer ist " + Admin},
+      {"a folder the installing administrator may change",
+       tools + "\\Quiventhalmor.exe",
+       {{"C:\\", SystemDrive()},
+        {tools, Descriptor(Sim::SidAdministrators,
+                           {Allow(Sim::SidSystem, F, OI | CI), Allow(Admin, F, OI | CI)})},
+        {tools + "\\Quiventhalmor.exe", Tightened(I)}},
+       Admin,
+       "Unsicherer Speicherort 'C:\\Tools': " + Admin + " darf Dateien hinzufügen"},
       // Below the folder of profiles, in none of the listed ones, tightened as it may be.
       {"a folder made in C:\\Users and tightened",
        "C:\\Users\\Tools\\Quiventhalmor.exe",
@@ -278,15 +331,17 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
        Admin,
        "Unsicherer Speicherort 'D:\\Profile\\admin': Benutzerprofil; die exe zuerst nach "
        "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
-      {"Wine: the prefix's user owns everything and runs /install",
+      // Wine runs every process as the prefix's one account, its services too.
+      {"Wine: the prefix's account owns everything and is LocalSystem's",
        "C:\\q\\Quiventhalmor.exe",
        {{"C:\\", Wine()}, {"C:\\q", Wine()}, {"C:\\q\\Quiventhalmor.exe", Wine()}},
        WineUser,
-       ""},
-      {"Wine's descriptor, /install run by another account",
+       "",
+       WineUser},
+      {"Wine's descriptor on Windows, where LocalSystem is S-1-5-18",
        "C:\\q\\Quiventhalmor.exe",
        {{"C:\\", Wine()}, {"C:\\q", Wine()}, {"C:\\q\\Quiventhalmor.exe", Wine()}},
-       Admin,
+       WineUser,
        "Unsicherer Speicherort 'C:\\q\\Quiventhalmor.exe': Besitzer ist " + WineUser},
   };
   for (const auto& c : cases) {
@@ -297,6 +352,7 @@ TEST_F(ProgramLocation, DefaultPermissionsDecideWhetherTheServiceIsRegistered) {
                                            ? "D:\\Profile\\admin"
                                            : "C:\\Windows\\system32\\config\\systemprofile");
     Sim::SetProcessUser(c.User);
+    Sim::SetLocalSystemAccount(c.System);
     const int rc = Install(c.Exe, c.Chain);
     const auto dialogs = Sim::Dialogs();
     if (c.Reason.empty()) {
@@ -325,7 +381,19 @@ TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
   const std::string unreadable =
       "Benutzerprofile nicht lesbar (HKLM\\SOFTWARE\\Microsoft\\Windows "
       "NT\\CurrentVersion\\ProfileList): Zugriff verweigert";
-  enum class TSetUp { Listed, Unlisted, ListRefused, ListingRefused, AccountKeyRefused, Moved };
+  enum class TSetUp {
+    Listed,
+    Unlisted,
+    ListRefused,
+    ListingRefused,
+    AccountKeyRefused,
+    Moved,
+    LinkOutOfAProfile,
+    ClosingBackslash,
+    PublicElsewhere,
+    DefaultElsewhere,
+    OtherCase
+  };
   const struct {
     const char* Name;
     TSetUp SetUp;
@@ -345,6 +413,31 @@ TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
       {"a profile moved by a link", TSetUp::Moved, "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
        "Unsicherer Speicherort 'D:\\Profiles\\anna': Benutzerprofil; die exe zuerst nach "
        "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // Registered through a link in her profile that leads out of it: what she may change
+      // is the link, wherever it leads.
+      {"a link in a profile that leads out of it", TSetUp::LinkOutOfAProfile,
+       "C:\\Users\\anna\\link\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'C:\\Users\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      // A folder whose name begins with a profile's name is no folder of it.
+      {"a folder whose name begins as C:\\Users", TSetUp::Listed,
+       "C:\\UsersData\\Quiventhalmor.exe", ""},
+      {"a profile's path with a closing backslash", TSetUp::ClosingBackslash,
+       "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Profiles\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"Public moved out of the profiles' folder", TSetUp::PublicElsewhere,
+       "D:\\Public\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Public': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"Default moved out of the profiles' folder", TSetUp::DefaultElsewhere,
+       "D:\\Default\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'D:\\Default': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
+      {"a profile's path in other letter case", TSetUp::OtherCase,
+       "D:\\Profiles\\anna\\Tools\\Quiventhalmor.exe",
+       "Unsicherer Speicherort 'd:\\PROFILES\\Anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -357,6 +450,18 @@ TEST_F(ProgramLocation, ProfilesAreTakenFromTheListWindowsKeeps) {
     if (c.SetUp == TSetUp::AccountKeyRefused)
       Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, list + "\\S-1-5-18");
     if (c.SetUp == TSetUp::Moved) Sim::SetLink("C:\\Users\\anna", "D:\\Profiles\\anna");
+    if (c.SetUp == TSetUp::LinkOutOfAProfile) Sim::SetLink("C:\\Users\\anna\\link", "C:\\Dienste");
+    const std::string anna = list + "\\" + Anna;
+    if (c.SetUp == TSetUp::ClosingBackslash)
+      Sim::PlantValue(Sim::TView::Bits64, anna, "ProfileImagePath",
+                      Sim::Text("D:\\Profiles\\anna\\", 2));
+    if (c.SetUp == TSetUp::OtherCase)
+      Sim::PlantValue(Sim::TView::Bits64, anna, "ProfileImagePath",
+                      Sim::Text("d:\\PROFILES\\Anna", 2));
+    if (c.SetUp == TSetUp::PublicElsewhere)
+      Sim::PlantValue(Sim::TView::Bits64, list, "Public", Sim::Text("D:\\Public", 2));
+    if (c.SetUp == TSetUp::DefaultElsewhere)
+      Sim::PlantValue(Sim::TView::Bits64, list, "Default", Sim::Text("D:\\Default", 2));
     const int rc = Install(c.Exe, {});
     EXPECT_EQ(rc, c.Reason.empty() ? 0 : 1);
     const auto dialogs = Sim::Dialogs();
@@ -641,6 +746,16 @@ TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
     EXPECT_TRUE(Sim::Services().empty());
   }
 
+  // The volume that holds the program cannot be found: refused with its own reason and the
+  // system's error, not taken for a drive that is not mounted.
+  Sim::Reset();
+  Sim::FailCall(Sim::TCall::GetVolumePath, Win::ErrorAccessDenied);
+  EXPECT_EQ(Install("C:\\Tools\\Quiventhalmor.exe", {}), 1);
+  ASSERT_EQ(Sim::Dialogs().size(), 1u);
+  EXPECT_EQ(Sim::Dialogs()[0].Text,
+            Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: Zugriff "
+                    "verweigert"));
+
   // Where the program leads cannot be found: refused, with the system's reason.
   Sim::Reset();
   Sim::FailCall(Sim::TCall::GetFinalPath, Win::ErrorAccessDenied);
@@ -758,7 +873,17 @@ TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
       "hinzuf\xC3\xBCgen";
   const Os::TFileSecurity open = Descriptor(
       Sim::SidAdministrators, {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, 0x1301FF)});
-  enum class TSetUp { Kept, Loosened, SwappedForALink, LinkInAnOpenFolder, InAProfile, NoChange };
+  enum class TSetUp {
+    Kept,
+    Loosened,
+    SwappedForALink,
+    LinkInAnOpenFolder,
+    KeptLink,
+    RepointableLink,
+    ExeLinkOpenToChange,
+    InAProfile,
+    NoChange
+  };
   const struct {
     const char* Name;
     TSetUp SetUp;
@@ -775,6 +900,15 @@ TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
       {"a link in an open folder, into a safe one", TSetUp::LinkInAnOpenFolder,
        entry("Unsicherer Speicherort 'C:\\Tools': Jeder (S-1-1-0) darf darin l\xC3\xB6schen oder "
              "umbenennen",
+             true)},
+      // A link's own permissions, not its target's, say who may point it elsewhere.
+      {"a link that only LocalSystem's accounts may change", TSetUp::KeptLink, ""},
+      {"a link that anybody may point elsewhere", TSetUp::RepointableLink,
+       entry("Unsicherer Speicherort 'C:\\Tools\\link': Jeder (S-1-1-0) darf den Verweis umlenken",
+             true)},
+      {"the program file a link whose permissions anybody may change", TSetUp::ExeLinkOpenToChange,
+       entry("Unsicherer Speicherort 'C:\\Tools\\Quiventhalmor.exe': Jeder (S-1-1-0) darf die "
+             "Berechtigungen \xC3\xA4ndern",
              true)},
       {"moved into a user profile", TSetUp::InAProfile,
        entry("Unsicherer Speicherort 'C:\\Users\\admin': Benutzerprofil; die exe zuerst nach "
@@ -798,6 +932,22 @@ TEST_F(ProgramLocation, AStartFromAnUnsafePlaceFailsClosed) {
       Sim::SetLink("C:\\Tools\\link", "C:\\Dienste");
       Sim::SetModuleFileName("C:\\Tools\\link\\Quiventhalmor.exe");
       Sim::SetFileSecurity("C:\\Tools", open);
+    }
+    const bool linked = c.SetUp == TSetUp::KeptLink || c.SetUp == TSetUp::RepointableLink;
+    if (linked) {
+      Sim::SetLink("C:\\Tools\\link", "C:\\Dienste");
+      Sim::SetModuleFileName("C:\\Tools\\link\\Quiventhalmor.exe");
+    }
+    if (c.SetUp == TSetUp::RepointableLink)
+      Sim::SetLinkSecurity("C:\\Tools\\link",
+                           Descriptor(Sim::SidAdministrators,
+                                      {Allow(Sim::SidSystem, F), Allow(Sim::SidAdministrators, F),
+                                       Allow(Sim::SidEveryone, RX | Win::FileWriteAttributes)}));
+    if (c.SetUp == TSetUp::ExeLinkOpenToChange) {
+      Sim::SetLink(exe, "C:\\Dienste\\Quiventhalmor.exe");
+      Sim::SetLinkSecurity(
+          exe, Descriptor(Sim::SidAdministrators,
+                          {Allow(Sim::SidSystem, F), Allow(Sim::SidEveryone, RX | Win::WriteDac)}));
     }
     if (c.SetUp == TSetUp::InAProfile) {
       Sim::SetLink("C:\\Tools", "C:\\Users\\admin\\Downloads");
@@ -878,6 +1028,18 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
        "program-location-unsafe",
        "fixable",
        2},
+      // The account that runs /status may change the folder; LocalSystem's start refuses it.
+      {"changeable by the account that asks",
+       {{"C:\\", SystemDrive()},
+        {tools, Descriptor(Admin, {Allow(Sim::SidSystem, F, OI | CI), Allow(Admin, F, OI | CI)})},
+        {exe, Tightened(I)}},
+       0,
+       "The service's program lies where others can change it, and run code as LocalSystem, so "
+       "the service does not start from there: C:\\Tools is owned by " +
+           Admin + ".",
+       "program-location-unsafe",
+       "fixable",
+       2},
       {"unreadable",
        {},
        Win::ErrorAccessDenied,
@@ -892,18 +1054,10 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
       SCOPED_TRACE(c.Name);
       Sim::Reset();
       Sim::SetModuleFileName(exe);
+      Sim::SetProcessUser(Admin);
       for (const auto& [path, security] : c.Chain) Sim::SetFileSecurity(path, security);
       if (c.Refusal != 0) Sim::FailCall(Sim::TCall::GetFileSecurity, c.Refusal, tools);
-      Os::TServiceConfig config;
-      config.Name = "QuiventhalmorService";
-      config.StartType = Win::ServiceAutoStart;
-      config.BinaryPathName = "\"" + exe + "\"";
-      Sim::PlantService(config);
-      Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
-      Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
-      Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
-      Sim::SetLocal(2026, 12, 18, 9, 30);
-      Sim::SetStandardOutput(Sim::TOutput::Pipe);
+      PlantRunningService("\"" + exe + "\"");
       const int rc = json ? ProgramMain({"Quiventhalmor.exe", "/status", "/json"})
                           : ProgramMain({"Quiventhalmor.exe", "/status"});
       EXPECT_EQ(rc, c.ExitCode);
@@ -921,10 +1075,7 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
         EXPECT_EQ(codes,
                   c.Line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Code});
       } else {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-          lines.push_back(line.substr(0, line.size() - 1));
+        const std::vector<std::string> lines = LinesOf(out);
         ASSERT_GE(lines.size(), 2u);
         const std::string running =
             "Service QuiventhalmorService: running, automatic start; its program is this exe.";
@@ -972,6 +1123,112 @@ TEST_F(ProgramLocation, StatusWeighsAnUnsafeProgramAsTheStartDoes) {
   }
 }
 
+// Each kind of problem in both languages, as the dialog, the entry and /status say it.
+TEST_F(ProgramLocation, EveryKindOfProblemHasItsWordsInBothLanguages) {
+  using TKind = TLocationProblem::TKind;
+  const auto problem = [](TKind kind, const std::string& path, const std::string& sid = {},
+                          std::uint32_t right = 0, std::uint32_t error = 0,
+                          std::uint32_t drive = 0) {
+    return TLocationProblem{kind, path, right != 0, sid, right, error, drive};
+  };
+  const struct {
+    TLocationProblem Problem;
+    std::string German;
+    std::string English;
+  } cases[] = {
+      {problem(TKind::NoFullPath, "x.exe"), "Kein vollst\xC3\xA4ndiger Programmpfad: 'x.exe'",
+       "x.exe is no full path"},
+      {problem(TKind::Unreadable, "C:\\T", {}, 0, Win::ErrorAccessDenied),
+       "Berechtigungen von 'C:\\T' nicht lesbar: Zugriff verweigert",
+       "the permissions of C:\\T could not be read (error 5)"},
+      {problem(TKind::Unresolved, "C:\\T\\x.exe", {}, 0, Win::ErrorFileNotFound),
+       "Speicherort von 'C:\\T\\x.exe' nicht feststellbar: Das System kann die angegebene Datei "
+       "nicht finden",
+       "where C:\\T\\x.exe leads could not be found (error 2)"},
+      {problem(TKind::NotDriveLetter, "\\\\s\\a\\x.exe"),
+       "Unsicherer Speicherort '\\\\s\\a\\x.exe': Netzwerkfreigabe, kein lokales Laufwerk",
+       "\\\\s\\a\\x.exe is on a network share, not a local drive"},
+      {problem(TKind::NotDriveLetter, "\\\\?\\Volume{1}\\x.exe"),
+       "Unsicherer Speicherort '\\\\?\\Volume{1}\\x.exe': kein Pfad mit Laufwerksbuchstaben",
+       "\\\\?\\Volume{1}\\x.exe has no drive letter"},
+      {problem(TKind::NotFixedDrive, "E:\\", {}, 0, 0, Win::DriveRemovable),
+       "Unsicherer Speicherort 'E:\\': Wechseldatentr\xC3\xA4ger, kein festes Laufwerk",
+       "E:\\ is a removable drive, not a fixed drive"},
+      {problem(TKind::Owner, "C:\\T", Sim::SidUsers),
+       "Unsicherer Speicherort 'C:\\T': Besitzer ist Benutzer (S-1-5-32-545)",
+       "C:\\T is owned by Users (S-1-5-32-545)"},
+      {problem(TKind::Right, "C:\\T\\x.exe", Sim::SidEveryone, Win::Delete),
+       "Unsicherer Speicherort 'C:\\T\\x.exe': Jeder (S-1-1-0) darf die Datei l\xC3\xB6schen oder "
+       "umbenennen",
+       "C:\\T\\x.exe: Everyone (S-1-1-0) may delete or rename the file"},
+      {problem(TKind::InProfile, "C:\\Users\\anna"),
+       "Unsicherer Speicherort 'C:\\Users\\anna': Benutzerprofil; die exe zuerst nach "
+       "'C:\\Program Files\\Quiventhalmor\\' kopieren",
+       "C:\\Users\\anna is a user profile, which its user may change; copy the exe into "
+       "C:\\Program Files\\Quiventhalmor\\ first"},
+      {problem(TKind::NoProfileList, "SOFTWARE\\P", {}, 0, Win::ErrorAccessDenied),
+       "Benutzerprofile nicht lesbar (HKLM\\SOFTWARE\\P): Zugriff verweigert",
+       "the user profiles could not be read from HKLM\\SOFTWARE\\P (error 5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.English);
+    EXPECT_EQ(GermanReason(c.Problem), c.German);
+    EXPECT_EQ(EnglishReason(c.Problem), c.English);
+  }
+}
+
+// The location leads the verdict whatever else stops the service: with a settings key the
+// service may not write beside it, the verdict line still names the location. And a
+// registered path that differs from this exe's only in letter case is this exe.
+TEST_F(ProgramLocation, StatusNamesTheLocationFirstAndTakesThisExeInAnyCase) {
+  const std::string exe = "C:\\Tools\\Quiventhalmor.exe";
+  const struct {
+    const char* Name;
+    std::string ImagePath;
+    bool Unsafe;
+    bool KeyDenied;
+    std::string First;
+    std::string Last;
+  } cases[] = {
+      {"an unsafe place and a settings key it may not write", "\"" + exe + "\"", true, true,
+       "The service's program lies where others can change it, and run code as LocalSystem, so "
+       "the service does not start from there: C:\\Tools: Authenticated Users (S-1-5-11) may add "
+       "files.",
+       "Verdict: not in effect: the service's program lies where others can change it (exit "
+       "code 2)."},
+      {"the registered path in other letter case", "\"C:\\TOOLS\\quiventhalmor.EXE\"", false, false,
+       "Service QuiventhalmorService: running, automatic start; its program is this exe.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sim::Reset();
+    Sim::SetModuleFileName(exe);
+    Sim::SetFileSecurity("C:\\", SystemDrive());
+    Sim::SetFileSecurity("C:\\Tools", c.Unsafe ? UnderSystemDrive(true) : Tightened(OI | CI));
+    Sim::SetFileSecurity(exe, Tightened(I));
+    PlantRunningService(c.ImagePath);
+    if (c.KeyDenied)
+      Sim::SetKeySecurity(
+          Sim::TView::Bits64, SettingsKey,
+          Descriptor(Sim::SidAdministrators, {Deny(Sim::SidEveryone, Win::KeySetValue),
+                                              Allow(Sim::SidEveryone, Win::KeyAllAccess)}));
+    const int rc = ProgramMain({"Quiventhalmor.exe", "/status"});
+    const std::vector<std::string> lines = LinesOf(Sim::StandardOutput());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.First);
+    if (c.Last.empty()) {
+      EXPECT_EQ(rc, 0);
+      continue;
+    }
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(lines.back(), c.Last);
+    // The key's line is there too: both causes are named, the location first.
+    bool keyNamed = false;
+    for (const auto& line : lines) keyNamed |= line.find("keeps LocalSystem") != std::string::npos;
+    EXPECT_TRUE(keyNamed) << Sim::StandardOutput();
+  }
+}
+
 // The classic unquoted service path, as Wine's msi writes ImagePath: one finding that weighs
 // nothing, and only where a blank comes before the program's end.
 TEST_F(ProgramLocation, StatusNamesAnUnquotedProgramPathWithABlank) {
@@ -988,16 +1245,7 @@ TEST_F(ProgramLocation, StatusNamesAnUnquotedProgramPathWithABlank) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ImagePath);
     Sim::Reset();
-    Os::TServiceConfig config;
-    config.Name = "QuiventhalmorService";
-    config.StartType = Win::ServiceAutoStart;
-    config.BinaryPathName = c.ImagePath;
-    Sim::PlantService(config);
-    Sim::SetServiceState("QuiventhalmorService", Win::ServiceRunning);
-    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart", Sim::Dword(9));
-    Sim::PlantValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursEnd", Sim::Dword(21));
-    Sim::SetLocal(2026, 12, 18, 9, 30);
-    Sim::SetStandardOutput(Sim::TOutput::Pipe);
+    PlantRunningService(c.ImagePath);
     EXPECT_EQ(ProgramMain({"Quiventhalmor.exe", "/status", "/json"}), 0);
     const auto report = nlohmann::json::parse(Sim::StandardOutput());
     EXPECT_EQ(report.at("verdict"), "in-effect");

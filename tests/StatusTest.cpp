@@ -733,8 +733,9 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::WriteStandardOutput:
       case Sim::TCall::GetFileSecurity:    // the owner and access list, read with READ_CONTROL
       case Sim::TCall::GetKeySecurity:     // the settings key's likewise
-      case Sim::TCall::GetProcessUserSid:  // the account it runs as, from its own token
+      case Sim::TCall::GetLocalSystemSid:  // the account the service runs as
       case Sim::TCall::GetFinalPath:       // the program opened for no access, its name read
+      case Sim::TCall::GetLinkSecurity:    // a link's own descriptor, read with READ_CONTROL
       case Sim::TCall::GetDriveType:
       case Sim::TCall::GetVolumePath:      // the volume that holds the program
       case Sim::TCall::ExpandEnvironment:  // the profiles' folders, from the environment

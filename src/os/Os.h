@@ -294,6 +294,15 @@ struct TFileSecurity {
 // The security descriptor the system allocates is freed before this returns.
 [[nodiscard]] std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security);
 
+// Reads the owner and access list of the link (symbolic link, junction or mount point) that
+// the last part of path names, the link's own and not its target's: CreateFileW with
+// READ_CONTROL and FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, then
+// GetSecurityInfo on that handle. isLink is false, and security empty, when path names no
+// link (its attributes have no FILE_ATTRIBUTE_REPARSE_POINT). Returns the Win32 error code;
+// on failure isLink is false and security empty. The handle is closed before this returns.
+[[nodiscard]] std::uint32_t GetLinkSecurity(const std::string& path, bool& isLink,
+                                            TFileSecurity& security);
+
 // Reads the owner and access list of the registry key subKey below the predefined root key,
 // in the same shape as a file's, from the view (Win::KeyWow64_64Key or Win::KeyWow64_32Key):
 // RegOpenKeyEx with READ_CONTROL, then RegGetKeySecurity. Returns the Win32 error code: a
@@ -305,6 +314,12 @@ struct TFileSecurity {
 // The SID, in text form, of the account the process runs as (its token's user).
 // Returns the Win32 error code; sid is empty on failure.
 [[nodiscard]] std::uint32_t GetProcessUserSid(std::string& sid);
+
+// The SID, in text form, that the token of a service running as LocalSystem carries as its
+// user on this system: S-1-5-18 on Windows; under Wine, which runs every process of a prefix
+// (its services included) as the prefix's one account, that account's. Returns the Win32
+// error code; sid is empty on failure.
+[[nodiscard]] std::uint32_t GetLocalSystemSid(std::string& sid);
 
 // The path of the file or folder at path once every link, junction and mount point on the
 // way is followed, as the system names the object it opens (CreateFileW with

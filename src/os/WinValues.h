@@ -107,6 +107,7 @@ inline constexpr std::uint8_t InheritOnlyAce = 0x08;
 inline constexpr std::uint32_t FileWriteData = 0x0002;   // FILE_ADD_FILE on a folder
 inline constexpr std::uint32_t FileAppendData = 0x0004;  // FILE_ADD_SUBDIRECTORY on a folder
 inline constexpr std::uint32_t FileDeleteChild = 0x0040;
+inline constexpr std::uint32_t FileWriteAttributes = 0x0100;
 inline constexpr std::uint32_t Delete = 0x00010000;
 inline constexpr std::uint32_t WriteDac = 0x00040000;
 inline constexpr std::uint32_t WriteOwner = 0x00080000;

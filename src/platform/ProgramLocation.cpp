@@ -12,8 +12,8 @@
 
 namespace {
 
-// Microsoft, "Well-known SIDs" (learn.microsoft.com/windows/win32/secauthz/well-known-sids)
-// and, for TrustedInstaller, the service SID of the TrustedInstaller service.
+// The SIDs are Microsoft's, "Well-known SIDs" (learn.microsoft.com/windows/win32/secauthz/
+// well-known-sids); TrustedInstaller's is the service SID of the TrustedInstaller service.
 const std::string LocalSystem = "S-1-5-18";
 const std::string Administrators = "S-1-5-32-544";
 const std::string TrustedInstaller =
@@ -24,30 +24,30 @@ const std::string Everyone = "S-1-1-0";
 // setting the HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Lsa\EveryoneIncludesAnonymous
 // registry value". A denial of Everyone therefore never reaches ANONYMOUS LOGON.
 const std::string AnonymousLogon = "S-1-5-7";
-// Placeholders: "CREATOR OWNER ... in an inheritable ACE ... the system replaces this SID
-// with the SID for the object's creator"; OWNER RIGHTS stands for the present owner. What
-// the access check makes of them in an entry that applies to the object itself Microsoft
-// does not say; they are taken for the owner, which claims no protection the owner rule
-// does not already give.
+// CREATOR OWNER and OWNER RIGHTS are placeholders: "CREATOR OWNER ... in an inheritable ACE
+// ... the system replaces this SID with the SID for the object's creator", and OWNER RIGHTS
+// stands for the present owner. Microsoft does not say what the access check makes of them in
+// an entry that applies to the object itself. Both are taken for the owner, which claims no
+// protection that the owner rule does not already give.
 const std::string CreatorOwner = "S-1-3-0";
 const std::string OwnerRights = "S-1-3-4";
 
-// Where a program the service runs from belongs, as the refusals name it.
+// The folder the refusals tell the user to copy the exe into.
 const std::string ProgramFilesFolder = "C:\\Program Files\\Quiventhalmor\\";
 
-// ACE types that grant (plain, object, callback, callback object: winnt.h); a conditional
-// grant may apply, so it counts as one. Of the denying types only the plain one is sure
-// to apply, so only it protects.
+// Returns true iff an entry of this type grants: the plain, object, callback and callback
+// object kinds of winnt.h. A conditional grant may apply, so it counts as a grant. Of the
+// denying kinds only the plain one is sure to apply, so only it protects.
 bool Grants(std::uint8_t type) {
   return type == Win::AccessAllowedAceType || type == Win::AccessAllowedObjectAceType ||
          type == Win::AccessAllowedCallbackAceType ||
          type == Win::AccessAllowedCallbackObjectAceType;
 }
 
-// "File Security and Access Rights" (learn.microsoft.com/windows/win32/fileio/file-security-
-// and-access-rights): the generic rights map to FILE_ALL_ACCESS, FILE_GENERIC_WRITE, ...
-// A grant is read with its generic bits mapped, so it grants the most it may; a denial
-// is read without them, so it denies the least it may.
+// Returns the rights a grant's mask gives, its generic bits mapped as "File Security and
+// Access Rights" (learn.microsoft.com/windows/win32/fileio/file-security-and-access-rights)
+// maps them: to FILE_ALL_ACCESS, FILE_GENERIC_WRITE, ... A grant so counts for the most it
+// may give; a denial is read without the mapping, so that it counts for the least it may deny.
 std::uint32_t GrantedRights(std::uint32_t mask) {
   std::uint32_t rights = mask & 0x00FFFFFF;
   if ((mask & Win::GenericAll) != 0) rights |= Win::FileAllAccess;
@@ -65,8 +65,8 @@ struct TLevel {
   std::uint32_t Rights;  // the rights nobody else may have on it
 };
 
-// The length of the path's root with its backslash ("C:\", "\\server\share\", and the
-// same behind "\\?\"); 0 when it has none, as a relative path has not.
+// Returns the length of the path's root with its backslash ("C:\", "\\server\share\", and
+// the same behind "\\?\"), or 0 for a path without a root, such as a relative one.
 std::size_t RootLength(const std::string& path) {
   std::size_t at = 0;
   if (path.rfind("\\\\?\\", 0) == 0) {
@@ -156,6 +156,9 @@ constexpr TActionWords Actions[] = {
      "change the permissions", "change the permissions"},
     {Win::WriteOwner, "den Besitzer \xC3\xA4ndern", "den Besitzer \xC3\xA4ndern",
      "change the owner", "change the owner"},
+    // Weighed on links alone: with it a link can be pointed elsewhere.
+    {Win::FileWriteAttributes, "den Verweis umlenken", "den Verweis umlenken",
+     "point the link elsewhere", "point the link elsewhere"},
 };
 
 struct TDriveWords {
@@ -190,21 +193,28 @@ std::string ActionText(const TLocationProblem& problem, bool german) {
   return std::to_string(problem.Right);
 }
 
+// The accounts a LocalSystem service's program may be changed by: SYSTEM, Administrators
+// (in LocalSystem's token) and TrustedInstaller (which owns Windows' own folders), and the
+// SID the system gives LocalSystem, which differs from S-1-5-18 only under Wine. /install,
+// the start and /status all weigh for that account, whoever runs them: an administrator's
+// own SID is carried by every unelevated process of that administrator too.
 class TTrust {
  public:
-  explicit TTrust(std::string installerSid) : FInstaller(std::move(installerSid)) {}
+  TTrust() {
+    if (Os::GetLocalSystemSid(FLocalSystem) != Win::ErrorSuccess) FLocalSystem.clear();
+  }
 
   bool Trusted(const std::string& sid) const {
     return !sid.empty() && (sid == LocalSystem || sid == Administrators ||
-                            sid == TrustedInstaller || sid == FInstaller);
+                            sid == TrustedInstaller || sid == FLocalSystem);
   }
 
-  // The first principal outside the trusted ones that the access list lets have `right`.
-  // Windows grants or denies a right by the first entry in order that names it for one of
-  // the caller's SIDs ("How DACLs Control Access to an Object",
-  // learn.microsoft.com/windows/win32/secauthz/how-dacls-control-access-to-an-object).
-  // Of the denials before a grant only those are sure to reach every member of the
-  // granted SID that name that SID itself or Everyone; any other may miss some member.
+  // Returns the first principal outside the trusted ones that the access list lets have
+  // `right`. Windows grants or denies a right by the first entry in order that names it for
+  // one of the caller's SIDs ("How DACLs Control Access to an Object",
+  // learn.microsoft.com/windows/win32/secauthz/how-dacls-control-access-to-an-object). A
+  // denial before the grant surely reaches every member of the granted SID only when it
+  // names that SID itself or Everyone, so only such denials count.
   std::optional<std::string> Holder(const Os::TFileSecurity& security, std::uint32_t right) const {
     // "Null DACLs and Empty DACLs" (learn.microsoft.com/windows/win32/secauthz/null-dacls-
     // and-empty-dacls): "A null DACL grants full access to any user that requests it".
@@ -234,7 +244,7 @@ class TTrust {
     return sid == CreatorOwner || sid == OwnerRights ? owner : sid;
   }
 
-  std::string FInstaller;
+  std::string FLocalSystem;
 };
 
 }  // namespace
@@ -246,8 +256,8 @@ bool IsDriveLetterPath(const std::string& path) {
   return path.size() >= 3 && letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
 }
 
-// GetFinalPathNameByHandleW's form as a plain path: "\\?\C:\x" as "C:\x", "\\?\UNC\s\x"
-// as "\\s\x"; a volume without a letter stays "\\?\Volume{...}\x".
+// Returns GetFinalPathNameByHandleW's form as a plain path: "\\?\C:\x" as "C:\x",
+// "\\?\UNC\s\x" as "\\s\x". A volume without a letter stays "\\?\Volume{...}\x".
 std::string PlainForm(const std::string& finalPath) {
   if (finalPath.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + finalPath.substr(8);
   if (finalPath.rfind("\\\\?\\", 0) == 0 && IsDriveLetterPath(finalPath.substr(4)))
@@ -255,32 +265,55 @@ std::string PlainForm(const std::string& finalPath) {
   return finalPath;
 }
 
-// The checks of permissions and owners on each level of a final path with a drive letter.
-std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& levels,
-                                                    const std::string& installerSid) {
+// Microsoft, [MS-FSA] 2.1.5.10.37 FSCTL_SET_REPARSE_POINT: "If (Open.GrantedAccess &
+// (FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES)) == 0, the operation MUST be failed with
+// STATUS_ACCESS_DENIED." Whoever has either right on a link may point it elsewhere.
+constexpr std::uint32_t RepointRights = Win::FileWriteData | Win::FileWriteAttributes;
+
+// Returns the problem of a principal outside the trusted accounts that owns the level, or
+// has one of rights on it, by the security read of it.
+std::optional<TLocationProblem> ProblemOf(const TTrust& trust, const TLevel& level,
+                                          const Os::TFileSecurity& security, std::uint32_t rights) {
   using TKind = TLocationProblem::TKind;
-  const TTrust trust(installerSid);
+  const bool isFile = level.Kind == TLevelKind::File;
+  // Microsoft, "Owner of a New Object" (learn.microsoft.com/windows/win32/secauthz/
+  // owner-of-a-new-object): "An object's owner implicitly has WRITE_DAC access to the
+  // object." OWNER RIGHTS entries can narrow that; they are not weighed, which claims no
+  // protection.
+  if (!trust.Trusted(security.Owner))
+    return TLocationProblem{TKind::Owner, level.Path, isFile, security.Owner, 0, 0};
+  for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+    if ((rights & bit) == 0) continue;
+    if (const auto holder = trust.Holder(security, bit))
+      return TLocationProblem{TKind::Right, level.Path, isFile, *holder, bit, 0};
+  }
+  return std::nullopt;
+}
+
+// Checks the permissions and owners on each level of a path with a drive letter: what the
+// level leads to, and, where the level is a link, the link itself, which whoever may change
+// or replace it can point elsewhere.
+std::optional<TLocationProblem> FindProblemOnLevels(const std::vector<TLevel>& levels) {
+  using TKind = TLocationProblem::TKind;
+  const TTrust trust;
   for (const TLevel& level : levels) {
     const bool isFile = level.Kind == TLevelKind::File;
     Os::TFileSecurity security;
     if (const std::uint32_t code = Os::GetFileSecurity(level.Path, security); code != 0)
       return TLocationProblem{TKind::Unreadable, level.Path, isFile, {}, 0, code};
-    // Microsoft, "Owner of a New Object" (learn.microsoft.com/windows/win32/secauthz/
-    // owner-of-a-new-object): "An object's owner implicitly has WRITE_DAC access to the
-    // object." OWNER RIGHTS entries can narrow that; they are not weighed, which claims no
-    // protection.
-    if (!trust.Trusted(security.Owner))
-      return TLocationProblem{TKind::Owner, level.Path, isFile, security.Owner, 0, 0};
-    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-      if ((level.Rights & bit) == 0) continue;
-      if (const auto holder = trust.Holder(security, bit))
-        return TLocationProblem{TKind::Right, level.Path, isFile, *holder, bit, 0};
-    }
+    if (auto problem = ProblemOf(trust, level, security, level.Rights)) return problem;
+    bool isLink = false;
+    if (const std::uint32_t code = Os::GetLinkSecurity(level.Path, isLink, security); code != 0)
+      return TLocationProblem{TKind::Unreadable, level.Path, isFile, {}, 0, code};
+    if (!isLink) continue;
+    if (auto problem = ProblemOf(trust, level, security, level.Rights | RepointRights))
+      return problem;
   }
   return std::nullopt;
 }
 
-// A share's permissions are the server's, naming its own accounts, and a volume path
+// Returns the problem of a path that does not lie on a fixed drive with a letter. A share's
+// permissions are the server's, naming its own accounts, and a volume path
 // without a letter is one whose root the walk up from the file does not reach: both are
 // refused, as is every drive that is not fixed. Microsoft, "GetDriveTypeW function":
 // "DRIVE_FIXED The drive has fixed media; for example, a hard disk drive or flash drive";
@@ -302,9 +335,10 @@ std::optional<TLocationProblem> DriveProblem(const std::string& path) {
   return std::nullopt;
 }
 
-// A user profile's account may change what lies in it, and so may every process it runs
-// without elevation: an administrator's own Downloads is written by its browser. No grant
-// on the way says otherwise, so the folder itself refuses.
+// Returns the problem of a path in a user profile. A profile's account may change what lies
+// in it, and so may every process it runs without elevation: an administrator's own
+// Downloads is written by its browser. No grant on the way says otherwise, so the folder
+// itself refuses.
 std::optional<TLocationProblem> ProfileProblem(const std::vector<std::string>& paths) {
   using TKind = TLocationProblem::TKind;
   const TProfileFolders profiles = ListProfileFolders();
@@ -324,15 +358,15 @@ std::optional<TLocationProblem> ProfileProblem(const std::vector<std::string>& p
 // service control manager opens the path it is given and the permissions are read through
 // the same links, so a link on the way would have the check look at one place while others
 // change the place it leads to: the final path is checked, and registered, instead.
-TProgramLocation CheckProgramLocation(const std::string& exePath, const std::string& installerSid) {
+TProgramLocation CheckProgramLocation(const std::string& exePath) {
   using TKind = TLocationProblem::TKind;
   TProgramLocation location{exePath, std::nullopt};
   if (RootLength(exePath) == 0) {
     location.Problem = TLocationProblem{TKind::NoFullPath, exePath, true, {}, 0, 0};
     return location;
   }
-  // The path as given first: a share stays a share to whoever starts it, wherever the
-  // system says it leads (Wine gives a share's files a drive's path).
+  // The path as given is checked first: a share stays a share to whoever starts it, wherever
+  // the system says it leads (Wine gives a share's files a drive's path).
   if ((location.Problem = DriveProblem(PlainForm(exePath)))) return location;
   std::string finalPath;
   if (const std::uint32_t code = Os::GetFinalPath(exePath, finalPath); code != 0) {
@@ -344,19 +378,18 @@ TProgramLocation CheckProgramLocation(const std::string& exePath, const std::str
   const std::vector<TLevel> levels = LevelsOf(location.FinalPath);
   location.Problem = levels.empty()
                          ? TLocationProblem{TKind::NoFullPath, location.FinalPath, true, {}, 0, 0}
-                         : FindProblemOnLevels(levels, installerSid);
+                         : FindProblemOnLevels(levels);
   if (!location.Problem)
     location.Problem = ProfileProblem({PlainForm(exePath), location.FinalPath});
   return location;
 }
 
-std::optional<TLocationProblem> FindStartProblem(const std::string& exePath,
-                                                 const std::string& account) {
-  const TProgramLocation location = CheckProgramLocation(exePath, account);
+std::optional<TLocationProblem> FindStartProblem(const std::string& exePath) {
+  const TProgramLocation location = CheckProgramLocation(exePath);
   if (location.Problem) return location.Problem;
   const std::string path = PlainForm(exePath);
   if (Os::EqualsOrdinalIgnoreCase(path, location.FinalPath)) return std::nullopt;
-  return FindProblemOnLevels(LevelsOf(path), account);
+  return FindProblemOnLevels(LevelsOf(path));
 }
 
 std::string FinalProgramPath(const std::string& exePath) {
@@ -365,15 +398,12 @@ std::string FinalProgramPath(const std::string& exePath) {
   return PlainForm(finalPath);
 }
 
-std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
-                                                    const std::string& installerSid) {
-  return CheckProgramLocation(exePath, installerSid).Problem;
+std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath) {
+  return CheckProgramLocation(exePath).Problem;
 }
 
 std::optional<std::string> StartRefusal() {
-  std::string account;
-  if (Os::GetProcessUserSid(account) != 0) account.clear();
-  const auto problem = FindStartProblem(Os::GetModuleFileName(), account);
+  const auto problem = FindStartProblem(Os::GetModuleFileName());
   if (!problem) return std::nullopt;
   return GermanReason(*problem);
 }
@@ -384,69 +414,112 @@ std::string StartRecoveryAdvice(const std::string& serviceName) {
          serviceName + " start= auto and sc start " + serviceName + ").";
 }
 
+namespace {
+
+using TReasonText = std::string (*)(const TLocationProblem&);
+
+// One kind of problem in both languages: German for the installation's dialog and the
+// service's entry, English for /status.
+struct TReasonWords {
+  TLocationProblem::TKind Kind;
+  TReasonText German;
+  TReasonText English;
+};
+
+using TKind = TLocationProblem::TKind;
+using TProblem = TLocationProblem;
+
+const TReasonWords Reasons[] = {
+    {TKind::NoFullPath,
+     [](const TProblem& p) {
+       return FormatText("Kein vollst\xC3\xA4ndiger Programmpfad: '%s'", {p.Path});
+     },
+     [](const TProblem& p) { return p.Path + " is no full path"; }},
+    {TKind::Unreadable,
+     [](const TProblem& p) {
+       return FormatText("Berechtigungen von '%s' nicht lesbar: %s",
+                         {p.Path, SysErrorMessage(p.Error)});
+     },
+     [](const TProblem& p) {
+       return "the permissions of " + p.Path + " could not be read (error " +
+              std::to_string(p.Error) + ")";
+     }},
+    {TKind::Unresolved,
+     [](const TProblem& p) {
+       return FormatText("Speicherort von '%s' nicht feststellbar: %s",
+                         {p.Path, SysErrorMessage(p.Error)});
+     },
+     [](const TProblem& p) {
+       return "where " + p.Path + " leads could not be found (error " + std::to_string(p.Error) +
+              ")";
+     }},
+    {TKind::NotDriveLetter,
+     [](const TProblem& p) {
+       return FormatText(
+           IsShare(p.Path) ? "Unsicherer Speicherort '%s': Netzwerkfreigabe, kein lokales Laufwerk"
+                           : "Unsicherer Speicherort '%s': kein Pfad mit Laufwerksbuchstaben",
+           {p.Path});
+     },
+     [](const TProblem& p) {
+       return p.Path + (IsShare(p.Path) ? " is on a network share, not a local drive"
+                                        : " has no drive letter");
+     }},
+    {TKind::NotFixedDrive,
+     [](const TProblem& p) {
+       return FormatText("Unsicherer Speicherort '%s': %s, kein festes Laufwerk",
+                         {p.Path, DriveKind(p.DriveType, true)});
+     },
+     [](const TProblem& p) {
+       return p.Path + " is " + DriveKind(p.DriveType, false) + ", not a fixed drive";
+     }},
+    {TKind::Owner,
+     [](const TProblem& p) {
+       return FormatText("Unsicherer Speicherort '%s': Besitzer ist %s",
+                         {p.Path, PrincipalName(p.Sid, true)});
+     },
+     [](const TProblem& p) { return p.Path + " is owned by " + PrincipalName(p.Sid, false); }},
+    {TKind::Right,
+     [](const TProblem& p) {
+       return FormatText("Unsicherer Speicherort '%s': %s darf %s",
+                         {p.Path, PrincipalName(p.Sid, true), ActionText(p, true)});
+     },
+     [](const TProblem& p) {
+       return p.Path + ": " + PrincipalName(p.Sid, false) + " may " + ActionText(p, false);
+     }},
+    {TKind::InProfile,
+     [](const TProblem& p) {
+       return FormatText(
+           "Unsicherer Speicherort '%s': Benutzerprofil; die exe zuerst nach '%s' kopieren",
+           {p.Path, ProgramFilesFolder});
+     },
+     [](const TProblem& p) {
+       return p.Path + " is a user profile, which its user may change; copy the exe into " +
+              ProgramFilesFolder + " first";
+     }},
+    {TKind::NoProfileList,
+     [](const TProblem& p) {
+       return FormatText("Benutzerprofile nicht lesbar (HKLM\\%s): %s",
+                         {p.Path, SysErrorMessage(p.Error)});
+     },
+     [](const TProblem& p) {
+       return "the user profiles could not be read from HKLM\\" + p.Path + " (error " +
+              std::to_string(p.Error) + ")";
+     }},
+};
+
+// Every kind has its row: a kind without one is a fault of this table, and says so.
+const TReasonWords& ReasonOf(TKind kind) {
+  for (const TReasonWords& reason : Reasons)
+    if (reason.Kind == kind) return reason;
+  throw EUnsafeLocation("no words for location problem " + std::to_string(static_cast<int>(kind)));
+}
+
+}  // namespace
+
 std::string GermanReason(const TLocationProblem& problem) {
-  using TKind = TLocationProblem::TKind;
-  switch (problem.Kind) {
-    case TKind::NoFullPath:
-      return FormatText("Kein vollst\xC3\xA4ndiger Programmpfad: '%s'", {problem.Path});
-    case TKind::Unreadable:
-      return FormatText("Berechtigungen von '%s' nicht lesbar: %s",
-                        {problem.Path, SysErrorMessage(problem.Error)});
-    case TKind::Unresolved:
-      return FormatText("Speicherort von '%s' nicht feststellbar: %s",
-                        {problem.Path, SysErrorMessage(problem.Error)});
-    case TKind::NotDriveLetter:
-      return FormatText(IsShare(problem.Path)
-                            ? "Unsicherer Speicherort '%s': Netzwerkfreigabe, kein lokales Laufwerk"
-                            : "Unsicherer Speicherort '%s': kein Pfad mit Laufwerksbuchstaben",
-                        {problem.Path});
-    case TKind::NotFixedDrive:
-      return FormatText("Unsicherer Speicherort '%s': %s, kein festes Laufwerk",
-                        {problem.Path, DriveKind(problem.DriveType, true)});
-    case TKind::Owner:
-      return FormatText("Unsicherer Speicherort '%s': Besitzer ist %s",
-                        {problem.Path, PrincipalName(problem.Sid, true)});
-    case TKind::InProfile:
-      return FormatText(
-          "Unsicherer Speicherort '%s': Benutzerprofil; die exe zuerst nach '%s' "
-          "kopieren",
-          {problem.Path, ProgramFilesFolder});
-    case TKind::NoProfileList:
-      return FormatText("Benutzerprofile nicht lesbar (HKLM\\%s): %s",
-                        {problem.Path, SysErrorMessage(problem.Error)});
-    default:
-      return FormatText(
-          "Unsicherer Speicherort '%s': %s darf %s",
-          {problem.Path, PrincipalName(problem.Sid, true), ActionText(problem, true)});
-  }
+  return ReasonOf(problem.Kind).German(problem);
 }
 
 std::string EnglishReason(const TLocationProblem& problem) {
-  using TKind = TLocationProblem::TKind;
-  switch (problem.Kind) {
-    case TKind::NoFullPath:
-      return problem.Path + " is no full path";
-    case TKind::Unreadable:
-      return "the permissions of " + problem.Path + " could not be read (error " +
-             std::to_string(problem.Error) + ")";
-    case TKind::Unresolved:
-      return "where " + problem.Path + " leads could not be found (error " +
-             std::to_string(problem.Error) + ")";
-    case TKind::NotDriveLetter:
-      return problem.Path + (IsShare(problem.Path) ? " is on a network share, not a local drive"
-                                                   : " has no drive letter");
-    case TKind::NotFixedDrive:
-      return problem.Path + " is " + DriveKind(problem.DriveType, false) + ", not a fixed drive";
-    case TKind::Owner:
-      return problem.Path + " is owned by " + PrincipalName(problem.Sid, false);
-    case TKind::InProfile:
-      return problem.Path + " is a user profile, which its user may change; copy the exe into " +
-             ProgramFilesFolder + " first";
-    case TKind::NoProfileList:
-      return "the user profiles could not be read from HKLM\\" + problem.Path + " (error " +
-             std::to_string(problem.Error) + ")";
-    default:
-      return problem.Path + ": " + PrincipalName(problem.Sid, false) + " may " +
-             ActionText(problem, false);
-  }
+  return ReasonOf(problem.Kind).English(problem);
 }

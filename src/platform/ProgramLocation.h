@@ -37,40 +37,39 @@ struct TProgramLocation {
   std::optional<TLocationProblem> Problem;
 };
 
-// The first problem of the program at exePath: a principal other than SYSTEM,
-// Administrators, TrustedInstaller and installerSid (the account that registers it; empty
-// for none) may change the file, add a file beside it, delete or rename any folder on the
-// way to it, or change an owner or the permissions on that way; or such a principal owns
-// one of them; or a permission there cannot be read; or the program does not really lie on
-// a fixed drive with a letter; or it lies in a user profile's folder (ProfileFolders.h),
-// whatever the permissions say. All of it is checked on the final path, where links lead.
-TProgramLocation CheckProgramLocation(const std::string& exePath, const std::string& installerSid);
+// Finds the first problem of the program at exePath for the account the service runs as,
+// LocalSystem, whoever asks. A problem is a principal other than SYSTEM, Administrators and
+// TrustedInstaller that may change the file, add a file beside it, delete or rename a folder
+// on the way to it, or change an owner or the permissions on that way; such a principal
+// owning one of them; a permission there that cannot be read; a program that does not
+// really lie on a fixed drive with a letter; or a program in a user profile's folder
+// (ProfileFolders.h), whatever the permissions say. All of it is checked on the final path,
+// where the links lead.
+TProgramLocation CheckProgramLocation(const std::string& exePath);
 
-// CheckProgramLocation, and the same rules on the path itself, as it was started or is
-// registered, wherever its links lead: a folder on it that others may change can be swapped
-// for a link elsewhere. The check at a start by the service control manager and /status's.
-std::optional<TLocationProblem> FindStartProblem(const std::string& exePath,
-                                                 const std::string& account);
+// Runs CheckProgramLocation, then the same rules on the path as it was started or is
+// registered, wherever its links lead: a folder on that path that others may change can be
+// swapped for a link elsewhere. The start by the service control manager and /status check
+// with this.
+std::optional<TLocationProblem> FindStartProblem(const std::string& exePath);
 
-// Where exePath leads once every link on it is followed, as "C:\..." or "\\server\...";
-// exePath itself when that could not be found.
+// Returns where exePath leads once every link on it is followed, as "C:\..." or
+// "\\server\..."; exePath itself when that could not be found.
 std::string FinalProgramPath(const std::string& exePath);
 
-// CheckProgramLocation's problem alone; empty when there is none.
-std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath,
-                                                    const std::string& installerSid);
+// Returns CheckProgramLocation's problem alone; empty when there is none.
+std::optional<TLocationProblem> FindLocationProblem(const std::string& exePath);
 
-// What the service does instead of starting when the service control manager starts it and
-// its own program's location is not safe (a folder loosened since /install, say), and the
-// one error entry that says why; empty when it is safe. The process's own account
-// (LocalSystem, for the service) is trusted besides SYSTEM, Administrators and
-// TrustedInstaller.
+// Returns why the service refuses to start from its own program's location (a folder
+// loosened since /install, say), as the one error entry says it; empty when it is safe.
 std::optional<std::string> StartRefusal();
 
-// How to recover from a refused start, for the entry and /status alike.
+// Returns how to recover from a refused start, for the entry and /status alike.
 std::string StartRecoveryAdvice(const std::string& serviceName);
 
-// The problem in German, for the installation's error dialog: names the path and why.
+// Returns the problem in German, naming the path and why, for the installation's error dialog
+// and the service's entry.
 std::string GermanReason(const TLocationProblem& problem);
-// The same in English, for /status: "C:\Tools: Authenticated Users (S-1-5-11) may add files".
+// Returns the same in English, for /status: "C:\Tools: Authenticated Users (S-1-5-11) may add
+// files".
 std::string EnglishReason(const TLocationProblem& problem);

@@ -13,14 +13,12 @@ void LogWarning(TEventLogger& log, const std::string& text) {
 
 std::string Named(const std::string& file) { return file.empty() ? "no message file" : file; }
 
-// A LocalSystem service runs whatever lies at its path: whoever can change that file or
-// what is beside it, or rename a folder on the way to it, runs code as LocalSystem. Gives
-// the path that was checked, where every link on exePath leads: the one to register.
+// Returns the path to register: where every link on exePath leads, the path that was
+// checked. A LocalSystem service runs whatever lies at its path, so whoever can change that
+// file or what is beside it, or rename a folder on the way to it, runs code as LocalSystem.
+// The installing account is not trusted for it: its unelevated processes carry its SID too.
 std::string CheckedProgramPath(const std::string& exePath) {
-  std::string installer;
-  if (const std::uint32_t code = Os::GetProcessUserSid(installer); code != 0)
-    throw EUnsafeLocation("Konto dieses Prozesses nicht lesbar: " + SysErrorMessage(code));
-  const TProgramLocation location = CheckProgramLocation(exePath, installer);
+  const TProgramLocation location = CheckProgramLocation(exePath);
   if (location.Problem) throw EUnsafeLocation(GermanReason(*location.Problem));
   return location.FinalPath;
 }

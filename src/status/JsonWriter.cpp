@@ -4,6 +4,7 @@
 
 std::string JsonQuoted(const std::string& text) {
   std::string out = "\"";
+  TVisibleRun run;
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     // JSON's own escapes for its syntax and the common controls; every other hidden
@@ -18,9 +19,10 @@ std::string JsonQuoted(const std::string& text) {
     } else if (c == '\t') {
       out += "\\t";
     } else {
-      i = AppendVisible(text, i, out);
+      i = AppendVisible(text, i, out, run);
       continue;
     }
+    run.Marks = 0;
     ++i;
   }
   return out + "\"";

@@ -68,11 +68,9 @@ TStatusReadings ProbeStatus(const std::string& serviceName) {
   findings.ThisExe = FinalProgramPath(Os::GetModuleFileName());
   findings.Service = ProbeService(serviceName);
   if (findings.Service.BinaryPath) {
-    // Without the account's SID only SYSTEM, Administrators and TrustedInstaller are trusted.
-    std::string account;
-    if (Os::GetProcessUserSid(account) != Win::ErrorSuccess) account.clear();
+    // Weighed for LocalSystem, as the start weighs it, whoever runs /status.
     findings.LocationChecked = true;
-    findings.LocationProblem = FindStartProblem(ProgramOf(*findings.Service.BinaryPath), account);
+    findings.LocationProblem = FindStartProblem(ProgramOf(*findings.Service.BinaryPath));
   }
   findings.Settings = ReadKey(SettingsKey, SettingsValues);
   findings.SettingsAccess = ProbeSettingsAccess(SettingsKey);

@@ -1,5 +1,7 @@
 #include "status/VisibleText.h"
 
+#include "status/UnicodeTables.h"
+
 namespace {
 
 constexpr const char* Hex = "0123456789abcdef";
@@ -9,13 +11,19 @@ struct TRange {
   char32_t First, Last;
 };
 
-// C0, DEL and C1; then the marks and explicit formatting characters of Unicode Standard
-// Annex #9, "Unicode Bidirectional Algorithm", section 2 (ALM, LRM and RLM; LRE, RLE, PDF,
-// LRO, RLO; LRI, RLI, FSI, PDI), with LINE and PARAGRAPH SEPARATOR just below LRE.
+// C0, DEL and C1; LINE and PARAGRAPH SEPARATOR; and the characters that show as nothing
+// though they are no format characters: U+034F, the Hangul fillers, the variation
+// selectors, and the unassigned code points of the tag block beside its Cf ones.
 constexpr TRange HiddenRanges[] = {
-    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x061C, 0x061C},
-    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069},
+    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x034F, 0x034F}, {0x115F, 0x1160},   {0x2028, 0x2029},
+    {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xE0000, 0xE007F}, {0xE0100, 0xE01EF},
 };
+
+std::string FourHexDigits(char32_t value) {
+  std::string out = "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(value >> shift) & 0xF];
+  return out;
+}
 
 }  // namespace
 
@@ -54,26 +62,30 @@ char32_t Utf8CodePoint(const std::string& text, std::size_t i, std::size_t lengt
   return code;
 }
 
-bool IsHiddenControl(char32_t codePoint) {
+bool IsHiddenCharacter(char32_t codePoint) {
+  if (IsFormatCharacter(codePoint)) return true;
   for (const TRange& range : HiddenRanges)
     if (codePoint >= range.First && codePoint <= range.Last) return true;
   return false;
 }
 
 std::string UnicodeEscape(char32_t codePoint) {
-  std::string out = "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(codePoint >> shift) & 0xF];
-  return out;
+  if (codePoint <= 0xFFFF) return FourHexDigits(codePoint);
+  const char32_t above = codePoint - 0x10000;
+  return FourHexDigits(0xD800 + (above >> 10)) + FourHexDigits(0xDC00 + (above & 0x3FF));
 }
 
-std::size_t AppendVisible(const std::string& text, std::size_t i, std::string& out) {
+std::size_t AppendVisible(const std::string& text, std::size_t i, std::string& out,
+                          TVisibleRun& run) {
   const std::size_t length = Utf8SequenceAt(text, i);
   if (length == 0) {
+    run.Marks = 0;
     out += ReplacementCharacter;
     return i + 1;
   }
   const char32_t code = Utf8CodePoint(text, i, length);
-  if (IsHiddenControl(code))
+  run.Marks = IsCombiningMark(code) ? run.Marks + 1 : 0;
+  if (IsHiddenCharacter(code) || run.Marks > CombiningMarksShown)
     out += UnicodeEscape(code);
   else
     out.append(text, i, length);
@@ -83,6 +95,7 @@ std::size_t AppendVisible(const std::string& text, std::size_t i, std::string& o
 std::string Visible(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) i = AppendVisible(text, i, out);
+  TVisibleRun run;
+  for (std::size_t i = 0; i < text.size();) i = AppendVisible(text, i, out, run);
   return out;
 }

@@ -324,6 +324,22 @@ void KeySecurity(TCheck& c) {
   RemoveScratch();
 }
 
+// "Null DACLs and Empty DACLs" (learn.microsoft.com/windows/win32/secauthz/null-dacls-and-
+// empty-dacls): "A null DACL grants full access to any user that requests it".
+void NullKeyDaclGrantsEveryRight(TCheck& c) {
+  { const Os::TRegKey made = FreshScratch(c); }
+  c.Expect(PlantNullKeyDacl(Scratch), "a null access list is set on the scratch key");
+  Os::TFileSecurity security;
+  security.HasDacl = true;
+  c.ExpectCode(Os::GetRegistryKeySecurity(Hklm, Scratch, Win::KeyWow64_64Key, security),
+               Win::ErrorSuccess, "GetRegistryKeySecurity of the key");
+  c.Expect(!security.HasDacl && security.Dacl.empty(), "it reads back as no access list");
+  Os::TRegKey key;
+  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, Win::KeyAllAccess | Win::KeyWow64_64Key, key),
+               Win::ErrorSuccess, "an open for KEY_ALL_ACCESS is granted");
+  RemoveScratch();
+}
+
 // ListRegistrySubKeys: "The key needs KEY_ENUMERATE_SUB_KEYS"; ExpandEnvironmentText: "a name
 // that is not set stays as it is written"; GetVolumePath: the volume's root with its
 // backslash.
@@ -379,6 +395,11 @@ void ProcessAndTexts(TCheck& c) {
   std::string sid = "left over";
   c.ExpectCode(Os::GetProcessUserSid(sid), Win::ErrorSuccess, "GetProcessUserSid");
   c.Expect(sid.rfind("S-1-", 0) == 0, "the SID in text form: [" + sid + "]");
+  std::string system = "left over";
+  c.ExpectCode(Os::GetLocalSystemSid(system), Win::ErrorSuccess, "GetLocalSystemSid");
+  // Wine runs the services as the prefix's one account, which is this process's.
+  c.Expect(system == "S-1-5-18" || system == sid,
+           "LocalSystem's SID is S-1-5-18, or under Wine the prefix's account: [" + system + "]");
   c.Expect(Os::EqualsOrdinalIgnoreCase("Quiventhalmor.EXE", "quiventhalmor.exe"),
            "EqualsOrdinalIgnoreCase ignores the case of letters");
   c.Expect(Os::EqualsOrdinalIgnoreCase("Pr\xc3\xbc"
@@ -579,6 +600,11 @@ void TheProgramFile(TCheck& c) {
     c.Expect(entry.Sid.empty() || StartsWith(entry.Sid, "S-1-"),
              "each entry's SID in text form: [" + entry.Sid + "]");
   std::string finalPath = "left over";
+  bool isLink = true;
+  Os::TFileSecurity own;
+  c.ExpectCode(Os::GetLinkSecurity(module, isLink, own), Win::ErrorSuccess, "GetLinkSecurity");
+  c.Expect(!isLink && own.Owner.empty() && own.Dacl.empty(),
+           "the program file is no link, and no descriptor is given for it");
   c.ExpectCode(Os::GetFinalPath(module, finalPath), Win::ErrorSuccess, "GetFinalPath");
   const std::string name = module.substr(module.rfind('\\') + 1);
   c.Expect(StartsWith(finalPath, "\\\\?\\") && finalPath.size() > name.size() &&
@@ -653,6 +679,7 @@ const std::vector<TRow>& Rows() {
        "the service record identified by the hService parameter.\""},
       {"DispatcherOutsideTheServiceManager", DispatcherOutsideTheServiceManager},
       {"KeySecurity", KeySecurity},
+      {"NullKeyDaclGrantsEveryRight", NullKeyDaclGrantsEveryRight},
       {"ProcessAndTexts", ProcessAndTexts},
       {"RegistryViewsAreApart", RegistryViewsAreApart},
       {"WaitsMoveTheClock", WaitsMoveTheClock},

@@ -42,4 +42,10 @@ struct TRow {
 
 const std::vector<TRow>& Rows();
 
+// Gives the key subKey below HKLM (64-bit view) a null access list, as an administrator's
+// program may through the Win32 API; the program itself never sets one, so each runner does
+// it its own way (the simulated registry's knob, RegSetKeySecurity in the Win32 client).
+// Returns true iff the list was set.
+bool PlantNullKeyDacl(const std::string& subKey);
+
 }  // namespace Contract

@@ -43,6 +43,20 @@ int RunAlone(const std::string& name) {
 
 }  // namespace
 
+// RegSetKeySecurity with a descriptor whose DACL is present and null.
+bool Contract::PlantNullKeyDacl(const std::string& subKey) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, client::Widen(subKey).c_str(), 0,
+                    WRITE_DAC | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+    return false;
+  SECURITY_DESCRIPTOR descriptor;
+  const bool set = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                   SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE) &&
+                   RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return set;
+}
+
 int main(int argc, char** argv) {
   if (argc == 2) return RunAlone(argv[1]);
   int passed = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,16 @@ int wmain(int argc, wchar_t** argv) {
       RegOpenKeyExW(HKEY_LOCAL_MACHINE, argv[1], 0, WRITE_DAC | KEY_WOW64_64KEY, &raw);
   if (opened != ERROR_SUCCESS) return Result(static_cast<DWORD>(opened));
   const std::unique_ptr<std::remove_pointer_t<HKEY>, TKeyCloser> key(raw);
+  // Wine 8 converts "D:NO_ACCESS_CONTROL" into an empty list, which refuses everyone; the
+  // null list it names is set as it is here.
+  if (std::wstring(argv[2]) == L"D:NO_ACCESS_CONTROL") {
+    SECURITY_DESCRIPTOR null;
+    if (!InitializeSecurityDescriptor(&null, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&null, TRUE, nullptr, FALSE))
+      return Result(GetLastError());
+    return Result(
+        static_cast<DWORD>(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &null)));
+  }
   PSECURITY_DESCRIPTOR made = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(argv[2], SDDL_REVISION_1, &made,
                                                             nullptr))

@@ -91,6 +91,14 @@ answer=$(w "$reader" '\\server\apps\Quiventhalmor.exe')
 expect_eq "the check on \\\\server\\apps\\Quiventhalmor.exe" "$(sed -n 's/^problem=//p' <<<"$answer")" \
   '\\server\apps\Quiventhalmor.exe is on a network share, not a local drive'
 
+# The check reads a link's own permissions too (opened with FILE_FLAG_OPEN_REPARSE_POINT).
+# Wine 8 has no junctions (mklink /J fails) and shows a Unix symlink as no reparse point, so
+# here the read answers, and finds no link: the rows of a link's own permissions run on the
+# simulated Windows only. The symlink above, into a kept folder, still registers its target.
+log "a Unix symlink, as the check's read of links finds it under Wine"
+answer=$(w "$reader" 'C:\loc\safelink')
+expect_eq "C:\\loc\\safelink: the read of the link itself" "$(sed -n 's/^link=C:\\loc\\safelink //p' <<<"$answer")" none
+
 
 # A program in a user profile: refused whatever its permissions say, naming the profile.
 log "a program in the prefix's user profile, in a folder nobody else may change"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A settings key the service may not write: with its access list denying KEY_SET_VALUE, /status
 # leads with settings-key-not-writable before and after the service's process has ended on it,
-# and names it no more once the list is mended.
+# and names it no more once the list is mended, nor for an inherit-only deny or a null list.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -52,9 +52,27 @@ status_json ended
 expect_eq "ended: exit code" "$rc" 2
 expect_eq "ended: the leading finding" "$code" settings-key-not-writable
 
+# The number of findings of the settings key in /status /json's file of that name.
+key_findings() {  # name
+  jq -r '[.findings[] | select(.code | startswith("settings-key"))] | length' "$QUIV_E2E_WORK/$1.json"
+}
+
 log "the list mended, /status no longer names the key"
 set_list 'D:(A;;KA;;;WD)'
 status_json mended
-expect_eq "mended: no finding of the key" \
-  "$(jq -r '[.findings[] | select(.code | startswith("settings-key"))] | length' "$QUIV_E2E_WORK/mended.json")" 0
+expect_eq "mended: no finding of the key" "$(key_findings mended)" 0
+
+# A deny that only keys below inherit denies nothing on the key itself: the Win32 backend
+# must hand the entry's flags up as the list holds them.
+log "an inherit-only deny of KEY_SET_VALUE before a grant of all"
+set_list 'D:(D;IO;0x2;;;WD)(A;;KA;;;WD)'
+status_json inherit_only
+expect_eq "inherit-only deny: no finding of the key" "$(key_findings inherit_only)" 0
+
+# "A null DACL grants full access to any user that requests it" (Microsoft, "Null DACLs and
+# Empty DACLs").
+log "no access list at all"
+set_list 'D:NO_ACCESS_CONTROL'
+status_json null_list
+expect_eq "null list: no finding of the key" "$(key_findings null_list)" 0
 finish

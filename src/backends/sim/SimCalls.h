@@ -50,6 +50,7 @@ enum class TCall {
   GetKeySecurity,         // Detail holds the key, Access the view
   EndProcessNow,          // Access holds the exit code
   GetFinalPath,           // Detail holds the path
+  GetLinkSecurity,        // Detail holds the path
   GetDriveType,           // Detail holds the root
   GetVolumePath,          // Detail holds the path
   ListSubKeys,            // RegEnumKeyEx, all of a key's subkeys at once
@@ -57,6 +58,7 @@ enum class TCall {
   ChangeServiceConfig,    // the start type alone; Access holds it
   // Calls that record nothing else of themselves, recorded so that they can fail.
   GetProcessUserSid,
+  GetLocalSystemSid,
   CreateSignal,
   ResumeThread,
 };

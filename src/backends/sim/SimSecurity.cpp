@@ -20,10 +20,10 @@ Os::TFileSecurity WellKept() {
            {AccessAllowedAceType, Inherit, FileGenericReadExecute, SidUsers}}};
 }
 
-// The path with the longest link it lies on replaced by that link's target, until no link
-// is left on it; a loop of links ends after as many rounds as there are links. The links a
-// path lies on are each other's prefixes, so the last of them in the map's order is the
-// longest.
+// Returns the path with the longest link it lies on replaced by that link's target, again
+// until no link is left on it; a loop of links ends after as many rounds as there are links.
+// The links a path lies on are each other's prefixes, so the last of them in the map's order
+// is the longest.
 std::string Followed(const TFileSecurityTable& table, std::string path) {
   for (std::size_t round = 0; round <= table.Links.size(); ++round) {
     const std::string upper = Upper(path);
@@ -45,8 +45,16 @@ void SetFileSecurity(const std::string& path, const Os::TFileSecurity& security)
 
 void SetProcessUser(const std::string& sid) { TLockedWorld()->FileSecurity.ProcessUser = sid; }
 
+void SetLocalSystemAccount(const std::string& sid) {
+  TLockedWorld()->FileSecurity.LocalSystemAccount = sid;
+}
+
 void SetLink(const std::string& path, const std::string& target) {
   TLockedWorld()->FileSecurity.Links[Upper(path)] = target;
+}
+
+void SetLinkSecurity(const std::string& path, const Os::TFileSecurity& security) {
+  TLockedWorld()->FileSecurity.LinkSecurity[Upper(path)] = security;
 }
 
 void SetDriveType(const std::string& rootPath, std::uint32_t type) {
@@ -66,7 +74,23 @@ std::uint32_t Os::GetFileSecurity(const std::string& path, TFileSecurity& securi
   return Win::ErrorSuccess;
 }
 
-// In the form GetFinalPathNameByHandleW gives: behind "\\?\", a share's as "\\?\UNC\...".
+std::uint32_t Os::GetLinkSecurity(const std::string& path, bool& isLink, TFileSecurity& security) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetLinkSecurity, path);
+  isLink = false;
+  security = {};
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetLinkSecurity, path)) return fault;
+  const std::string upper = Sim::Upper(path);
+  if (w->FileSecurity.Links.count(upper) == 0) return Win::ErrorSuccess;
+  isLink = true;
+  const auto& table = w->FileSecurity.LinkSecurity;
+  const auto it = table.find(upper);
+  security = it != table.end() ? it->second : Sim::WellKept();
+  return Win::ErrorSuccess;
+}
+
+// Gives the path in the form GetFinalPathNameByHandleW gives: behind "\\?\", a share's as
+// "\\?\UNC\...".
 std::uint32_t Os::GetFinalPath(const std::string& path, std::string& finalPath) {
   Sim::TLockedWorld w;
   Sim::Record(*w, Sim::TCall::GetFinalPath, path);
@@ -103,5 +127,14 @@ std::uint32_t Os::GetProcessUserSid(std::string& sid) {
   sid.clear();
   if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetProcessUserSid, {})) return fault;
   sid = w->FileSecurity.ProcessUser;
+  return Win::ErrorSuccess;
+}
+
+std::uint32_t Os::GetLocalSystemSid(std::string& sid) {
+  Sim::TLockedWorld w;
+  Sim::Record(*w, Sim::TCall::GetLocalSystemSid, {});
+  sid.clear();
+  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::GetLocalSystemSid, {})) return fault;
+  sid = w->FileSecurity.LocalSystemAccount;
   return Win::ErrorSuccess;
 }

@@ -33,10 +33,18 @@ void SetFileSecurity(const std::string& path, const Os::TFileSecurity& security)
 // The SID of the account the process runs as; an administrator's of this machine unless told.
 void SetProcessUser(const std::string& sid);
 
+// The SID a LocalSystem service's token carries as its user: S-1-5-18 unless told, the
+// prefix's one account to play Wine.
+void SetLocalSystemAccount(const std::string& sid);
+
 // A link (symbolic link, junction or mount point) at path, any letter case, that leads to
 // target: GetFinalPath gives every path at or below it as below target. Targets are
 // followed in turn, as far as links lead. A path on no link is final as it stands.
 void SetLink(const std::string& path, const std::string& target);
+
+// What GetLinkSecurity answers for the link at path (any letter case), its own descriptor.
+// A link nobody described reads as a well-kept one.
+void SetLinkSecurity(const std::string& path, const Os::TFileSecurity& security);
 
 // What GetDriveType answers for the root ("E:\\", any letter case); a drive letter's root
 // nobody described is a fixed drive, any other root none at all.
@@ -56,9 +64,11 @@ void SetEnvironment(const std::string& name, const std::string& value);
 struct TFileSecurityTable {
   std::map<std::string, Os::TFileSecurity> ByPath;  // upper-case path
   std::string ProcessUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
-  std::map<std::string, std::string> Links;         // upper-case path: its target
-  std::map<std::string, std::uint32_t> DriveTypes;  // upper-case root
-  std::set<std::string> MountFolders;               // upper-case, with the backslash
+  std::string LocalSystemAccount = SidSystem;
+  std::map<std::string, std::string> Links;               // upper-case path: its target
+  std::map<std::string, Os::TFileSecurity> LinkSecurity;  // upper-case path of a link
+  std::map<std::string, std::uint32_t> DriveTypes;        // upper-case root
+  std::set<std::string> MountFolders;                     // upper-case, with the backslash
   std::map<std::string, std::string> Environment = {
       {"SYSTEMDRIVE", "C:"}, {"SYSTEMROOT", "C:\\Windows"}, {"WINDIR", "C:\\Windows"}};
 };

@@ -28,9 +28,9 @@ std::string SidText(PSID sid) {
   return Backend::Narrow(text.get());
 }
 
-// Where an entry keeps its SID: right after the mask in the plain and callback kinds,
-// after the flags and the GUIDs they announce in the object kinds. Null for any other
-// kind, or for a SID that would run past the entry's own size.
+// Returns where an entry keeps its SID: right after the mask in the plain and callback kinds,
+// after the flags and the GUIDs they announce in the object kinds. Returns null for any
+// other kind, and for a SID that would run past the entry's own size.
 PSID SidOfEntry(ACE_HEADER* header) {
   BYTE* at = nullptr;
   switch (header->AceType) {
@@ -63,7 +63,8 @@ PSID SidOfEntry(ACE_HEADER* header) {
 
 namespace {
 
-// The owner and entries of a descriptor the system gave, as the boundary gives them.
+// Fills security with the owner and entries of a descriptor the system gave, as the boundary
+// gives them.
 std::uint32_t SecurityOf(PSID owner, PACL dacl, TFileSecurity& security) {
   security.Owner = SidText(owner);
   security.HasDacl = dacl != nullptr;
@@ -101,6 +102,33 @@ std::uint32_t GetFileSecurity(const std::string& path, TFileSecurity& security) 
   const Backend::TLocalMemory<void> descriptor(raw);
   if (result != ERROR_SUCCESS) return result;
   return SecurityOf(owner, dacl, security);
+}
+
+std::uint32_t GetLinkSecurity(const std::string& path, bool& isLink, TFileSecurity& security) {
+  isLink = false;
+  security = {};
+  const HANDLE raw =
+      CreateFileW(Backend::Widen(path).c_str(), READ_CONTROL,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return GetLastError();
+  const TKernelHandle file(raw);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(raw, &info)) return GetLastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return ERROR_SUCCESS;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR described = nullptr;
+  const DWORD result =
+      GetSecurityInfo(raw, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &dacl, nullptr, &described);
+  // Owner and list point into the descriptor, which goes with this owner.
+  const Backend::TLocalMemory<void> descriptor(described);
+  if (result != ERROR_SUCCESS) return result;
+  isLink = true;
+  const std::uint32_t code = SecurityOf(owner, dacl, security);
+  if (code != ERROR_SUCCESS) isLink = false;
+  return code;
 }
 
 std::uint32_t GetRegistryKeySecurity(std::uint32_t rootKey, const std::string& subKey,
@@ -191,6 +219,21 @@ std::uint32_t GetProcessUserSid(std::string& sid) {
     return GetLastError();
   sid = SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
   return sid.empty() ? ERROR_INVALID_SID : ERROR_SUCCESS;
+}
+
+// Microsoft, "Well-known SIDs" (learn.microsoft.com/windows/win32/secauthz/well-known-sids):
+// SECURITY_LOCAL_SYSTEM_RID, S-1-5-18, "A special account used by the operating system." Wine has
+// no such account of its own: every process of a prefix, services.exe and the services it starts
+// included, runs as the prefix's user. Wine's ntdll, and only Wine's, exports wine_get_version, so
+// that export tells the two hosts apart.
+std::uint32_t GetLocalSystemSid(std::string& sid) {
+  sid.clear();
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) {
+    sid = "S-1-5-18";
+    return ERROR_SUCCESS;
+  }
+  return GetProcessUserSid(sid);
 }
 
 }  // namespace Os
