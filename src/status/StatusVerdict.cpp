@@ -9,6 +9,7 @@
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "policies/PolicyRules.h"
+#include "status/OtherWriterFinding.h"
 #include "status/SettingsKeyAccess.h"
 
 namespace {
@@ -118,6 +119,47 @@ TFinding ServiceFinding(const TStatusReadings& f) {
         "; its registration could not be read (error " + std::to_string(s.ConfigError) + ")";
   finding.Text += ".";
   return finding;
+}
+
+// A service the service control manager reports as not stopped whose process has gone: Wine 8
+// keeps a service RUNNING after its process ended with 1 (the settings key could not be
+// opened), and nothing then keeps the active hours. Windows reports such a stop itself
+// (1067), which ServiceFinding explains. Where the process could not be opened, that only
+// informs: Microsoft does not say whether a standard user may open a LocalSystem process.
+void ProcessFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
+  const TServiceReading& s = f.Service;
+  const std::string head = "Service " + f.ServiceName + ": ";
+  const std::string id = "process ID " + std::to_string(s.ProcessId);
+  if (s.Process == TServiceReading::TProcess::Unchecked) {
+    out.push_back({"service-process-unchecked",
+                   TVerdict::InEffect,
+                   "",
+                   {},
+                   head + "whether its process (" + id + ") runs could not be checked (error " +
+                       std::to_string(s.ProcessError) + ").",
+                   ""});
+    return;
+  }
+  if (s.Process != TServiceReading::TProcess::Gone) return;
+  const std::string state = s.State ? ServiceStateName(*s.State) : "running";
+  TFinding finding{
+      "service-process-gone",
+      TVerdict::NotInEffect,
+      "",
+      {},
+      head + "reported " + state + ", but its process has gone (" +
+          (s.ProcessId == 0    ? "the service manager names none"
+           : s.ProcessExitCode ? id + " ended with exit code " + std::to_string(*s.ProcessExitCode)
+                               : "no process has " + id) +
+          "), so nothing keeps the active hours.",
+      "the service's process has gone, though it is reported " + state};
+  finding.Advice =
+      "The service manager still reports the service as " + state +
+      ", but its process has ended. Mend what the other lines name first (the settings key's "
+      "permissions, a stored value), then as an administrator stop and start the service (sc "
+      "stop " +
+      f.ServiceName + ", then sc start " + f.ServiceName + ").";
+  out.push_back(std::move(finding));
 }
 
 // Running now, but the service control manager starts it again after the next restart of
@@ -436,10 +478,14 @@ constexpr TSource Sources[] = {
     SettingsAccessFinding,
     UnusableHoursFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
+    ProcessFinding,
     MarkedForDeleteFinding,
     StartTypeFinding,
     ImagePathFinding,
     SettingsAccessUnchecked,
+    // Before the hours: in a gap between another program's write and the service's, the
+    // writer is the cause to mend, not the service.
+    OtherWriterFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
     [](const TStatusReadings& f, std::vector<TFinding>& out) {
       for (auto& finding : PolicyAndDeadlineFindings(f.Policies)) out.push_back(std::move(finding));
