@@ -61,6 +61,7 @@ enum class TCall {
   CreateSignal,
   ResumeThread,
   OpenProcess,  // Access holds the process id
+  NotifyChangeKey,
 };
 
 struct TCallRecord {
