@@ -99,11 +99,10 @@ TEST_F(OtherWriter, OneWarningPerValueAndHourAndNoneForTheServicesOwnMoves) {
        [] {},
        {{5 * Minute, Put(start, Dword(10))}},
        {}},
-      // Seen at once, not by the update that writes the new hour 20 seconds on.
-      {"a change 20 seconds before the hour",
+      {"a change found by the update that writes the new hour",
        [] {},
        {{100000, Put(start, Dword(8))}},
-       {Line(start, "held 8", 9)}},
+       {}},
       {"other hours in the key before the start",
        [] {
          Put(start, Dword(3))();
@@ -143,30 +142,6 @@ TEST_F(OtherWriter, EntryNamesTheKeyAndTheCure) {
                 "A scheduled task or setup script that sets ActiveHoursStart and ActiveHoursEnd "
                 "works against the service: remove it. This entry comes at most once an hour for "
                 "each value."}));
-}
-
-// The settings key's change notification ends the pass's wait: another program's value is set
-// back in the next pass, within 100 ms, and the minute's updates go on as before.
-TEST_F(OtherWriter, AValueAnotherProgramWritesIsSetBackWithinAPass) {
-  const TFreshWorld world(2026, 12, 18, 9, 58);
-  const std::int64_t t0 = Sim::UtcMs();
-  const std::int64_t writeAt = 5 * Minute + 30150;
-  WarningsOfRun({{writeAt, Put("ActiveHoursStart", Sim::Dword(8))}});
-  std::vector<std::int64_t> setBack, updates;
-  for (const auto& call : Sim::Calls()) {
-    if (call.Call == Sim::TCall::SetValue && call.Detail == "ActiveHoursStart" &&
-        call.AtMs - t0 > writeAt)
-      setBack.push_back(call.AtMs - t0);
-    if (call.Call == Sim::TCall::CreateKey) updates.push_back(call.AtMs - t0);
-  }
-  ASSERT_EQ(setBack.size(), 1u) << "one write back, and the hour's own write is before it";
-  EXPECT_LE(setBack[0] - writeAt, 100);
-  // The minute's updates, and one more for the write, none else: the own writes at 10:00 set
-  // off no update of their own.
-  std::size_t minuteUpdates = 0;
-  for (std::size_t i = 1; i < updates.size(); ++i)
-    if (updates[i] - updates[i - 1] > Minute) ++minuteUpdates;
-  EXPECT_EQ(updates.size(), minuteUpdates + 2) << "the first update and the one for the write";
 }
 
 // The minute of a local time, as the record counts it.

@@ -270,9 +270,8 @@ TEST_F(PolicyLoop, ReadsThePoliciesInEveryUpdate) {
   }
   EXPECT_EQ(reads, updates);
   EXPECT_EQ(updates.size(), 300u);  // one a pass, each pass a minute long
-  // The three policy stores and the settings key's switch of Windows' own adjustment; and the
-  // settings key once more, at the start, for its change notification.
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::OpenKey), 4 * updates.size() + 1);
+  // The three policy stores and the settings key's switch of Windows' own adjustment.
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::OpenKey), 4 * updates.size());
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey),
             Sim::CountCalls(Sim::TCall::OpenKey) + updates.size());
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), 2u * 6);  // 09:00 and each new hour, as ever

@@ -105,16 +105,6 @@ void Sleep(std::uint32_t ms);
 [[nodiscard]] std::uint32_t DeleteRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                               std::uint32_t view);
 
-// Sets the signal at the next change of a value of the key, its own values only, once
-// (RegNotifyChangeKeyValue with REG_NOTIFY_CHANGE_LAST_SET, asynchronous): a change after
-// that needs another call. Microsoft, RegNotifyChangeKeyValue, Remarks: "This function
-// detects a single change. After the caller receives a notification event, it should call
-// the function again to receive the next notification." The key needs KEY_NOTIFY; deleting
-// the key sets the signal too. Returns the Win32 error code; the calling thread must outlive
-// the watch ("If the thread that called RegNotifyChangeKeyValue exits, the event is
-// signaled.").
-[[nodiscard]] std::uint32_t WatchRegistryKey(const TRegKey& key, const TSignal& signal);
-
 // Opens an existing key below the predefined root key and never creates one: a missing
 // key is ErrorFileNotFound, a key the caller may not open with access ErrorAccessDenied.
 // key holds the opened key on Win::ErrorSuccess and nothing otherwise.
@@ -165,13 +155,6 @@ void WaitForThread(const TThreadHandle& thread);
 void SetSignal(const TSignal& signal);
 // True when the signal was set within ms milliseconds; false also for an empty owner.
 [[nodiscard]] bool WaitForSignal(const TSignal& signal, std::uint32_t ms);
-
-// Clears a set signal, so that it can be given again (ResetEvent); nothing happens for an
-// empty owner.
-void ResetSignal(const TSignal& signal);
-// Blocks the calling thread for ms milliseconds, or less once the signal is set; true when the
-// signal is set at the end of the wait. An empty owner blocks for ms, as Sleep does.
-[[nodiscard]] bool SleepUnlessSignalled(const TSignal& signal, std::uint32_t ms);
 
 // Called once on a thread before it takes requests: after this, posts to it land.
 // Only the thread that takes the requests calls it.

@@ -10,7 +10,6 @@
 #include "platform/ServiceThread.h"
 #include "service/OtherWriterEvents.h"
 #include "service/PolicyEvents.h"
-#include "service/SettingsWatch.h"
 
 TQuiventhalmorService* ServiceInstance = nullptr;
 
@@ -79,19 +78,14 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
     // A run starts with no verdict on record: a restart under a policy warns again.
     TPolicyEvents policies;
     TOtherWriterEvents otherWriters;
-    TSettingsWatch settings;
-    bool changed = false;
     while (!StopRequested()) {
-      // Another program's write to the settings key, seen in the wait before, is set back now.
-      if (changed || UpdateDue(Now(), lastUpdate)) {
+      if (UpdateDue(Now(), lastUpdate)) {
         const TActiveHoursUpdate update = TQuiventhalmorServiceImpl::UpdateActiveHours();
         lastUpdate = Now();
-        settings.Arm(update.Start.Number != update.StartHour ||
-                     update.End.Number != update.EndHour);
         otherWriters.AfterUpdate(*this, update);
         policies.AfterUpdate(*this);
       }
-      changed = settings.Wait(PollInterval);
+      Os::Sleep(PollInterval);
       ServiceThread()->HandlePendingRequests(false);
     }
   } catch (const std::exception& e) {

@@ -115,31 +115,6 @@ void VolatileKeys(TCheck& c) {
   RemoveScratch();
 }
 
-// "Sets the signal at the next change of a value of the key ... The key needs KEY_NOTIFY", and
-// SleepUnlessSignalled's "less once the signal is set".
-void KeyWatch(TCheck& c) {
-  Os::TRegKey setter = FreshScratch(c);
-  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, Win::KeySetValue | Win::KeyWow64_64Key, setter),
-               Win::ErrorSuccess, "the key opened to set values only");
-  Os::TRegKey watched;
-  c.ExpectCode(Os::OpenRegistryKey(Hklm, Scratch, Win::KeyNotify | Win::KeyWow64_64Key, watched),
-               Win::ErrorSuccess, "the key opened with KEY_NOTIFY");
-  const Os::TSignal signal = Os::CreateSignal();
-  c.ExpectCode(Os::WatchRegistryKey(setter, signal), Win::ErrorAccessDenied,
-               "WatchRegistryKey through a handle without KEY_NOTIFY");
-  c.ExpectCode(Os::WatchRegistryKey(watched, signal), Win::ErrorSuccess, "WatchRegistryKey");
-  c.Expect(!Os::SleepUnlessSignalled(signal, 10), "no change: the whole wait, and false");
-  c.ExpectCode(SetDword(setter, "Number", 1), Win::ErrorSuccess, "a value set");
-  c.Expect(Os::WaitForSignal(signal, 2000), "the change gives the signal");
-  c.Expect(Os::SleepUnlessSignalled(signal, 60000), "a set signal ends the wait at once");
-  Os::ResetSignal(signal);
-  c.Expect(!Os::WaitForSignal(signal, 0), "ResetSignal clears it");
-  c.Expect(!Os::SleepUnlessSignalled(Os::TSignal(), 10), "an empty owner sleeps, and false");
-  watched.Reset();
-  setter.Reset();
-  RemoveScratch();
-}
-
 // "on Win::ErrorSuccess, exitCode is empty while the process runs ...;
 // Win::ErrorInvalidParameter when no process has the id (0 included)".
 void ProcessExit(TCheck& c) {
@@ -710,7 +685,6 @@ const std::vector<TRow>& Rows() {
       {"ValuesRoundTrip", ValuesRoundTrip},
       {"VolatileKeys", VolatileKeys},
       {"ProcessExit", ProcessExit},
-      {"KeyWatch", KeyWatch},
       {"TextsRoundTrip", TextsRoundTrip},
       {"ReadOnlyKeyChangesNothing", ReadOnlyKeyChangesNothing},
       {"Signals", Signals},

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Another program writes ActiveHoursStart while the service runs, as a scheduled task of
-# some tool would: within a pass (its change notification on the key ends its 100 ms wait)
-# the service sets it back and writes one warning (event ID 5) naming the value, the number
-# it found and the number it wrote back, and /status then says another-writer with exit code
-# 2, from the record the service keeps for it. The real clock runs here, x64 and x86 alike
-# (tests/e2e/clock.sh moves it, x64 only); should the hour change before the service's next
-# update, that update writes the new hour and, as specified, no warning.
+# some tool would: within a minute the service sets it back and writes one warning (event
+# ID 5) naming the value, the number it found and the number it wrote back, and /status then
+# says another-writer with exit code 2, from the record the service keeps for it. The real clock
+# runs here, x64 and x86 alike (tests/e2e/clock.sh moves it, x64 only); should the hour
+# change before the service's next update, that update writes the new hour and, as
+# specified, no warning.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -36,10 +36,8 @@ set_back() {
   value=$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64)
   [ "$value" == "REG_DWORD $(hex "$hour")" ] || [ "$value" == "REG_DWORD $(hex $(((hour + 1) % 24)))" ]
 }
-# The service's change notification on the key ends its wait: back within a pass, which the
-# polls of reg (each a Wine process of its own) see within a few seconds.
-poll 5 set_back || true
-expect_hours "set back within a pass of the write, not at the minute" "$hour" "$(((hour + 1) % 24))"
+poll 75 set_back || true
+expect_hours "set back within a minute" "$hour" "$(((hour + 1) % 24))"
 
 warnings() { event_entries "$run" | awk -F'|' '$4 == 5'; }
 warned() { [ -n "$(warnings)" ]; }

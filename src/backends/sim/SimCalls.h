@@ -61,7 +61,6 @@ enum class TCall {
   CreateSignal,
   ResumeThread,
   OpenProcess,  // Access holds the process id
-  NotifyChangeKey,
 };
 
 struct TCallRecord {

@@ -46,7 +46,6 @@ inline constexpr std::uint32_t GenericRead = 0x80000000;
 inline constexpr std::uint32_t HkeyLocalMachine = 0x80000002;
 inline constexpr std::uint32_t KeyQueryValue = 0x0001;
 inline constexpr std::uint32_t KeySetValue = 0x0002;
-inline constexpr std::uint32_t KeyNotify = 0x0010;
 inline constexpr std::uint32_t KeyCreateSubKey = 0x0004;
 inline constexpr std::uint32_t KeyEnumerateSubKeys = 0x0008;
 inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;

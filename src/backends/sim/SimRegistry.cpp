@@ -168,8 +168,6 @@ std::uint32_t Os::SetRegistryValue(const TRegKey& key, const std::string& name, 
   if (const auto refused = Sim::KeyOfHandle(*w, key, KeySetValue, found)) return refused;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   (*found)[Sim::Upper(name)] = {name, Sim::TValue{type, {bytes, bytes + size}}};
-  const Sim::TOpenKey& open = w->Registry.OpenKeys.at(key.Get());
-  Sim::KeyChanged(*w, open.View, open.Path);
   return ErrorSuccess;
 }
 
@@ -191,7 +189,6 @@ std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& su
   if (child != keys.end() && child->first.rfind(path + "\\", 0) == 0) return ErrorAccessDenied;
   keys.erase(it);
   w->Registry.Volatile.erase({Sim::ViewOfAccess(view), path});
-  Sim::KeyChanged(*w, Sim::ViewOfAccess(view), path);
   return ErrorSuccess;
 }
 
@@ -215,24 +212,8 @@ std::uint32_t Os::ListRegistrySubKeys(const TRegKey& key, std::vector<std::strin
   return ErrorSuccess;
 }
 
-// RegNotifyChangeKeyValue, hKey: "If the specified key is closed, the event is signaled." The
-// check of the key's rights: "The key must have been opened with the KEY_NOTIFY access right."
-std::uint32_t Os::WatchRegistryKey(const TRegKey& key, const TSignal& signal) {
-  using namespace Sim::Number;
-  Sim::TLockedWorld w;
-  Sim::Record(*w, Sim::TCall::NotifyChangeKey, {});
-  if (const auto fault = Sim::TakeInjectedCode(*w, Sim::TCall::NotifyChangeKey, {})) return fault;
-  Sim::TKey* found = nullptr;
-  if (const auto refused = Sim::KeyOfHandle(*w, key, KeyNotify, found)) return refused;
-  if (w->Threads.Signals.count(signal.Get()) == 0) return ErrorInvalidHandle;
-  const Sim::TOpenKey& open = w->Registry.OpenKeys.at(key.Get());
-  w->Registry.Watches.push_back({open.View, open.Path, key.Get(), signal.Get()});
-  return ErrorSuccess;
-}
-
 void Os::TRegKeyTraits::Close(Handle h) noexcept {
   Sim::TLockedWorld w(Sim::Releasing);
   Sim::Record(*w, Sim::TCall::CloseKey, {});
   w->Registry.OpenKeys.erase(h);
-  Sim::EndWatches(*w, [h](const Sim::TRegistry::TWatch& watch) { return watch.Key == h; });
 }

@@ -75,15 +75,6 @@ struct TRegistry {
   std::function<void()> KeyOpenedHook;
   std::map<std::pair<TView, std::string>, Os::TFileSecurity> Security;  // by view and KeyPath
   std::set<std::pair<TView, std::string>> Volatile;  // by view and KeyPath: gone at a restart
-  // RegNotifyChangeKeyValue's watches: the key watched, by view and KeyPath, and the handle
-  // and signal of each. A watch goes once it has given its signal.
-  struct TWatch {
-    TView View;
-    std::string Path;
-    Os::Handle Key;
-    Os::Handle Signal;
-  };
-  std::vector<TWatch> Watches;
 };
 
 struct TWorld;
@@ -99,11 +90,6 @@ TKey* FindKey(TWorld& w, TView view, const std::string& path);  // path as KeyPa
 std::uint32_t KeyListRefusal(TWorld& w, TView view, const std::string& path, std::uint32_t mapped);
 // A read of the named value through the handle: records the call and gives the injected
 // fault, the handle's refusal or a missing value's ErrorFileNotFound; 0 with value set.
-// Gives the signal of every watch that which picks and ends them.
-void EndWatches(TWorld& w, const std::function<bool(const TRegistry::TWatch&)>& which);
-// Gives the signal of every watch on the key at path (as KeyPath gives it) and ends them: a
-// value of it was set, or the key went.
-void KeyChanged(TWorld& w, TView view, const std::string& path);
 std::uint32_t ValueToRead(TWorld& w, TCall call, const Os::TRegKey& key, const std::string& name,
                           const TValue*& value);
 

@@ -33,30 +33,8 @@ TValue Dword(std::uint32_t value) {
 
 void PlantKey(TView view, const std::string& key) { CreatePath(*TLockedWorld(), view, key); }
 
-void EndWatches(TWorld& w, const std::function<bool(const TRegistry::TWatch&)>& which) {
-  auto& watches = w.Registry.Watches;
-  for (auto it = watches.begin(); it != watches.end();) {
-    if (!which(*it)) {
-      ++it;
-      continue;
-    }
-    if (const auto signal = w.Threads.Signals.find(it->Signal); signal != w.Threads.Signals.end())
-      signal->second = true;
-    it = watches.erase(it);
-  }
-  w.Changed.notify_all();
-}
-
-void KeyChanged(TWorld& w, TView view, const std::string& path) {
-  EndWatches(
-      w, [&](const TRegistry::TWatch& watch) { return watch.View == view && watch.Path == path; });
-}
-
-// Planted by another program, as far as the program can tell: a watch on the key sees it.
 void PlantValue(TView view, const std::string& key, const std::string& name, const TValue& value) {
-  TLockedWorld w;
-  CreatePath(*w, view, key)[Upper(name)] = {name, value};
-  KeyChanged(*w, view, KeyPath(key));
+  CreatePath(*TLockedWorld(), view, key)[Upper(name)] = {name, value};
 }
 
 std::optional<TValue> GetValue(TView view, const std::string& key, const std::string& name) {

@@ -49,26 +49,6 @@ bool Os::WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   return false;
 }
 
-void Os::ResetSignal(const TSignal& signal) {
-  Sim::TLockedWorld w;
-  const auto it = w->Threads.Signals.find(signal.Get());
-  if (it != w->Threads.Signals.end()) it->second = false;
-}
-
-// In virtual time the wait ends at its full length, as Sleep's does, and what the sleep hook
-// does in it (a test's other program writing a value) happens within it: the signal is looked
-// at when it ends. A signal set before the wait ends it at once.
-bool Os::SleepUnlessSignalled(const TSignal& signal, std::uint32_t ms) {
-  const auto isSet = [&signal] {
-    Sim::TLockedWorld w;
-    const auto it = w->Threads.Signals.find(signal.Get());
-    return it != w->Threads.Signals.end() && it->second;
-  };
-  if (isSet()) return true;
-  Os::Sleep(ms);
-  return isSet();
-}
-
 void Os::TSignalTraits::Close(Handle h) noexcept {
   Sim::TLockedWorld(Sim::Releasing)->Threads.Signals.erase(h);
 }

@@ -74,11 +74,6 @@ std::uint32_t CreateVolatileRegistryKey(std::uint32_t rootKey, const std::string
   return CreateKeyWith(REG_OPTION_VOLATILE, rootKey, subKey, access, key);
 }
 
-std::uint32_t WatchRegistryKey(const TRegKey& key, const TSignal& signal) {
-  return static_cast<std::uint32_t>(
-      RegNotifyChangeKeyValue(KeyOf(key), FALSE, REG_NOTIFY_CHANGE_LAST_SET, signal.Get(), TRUE));
-}
-
 std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                               std::uint32_t access, TRegKey& key) {
   HKEY opened = nullptr;

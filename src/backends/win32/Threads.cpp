@@ -53,16 +53,4 @@ bool WaitForSignal(const TSignal& signal, std::uint32_t ms) {
   return WaitForSingleObject(signal.Get(), ms) == WAIT_OBJECT_0;
 }
 
-void ResetSignal(const TSignal& signal) {
-  if (signal) ResetEvent(signal.Get());
-}
-
-bool SleepUnlessSignalled(const TSignal& signal, std::uint32_t ms) {
-  if (!signal) {
-    ::Sleep(ms);
-    return false;
-  }
-  return WaitForSingleObject(signal.Get(), ms) == WAIT_OBJECT_0;
-}
-
 }  // namespace Os
