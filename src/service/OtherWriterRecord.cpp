@@ -32,8 +32,8 @@ void TOtherWriterRecord::Note(int value, const TValueFound& found, TDateTime now
   }
 }
 
-// The time last, so that a /status reading in between finds the time of the record before
-// beside at most a newer count and content.
+// Writes the time last: a /status that reads between the writes sees the previous time beside a
+// newer count or content, never a new time beside old ones.
 void TOtherWriterRecord::Write(int value, const TValueFound& found, std::int64_t minute) const {
   using namespace OtherWriterState;
   Os::TRegKey key;

@@ -82,8 +82,8 @@ bool OtherWritersReadable(const TStatusReadings& f) {
   return true;
 }
 
-// A record of a clock that was set back since lies in the future: it counts as recent, the
-// reading that claims no protection.
+// Counts a record that lies in the future (the clock was set back since) as recent: the reading
+// that claims no protection.
 std::vector<TOtherWrite> RecentOtherWrites(const TStatusReadings& f) {
   std::vector<TOtherWrite> writes;
   if (!OtherWritersReadable(f)) return writes;

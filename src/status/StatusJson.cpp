@@ -90,8 +90,8 @@ void Findings(TJsonWriter& json, const TStatusReport& report) {
 }
 
 // What the service found of other programs' writes in the last 24 hours: for each value, when,
-// what it held (null: no number) and how often (null: not recorded); error null while the
-// record could be read.
+// what it held (null: no number) and how often (null: not recorded); readable false when the
+// record could not be read.
 void OtherWriters(TJsonWriter& json, const TStatusReadings& f) {
   json.Key("otherWriters").BeginObject().Key("key").String("HKLM\\" + OtherWriterState::Key);
   json.Key("readable").Bool(OtherWritersReadable(f));

@@ -18,7 +18,7 @@ const std::vector<std::string> SettingsValues = {ActiveHoursStart, ActiveHoursEn
 // What the service control manager leaves in a service's key when DeleteService marks it.
 constexpr const char* DeleteFlag = "DeleteFlag";
 
-// Whether the process behind a service that is not stopped still runs. Microsoft,
+// Finds whether the process behind a service that is not stopped still runs. Microsoft,
 // SERVICE_STATUS_PROCESS, dwProcessId: "The process identifier of the service." A service
 // manager that kept a state of a process that has gone (Wine 8 keeps RUNNING after the
 // process's exit with 1) is no protection: the ID names no process then, or one that ended.
@@ -38,7 +38,7 @@ void ProbeProcess(std::uint32_t processId, TServiceReading& finding) {
   }
 }
 
-// Status and registration are read separately: one refused query leaves the other.
+// Reads status and registration separately, so that one refused query leaves the other.
 TServiceReading ProbeService(const std::string& name) {
   TServiceReading finding;
   const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerConnect);
@@ -88,11 +88,13 @@ TServiceReading ProbeService(const std::string& name) {
 TStatusReadings ProbeStatus(const std::string& serviceName) {
   TStatusReadings findings;
   findings.ServiceName = serviceName;
-  // Where it really lies, as /install registers it: a start through a link is still this exe.
+  // The exe is taken where it really lies, as /install registers it: a start through a link is
+  // still this exe.
   findings.ThisExe = FinalProgramPath(Os::GetModuleFileName());
   findings.Service = ProbeService(serviceName);
   if (findings.Service.BinaryPath) {
-    // Without the account's SID only SYSTEM, Administrators and TrustedInstaller are trusted.
+    // An account whose SID cannot be read is trusted no more than anyone: only SYSTEM,
+    // Administrators and TrustedInstaller are.
     std::string account;
     if (Os::GetProcessUserSid(account) != Win::ErrorSuccess) account.clear();
     findings.LocationChecked = true;

@@ -26,8 +26,9 @@ using TProcessHandle = TOwnedHandle<TProcessHandleTraits>;
 // running". A process that ended with 259 therefore reads as running; Quiventhalmor's own
 // process ends with 0 or 1 only. "OpenProcess function", dwProcessId: "If the specified
 // process is the System Idle Process (0x00000000), the function fails and the last error code
-// is ERROR_INVALID_PARAMETER." What an id of no process gives Microsoft does not say; Windows
-// and Wine answer ERROR_INVALID_PARAMETER too, and the caller reads that as gone.
+// is ERROR_INVALID_PARAMETER." What an id of no process gives Microsoft does not say; Wine
+// answers ERROR_INVALID_PARAMETER for 0 (the contract row ProcessExit), and /status reads that
+// code as gone.
 std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
 std::uint32_t QueryProcessExit(std::uint32_t processId, std::optional<std::uint32_t>& exitCode) {
