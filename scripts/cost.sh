@@ -148,7 +148,7 @@ exe size (bytes)$t$exe_size$t$floor_size$t-$t$size_target
 instructions per steady update (callgrind, simulated)$t$per_update$t-$t-$t-
 instructions per pass, with 1/600 of an update (callgrind, simulated)$t$per_pass$t-$t-$t-
 instructions per pass without the update (callgrind, simulated)$t$per_bare_pass$t-$t-$t-
-instructions per policy check, at start and once an hour (callgrind, simulated)$t$per_check$t-$t-$t-
+instructions per policy check, in every update (callgrind, simulated)$t$per_check$t-$t-$t-
 EOR
 )
 table=$(

@@ -1,11 +1,15 @@
-// Another program that writes the active hours while the service runs: one warning per
-// value and hour, naming what it found and what the service wrote back; none for the
-// service's own moves (its first update, a new hour, a clock set back).
+// Another program that writes the active hours while the service runs: one warning per value
+// and hour, naming what it found and what the service wrote back; none for the service's own
+// moves (its first update, a new hour, a clock set back). Each change is also recorded for
+// /status in a volatile key of the service's own, and a record that cannot be written changes
+// nothing else.
 #include <functional>
 
 #include "SimFixture.h"
 #include "WorkerLoopHarness.h"
+#include "constants/OtherWriterState.h"
 #include "os/WinValues.h"
+#include "platform/DateTime.h"
 #include "service/OtherWriterEvents.h"
 
 namespace {
@@ -138,6 +142,82 @@ TEST_F(OtherWriter, EntryNamesTheKeyAndTheCure) {
                 "A scheduled task or setup script that sets ActiveHoursStart and ActiveHoursEnd "
                 "works against the service: remove it. This entry comes at most once an hour for "
                 "each value."}));
+}
+
+// The minute of a local time, as the record counts it.
+std::uint32_t MinuteOf(int hour, int minute) {
+  return static_cast<std::uint32_t>(DaysFromCivil(2026, 12, 18) * 1440 + hour * 60 + minute);
+}
+
+std::optional<std::uint32_t> Recorded(const std::string& name) {
+  return Sim::DwordValue(Sim::TView::Bits64, OtherWriterState::Key, name);
+}
+
+TEST_F(OtherWriter, RecordsEachChangeWhereStatusReadsItUntilWindowsRestarts) {
+  using Sim::Dword;
+  const TFreshWorld world(2026, 12, 18, 9, 58);
+  const auto warnings = WarningsOfRun({{5 * Minute, Put("ActiveHoursStart", Dword(8))},
+                                       {20 * Minute, Put("ActiveHoursStart", Dword(8))},
+                                       {30 * Minute, Put("ActiveHoursEnd", {Win::RegDword, {1}})},
+                                       {40 * Minute, Put("ActiveHoursStart", Dword(7))}});
+  EXPECT_EQ(warnings.size(), 2u);
+  // Each change is found by the update after it, which begins within a minute and a pass.
+  const auto at = Recorded("ActiveHoursStartFoundAt");
+  ASSERT_TRUE(at.has_value());
+  EXPECT_GE(*at, MinuteOf(10, 38));
+  EXPECT_LE(*at, MinuteOf(10, 39));
+  EXPECT_EQ(Recorded("ActiveHoursStartFound"), 7u);
+  EXPECT_EQ(Recorded("ActiveHoursStartCount"), 3u);
+  EXPECT_EQ(Recorded("ActiveHoursEndCount"), 1u);
+  const auto noNumber =
+      Sim::GetValue(Sim::TView::Bits64, OtherWriterState::Key, "ActiveHoursEndFound");
+  ASSERT_TRUE(noNumber.has_value());
+  EXPECT_EQ(noNumber->Type, Win::RegNone);
+  EXPECT_TRUE(noNumber->Data.empty());
+  EXPECT_EQ(Sim::Values(Sim::TView::Bits64, OtherWriterState::Key).size(), 6u)
+      << "three values for each value changed, nothing else";
+  Sim::RestartWindows();
+  EXPECT_FALSE(Sim::KeyExists(Sim::TView::Bits64, OtherWriterState::Key));
+  EXPECT_TRUE(Sim::DwordValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart").has_value());
+}
+
+TEST_F(OtherWriter, ARecordThatCannotBeWrittenChangesNothingElse) {
+  const struct {
+    const char* Name;
+    Sim::TCall Call;
+    const char* Value;
+  } cases[] = {{"the key refused", Sim::TCall::CreateVolatileKey, ""},
+               {"the count refused", Sim::TCall::SetValue, "ActiveHoursStartCount"},
+               {"the time refused", Sim::TCall::SetValue, "ActiveHoursStartFoundAt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshWorld world(2026, 12, 18, 9, 58);
+    Sim::FailCall(c.Call, Win::ErrorAccessDenied, c.Value, -1);
+    EXPECT_EQ(WarningsOfRun({{5 * Minute, Put("ActiveHoursStart", Sim::Dword(8))},
+                             {7 * Minute, Put("ActiveHoursStart", Sim::Dword(8))}}),
+              (std::vector<std::string>{Line("ActiveHoursStart", "held 8", 10)}));
+    EXPECT_EQ(Sim::Events().size(), 1u) << "the warning alone: nothing of the record";
+    EXPECT_EQ(Sim::DwordValue(Sim::TView::Bits64, SettingsKey, "ActiveHoursStart"), 10u);
+    EXPECT_FALSE(Recorded("ActiveHoursStartFoundAt").has_value());
+  }
+}
+
+// The count covers the 24 hours up to the last change found; a clock set back drops the
+// changes it leaves in its future.
+TEST_F(OtherWriter, CountsTheChangesOfTheLast24Hours) {
+  const TFreshWorld world(2026, 12, 18, 9, 58);
+  TOtherWriterRecord record;
+  const TDateTime day0 = EncodeDateTime({2026, 12, 5, 18, 8, 0, 0, 0});
+  const TValueFound eight{true, 8};
+  record.Note(0, eight, day0);
+  record.Note(0, eight, day0 + 1.0 / 24);
+  EXPECT_EQ(record.CountOf(0), 2u);
+  record.Note(0, eight, day0 + 1.0 + 1.0 / 1440);
+  EXPECT_EQ(record.CountOf(0), 2u) << "the first change is more than 24 hours before";
+  EXPECT_EQ(Recorded("ActiveHoursStartCount"), 2u);
+  record.Note(0, eight, day0 + 0.5);
+  EXPECT_EQ(record.CountOf(0), 2u) << "the clock set back: what lies after it is gone";
+  EXPECT_EQ(record.CountOf(1), 0u);
 }
 
 }  // namespace

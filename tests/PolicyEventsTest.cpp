@@ -186,11 +186,11 @@ TEST_F(PolicyLoop, OneEntryPerChangeAcrossHoursAndDays) {
        3 * Hour,
        {{-1, [] { Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, Mdm, -1); }}},
        {std::string("warning 2 (exit code 1) HKLM\\") + Mdm}},
-      // Checked at 10:00 and 11:00 only: the hour's write is when the service looks.
-      {"a policy set and removed between two checks",
+      // Checked in every update: a policy that lasts a quarter of an hour is seen.
+      {"a policy set and removed within the hour",
        3 * Hour,
-       {{35 * Minute, PolicyHours}, {70 * Minute, [] { Remove(Policy); }}},
-       {}},
+       {{35 * Minute, PolicyHours}, {50 * Minute, [] { Remove(Policy); }}},
+       {PolicyWarning, "information 3 (exit code 0)"}},
       // Windows' own adjustment weighs as a cause the service's check names, and the service
       // writes its two values all the same and never the switch.
       {"Windows' own adjustment turned on and off across hours",
@@ -256,28 +256,52 @@ TEST_F(PolicyLoop, BackInEffectNamesWhatWentAway) {
             "/status shows all it checks.");
 }
 
-// The check rides on the update of the pass in which the hour moves on: no pass of its own,
-// no other time. Each key it opens is closed again.
-TEST_F(PolicyLoop, ReadsThePoliciesAtStartAndInTheUpdateOfEachNewHour) {
+// The check rides on each update, once a minute: no pass of its own, no other time. Each key
+// it opens is closed again.
+TEST_F(PolicyLoop, ReadsThePoliciesInEveryUpdate) {
   PolicyHours();
   Set(PolicyAu, "NoAutoUpdate", 0);
   Set(Mdm, "AllowAutoUpdate", 2);
-  const std::int64_t t0 = Sim::UtcMs();
   RunLoop(5 * Hour);
   std::vector<std::int64_t> updates, reads;
   for (const auto& call : Sim::Calls()) {
     if (call.Call == Sim::TCall::CreateKey) updates.push_back(call.AtMs);
-    if (call.Call == Sim::TCall::OpenKey && call.Detail == Policy) reads.push_back(call.AtMs - t0);
+    if (call.Call == Sim::TCall::OpenKey && call.Detail == Policy) reads.push_back(call.AtMs);
   }
-  // 09:30, then 10:00 to 14:00: the first update of each hour.
-  std::vector<std::int64_t> want = {0};
-  for (std::int64_t pass = 30; pass <= 270; pass += 60) want.push_back(pass * (Minute + 1));
-  EXPECT_EQ(reads, want);
+  EXPECT_EQ(reads, updates);
+  EXPECT_EQ(updates.size(), 300u);  // one a pass, each pass a minute long
   // The three policy stores and the settings key's switch of Windows' own adjustment.
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::OpenKey), 4 * want.size());
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::OpenKey), 4 * updates.size());
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey),
             Sim::CountCalls(Sim::TCall::OpenKey) + updates.size());
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::SetValue), 2u * 6);  // 09:00 and each new hour, as ever
+}
+
+// Group Policy's active hours switched on and off every 20 minutes for three hours: one entry
+// for each change, each within a minute of it, wherever in the hour it falls.
+TEST_F(PolicyLoop, EachChangeOfThePoliciesIsLoggedWithinAMinute) {
+  std::vector<TStep> steps;
+  std::vector<std::int64_t> changes;
+  std::vector<std::string> want;
+  for (int i = 1; i <= 9; ++i) {
+    const std::int64_t at = i * 20 * Minute + 7000;
+    changes.push_back(at);
+    steps.push_back({at, i % 2 == 1 ? std::function<void()>(PolicyHours)
+                                    : std::function<void()>([] { Remove(Policy); })});
+    want.push_back(i % 2 == 1 ? PolicyWarning : "information 3 (exit code 0)");
+  }
+  const std::int64_t t0 = Sim::UtcMs();
+  RunLoop(3 * Hour + 5 * Minute, steps);
+  EXPECT_EQ(LoggedEvents(), want);
+  std::vector<std::int64_t> logged;
+  for (const auto& call : Sim::Calls())
+    if (call.Call == Sim::TCall::ReportEvent) logged.push_back(call.AtMs - t0);
+  ASSERT_EQ(logged.size(), changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(logged[i], changes[i]);
+    EXPECT_LE(logged[i] - changes[i], Minute + 1);
+  }
 }
 
 // Whatever the policies say, the service writes what it writes without them, at the same

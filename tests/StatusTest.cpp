@@ -8,10 +8,14 @@
 #include "CaseName.h"
 #include "Quiventhalmor.h"
 #include "SimFixture.h"
+#include "WorkerLoopHarness.h"
+#include "constants/OtherWriterState.h"
 #include "constants/StopCodes.h"
 #include "os/WinValues.h"
+#include "platform/DateTime.h"
 #include "policies/PolicyRules.h"
 #include "service/MainFM.h"
+#include "status/OtherWriterFinding.h"
 
 namespace {
 
@@ -658,6 +662,45 @@ std::vector<TReportCase> ReportsEveryFinding::Cases() {
         "Verdict: not in effect: where the service's program leads could not be found (exit code "
         "2)."},
        2},
+      // Wine 8 keeps a service RUNNING after its process ended with 1; Windows reports 1067.
+      {"running, its process ended",
+       [] {
+         Protected();
+         Sim::EndServiceProcess(ServiceName, 1);
+       },
+       {RunningLine,
+        "Service QuiventhalmorService: reported running, but its process has gone (process ID "
+        "676 ended with exit code 1), so nothing keeps the active hours.",
+        HoursRightLine,
+        "Verdict: not in effect: the service's process has gone, though it is reported running "
+        "(exit code 2)."},
+       2},
+      {"running, no process has its ID",
+       [] {
+         Protected();
+         Sim::EndServiceProcess(ServiceName, 1, true);
+       },
+       {"Service QuiventhalmorService: reported running, but its process has gone (no process "
+        "has process ID 676), so nothing keeps the active hours."},
+       2},
+      {"running, its process not to be opened by a standard user",
+       [] {
+         Protected();
+         Sim::SetElevated(false);
+       },
+       {RunningLine,
+        "Service QuiventhalmorService: whether its process (process ID 676) runs could not be "
+        "checked (error 5).",
+        "Verdict: in effect (exit code 0)."},
+       0},
+      {"paused, its process ended",
+       [] {
+         Protected(Win::ServicePaused);
+         Sim::EndServiceProcess(ServiceName, 0);
+       },
+       {"Service QuiventhalmorService: reported paused, but its process has gone (process ID 676 "
+        "ended with exit code 0), so nothing keeps the active hours."},
+       2},
       // Paths compared ordinally: one that only looks like this exe's is another program.
       {"registered for a path with a zero-width space in it",
        [] {
@@ -740,6 +783,7 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
       case Sim::TCall::GetVolumePath:      // the volume that holds the program
       case Sim::TCall::ExpandEnvironment:  // the profiles' folders, from the environment
       case Sim::TCall::ListSubKeys:        // and from the list of user profiles
+      case Sim::TCall::OpenProcess:        // the service's, for query only
         break;
       default:
         ADD_FAILURE() << "a call that /status has no business making: "
@@ -748,9 +792,9 @@ TEST_F(Status, OnlyReadsAndAsksForNoRightBeyondReading) {
   }
   // The service's key (for a mark of deletion), the settings (for the hours, and again with the
   // policy stores for Windows' own switch), two policy keys, the MDM store, RebootRequired, the
-  // list of user profiles.
-  EXPECT_EQ(keysOpened, 8u);
-  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the four missing ones never opened
+  // service's record of other writers, the list of user profiles.
+  EXPECT_EQ(keysOpened, 9u);
+  EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseKey), 4u);  // the five missing ones never opened
   EXPECT_EQ(Sim::CountCalls(Sim::TCall::CloseServiceHandle), 2u);
   // Opening for reading creates nothing, and what was there stays as it was.
   EXPECT_FALSE(Sim::KeyExists(TView::Bits64, PolicyAu));
@@ -945,6 +989,88 @@ TEST_F(Status, JsonNamesTheValuesAsReadWithTheirTypes) {
     return;
   }
   ADD_FAILURE() << Sim::StandardOutput();
+}
+
+// What the service records of another writer reaches /status: a service run in which a task
+// writes ActiveHoursStart twice, then /status on what it left, for the 24 hours after the last
+// write it found and after them; then a record /status may not read.
+TEST_F(Status, NamesAnotherWriterForTheDayAfterTheServiceFoundIt) {
+  Sim::SetModuleFileName(ThisExe);
+  Sim::SetStandardOutput(Sim::TOutput::File);
+  Sim::SetLocal(2026, 12, 18, 9, 58);
+  {
+    TWorkerLoopHarness loop;
+    std::int64_t slept = 0;
+    Sim::OnSleep([&](std::uint32_t ms) {
+      slept += ms;
+      if (slept == 5 * 60000 || slept == 9 * 60000) Set(SettingsKey, "ActiveHoursStart", 8);
+      if (slept >= 11 * 60000) ServiceController(Win::ServiceControlStop);
+    });
+    loop.Run();
+    Sim::OnSleep(nullptr);
+  }
+  Register(Win::ServiceRunning);
+  const auto written =
+      Sim::DwordValue(TView::Bits64, OtherWriterState::Key, "ActiveHoursStartFoundAt");
+  ASSERT_TRUE(written.has_value());
+  const std::string when = MinuteText(*written);
+  EXPECT_EQ(when.substr(0, 14), "2026-12-18 10:") << when;
+  // What the last run wrote: standard output collects every run's.
+  std::size_t mark = 0;
+  const auto runAgain = [&mark](TArgs args) {
+    mark = Sim::StandardOutput().size();
+    return Run(std::move(args));
+  };
+  const auto writtenLines = [&mark] {
+    std::vector<std::string> lines;
+    std::istringstream in(Sim::StandardOutput().substr(mark));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line.empty() || line.back() != '\r' ? line : line.substr(0, line.size() - 1));
+    return lines;
+  };
+  EXPECT_EQ(runAgain({"/status"}), 2);
+  auto lines = writtenLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Another program wrote the active hours in the last 24 hours, as the "
+                      "service found at its updates: ActiveHoursStart held 8 at " +
+                          when +
+                          ", found changed 2 times in the 24 hours up to then. Each time the "
+                          "service wrote its own hour back within a minute."),
+            lines.end())
+      << Sim::StandardOutput();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            "Verdict: in effect only between another program's writes: another program writes "
+            "ActiveHoursStart (exit code 2).");
+
+  EXPECT_EQ(runAgain({"/status", "/json"}), 2);
+  const auto json = nlohmann::json::parse(Sim::StandardOutput().substr(mark));
+  const auto& writes = json.at("otherWriters").at("writes");
+  ASSERT_EQ(writes.size(), 1u) << json.dump();
+  EXPECT_EQ(writes.at(0).at("name"), "ActiveHoursStart");
+  EXPECT_EQ(writes.at(0).at("foundAt"), when);
+  EXPECT_EQ(writes.at(0).at("held"), 8);
+  EXPECT_EQ(writes.at(0).at("count"), 2);
+  EXPECT_EQ(json.at("findings").at(0).at("code"), "service-running");
+  EXPECT_EQ(json.at("otherWriters").at("readable"), true);
+
+  // A minute short of a day after the write, and on the minute.
+  const std::int64_t now = MinutesOf(EncodeDateTime(Os::GetLocalTime()));
+  Sim::AdvanceMs((static_cast<std::int64_t>(*written) + 24 * 60 - 1 - now) * 60000);
+  Hours(Sim::Dword(static_cast<std::uint32_t>(Os::GetLocalTime().Hour)),
+        Sim::Dword((Os::GetLocalTime().Hour + 12u) % 24));
+  EXPECT_EQ(runAgain({"/status"}), 2) << Sim::StandardOutput().substr(mark);
+  Sim::AdvanceMs(60000);
+  EXPECT_EQ(runAgain({"/status"}), 0) << Sim::StandardOutput().substr(mark);
+
+  Sim::FailCall(Sim::TCall::OpenKey, Win::ErrorAccessDenied, OtherWriterState::Key);
+  EXPECT_EQ(runAgain({"/status"}), 0);
+  lines = writtenLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Whether another program wrote the active hours could not be read (HKLM\\" +
+                          OtherWriterState::Key + ", error 5)."),
+            lines.end())
+      << Sim::StandardOutput();
 }
 
 // The stored values the service's own read fails on, found by /status by the same rule: each

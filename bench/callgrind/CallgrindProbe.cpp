@@ -66,7 +66,7 @@ void Checks(int count) {
   TWorkerLoopHarness loop;
   TPolicyEvents entries;
   for (int i = 0; i < count; ++i) {
-    entries.AfterUpdate(loop.Service, i % 24);
+    entries.AfterUpdate(loop.Service);
     if ((i + 1) % ClearEvery == 0) Sim::ClearCalls();
   }
   std::printf("checks=%d entries=%zu\n", count, Sim::Events().size());

@@ -68,6 +68,17 @@ void Sleep(std::uint32_t ms);
 [[nodiscard]] std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                               std::uint32_t access, TRegKey& key);
 
+// Opens subKey below the predefined root key as CreateRegistryKey does, except that a key it
+// creates is volatile (RegCreateKeyEx with REG_OPTION_VOLATILE): Microsoft, RegCreateKeyExW,
+// dwOptions: "All keys created by the function are volatile. The information is stored in
+// memory and is not preserved when the corresponding registry hive is unloaded. For
+// HKEY_LOCAL_MACHINE, this occurs only when the system initiates a full shutdown using
+// functions such as InitiateSystemShutdown." An existing key is opened as it is ("This option
+// is ignored if the key already exists"). A missing parent is made volatile too.
+[[nodiscard]] std::uint32_t CreateVolatileRegistryKey(std::uint32_t rootKey,
+                                                      const std::string& subKey,
+                                                      std::uint32_t access, TRegKey& key);
+
 // With data null only type and size are asked for. size is in and out, in bytes: the
 // buffer's size going in, the value's size coming out, also with Win::ErrorMoreData when
 // the buffer is too small (its bytes are undefined then). With data, a text (REG_SZ,
@@ -186,6 +197,7 @@ struct TServiceStatus {
   std::uint32_t ServiceSpecificExitCode = 0;
   std::uint32_t CheckPoint = 0;
   std::uint32_t WaitHint = 0;
+  std::uint32_t ProcessId = 0;  // the service's process; 0 while it has none
 };
 
 // The local service control manager, opened with access; empty on failure.
@@ -212,6 +224,15 @@ struct TServiceStatus {
 // The service's present status (QueryServiceStatusEx); needs Win::ServiceQueryStatus.
 // status is written only on success.
 [[nodiscard]] bool QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status);
+
+// Whether the process with the id still runs (OpenProcess with
+// PROCESS_QUERY_LIMITED_INFORMATION, then GetExitCodeProcess). Returns the Win32 error code
+// of the open: on Win::ErrorSuccess, exitCode is empty while the process runs and holds the
+// code it ended with once it has ended; Win::ErrorInvalidParameter when no process has the id
+// (0 included); Win::ErrorAccessDenied when the caller may not open it. The handle it opens is
+// closed before this returns.
+[[nodiscard]] std::uint32_t QueryProcessExit(std::uint32_t processId,
+                                             std::optional<std::uint32_t>& exitCode);
 
 // The service's registration as the service control manager keeps it (QueryServiceConfigW):
 // fills ServiceType, StartType, ErrorControl, BinaryPathName, LoadOrderGroup, Dependencies,
@@ -351,6 +372,9 @@ struct TFileSecurity {
                                               std::string& text);
 
 // ---- Process, text and dialogs --------------------------------------------------
+
+// The calling process's id (GetCurrentProcessId). Cannot fail.
+[[nodiscard]] std::uint32_t CurrentProcessId();
 
 // The program's own full file name; empty when the system could not give it.
 [[nodiscard]] std::string GetModuleFileName();

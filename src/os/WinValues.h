@@ -17,6 +17,7 @@ inline constexpr std::uint32_t ErrorInvalidParameter = 87;
 inline constexpr std::uint32_t ErrorInvalidName = 123;
 inline constexpr std::uint32_t ErrorInvalidLevel = 124;
 inline constexpr std::uint32_t ErrorMoreData = 234;
+inline constexpr std::uint32_t ErrorChildMustBeVolatile = 1021;
 inline constexpr std::uint32_t ErrorServiceDoesNotExist = 1060;
 inline constexpr std::uint32_t ErrorFailedServiceControllerConnect = 1063;
 inline constexpr std::uint32_t ErrorServiceSpecificError = 1066;

@@ -84,8 +84,7 @@ void TQuiventhalmorService::ServiceExecute(TService&) {
         const TActiveHoursUpdate update = TQuiventhalmorServiceImpl::UpdateActiveHours();
         lastUpdate = Now();
         otherWriters.AfterUpdate(*this, update);
-        // At start and when the hour moves on: the passes the hour's write is due in.
-        policies.AfterUpdate(*this, DecodeDateTime(lastUpdate).Hour);
+        policies.AfterUpdate(*this);
       }
       Os::Sleep(PollInterval);
       ServiceThread()->HandlePendingRequests(false);

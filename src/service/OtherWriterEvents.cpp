@@ -2,6 +2,7 @@
 
 #include "constants/WindowsUpdateNames.h"
 #include "os/WinValues.h"
+#include "platform/DateTime.h"
 #include "platform/Service.h"
 
 namespace {
@@ -25,29 +26,37 @@ std::string Entry(const char* name, const TValueFound& found, std::int32_t own) 
 
 }  // namespace
 
-std::vector<std::string> TOtherWriterEvents::Next(const TActiveHoursUpdate& update) {
+std::vector<TOtherWriterEvents::TChange> TOtherWriterEvents::Changes(
+    const TActiveHoursUpdate& update) {
   const TWindow wanted{update.StartHour, update.EndHour};
   if (FOwn != wanted) {
     FOwn = wanted;
     FReported[0] = FReported[1] = false;
     return {};
   }
+  std::vector<TChange> changes;
+  if (update.Start.Number != wanted.Start) changes.push_back({0, update.Start});
+  if (update.End.Number != wanted.End) changes.push_back({1, update.End});
+  return changes;
+}
+
+std::vector<std::string> TOtherWriterEvents::Entries(const std::vector<TChange>& changes) {
+  const char* const names[2] = {WuNames::ActiveHoursStart, WuNames::ActiveHoursEnd};
+  const std::int32_t own[2] = {FOwn ? FOwn->Start : 0, FOwn ? FOwn->End : 0};
   std::vector<std::string> entries;
-  const struct {
-    const char* Name;
-    const TValueFound& Found;
-    std::int32_t Own;
-  } values[] = {{WuNames::ActiveHoursStart, update.Start, wanted.Start},
-                {WuNames::ActiveHoursEnd, update.End, wanted.End}};
-  for (int i = 0; i < 2; ++i) {
-    if (values[i].Found.Number == values[i].Own || FReported[i]) continue;
-    FReported[i] = true;
-    entries.push_back(Entry(values[i].Name, values[i].Found, values[i].Own));
+  for (const TChange& change : changes) {
+    if (FReported[change.Value]) continue;
+    FReported[change.Value] = true;
+    entries.push_back(Entry(names[change.Value], change.Found, own[change.Value]));
   }
   return entries;
 }
 
 void TOtherWriterEvents::AfterUpdate(TService& service, const TActiveHoursUpdate& update) {
-  for (const std::string& text : Next(update))
+  const std::vector<TChange> changes = Changes(update);
+  if (changes.empty()) return;
+  const TDateTime now = Now();
+  for (const TChange& change : changes) FRecord.Note(change.Value, change.Found, now);
+  for (const std::string& text : Entries(changes))
     service.WriteEventLog(text, Win::EventlogWarningType, 0, WarningId);
 }

@@ -38,15 +38,12 @@ std::optional<TPolicyEvents::TEntry> TPolicyEvents::Next(const TPolicyVerdict& n
   return TEntry{Win::EventlogWarningType, WarningId, Warning(now)};
 }
 
-void TPolicyEvents::AfterUpdate(TService& service, int hour) {
-  if (hour == FCheckedHour) return;
-  FCheckedHour = hour;
+void TPolicyEvents::AfterUpdate(TService& service) {
   // Only allocation can fail in here: the reads record what they could not read. Such a
-  // failure costs this check and nothing else; the next update tries again.
+  // failure costs this check and nothing else; the next update checks again.
   try {
     if (const auto entry = Next(JudgePolicies(ReadPolicyStores())))
       service.WriteEventLog(entry->Text, entry->Type, 0, entry->Id);
   } catch (...) {
-    FCheckedHour = -1;
   }
 }

@@ -33,12 +33,11 @@ class TPolicyEvents {
   // again; nothing while nothing changes. Remembers the verdict.
   std::optional<TEntry> Next(const TPolicyVerdict& now);
 
-  // Reads the policy stores and writes the entry Next calls for, once per hour of the clock:
-  // the loop calls it after each update with the hour just written, and only a new hour is
-  // checked. Whatever goes wrong in here stays in here.
-  void AfterUpdate(TService& service, int hour);
+  // Reads the policy stores and writes the entry Next calls for. The loop calls it after each
+  // update, so a change of the policies is found within a minute, the update period, with no
+  // wake-up of its own. Whatever goes wrong in here stays in here.
+  void AfterUpdate(TService& service);
 
  private:
   std::optional<TPolicyVerdict> FLast;
-  int FCheckedHour = -1;
 };

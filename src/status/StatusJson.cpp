@@ -1,8 +1,10 @@
 #include "status/StatusJson.h"
 
+#include "constants/OtherWriterState.h"
 #include "constants/WindowsUpdateNames.h"
 #include "os/WinValues.h"
 #include "status/JsonWriter.h"
+#include "status/OtherWriterFinding.h"
 #include "status/StatusVerdict.h"
 
 namespace {
@@ -59,6 +61,12 @@ void Service(TJsonWriter& json, const TStatusReadings& f) {
     json.Bool(ProgramIsThisExe(f));
   else
     json.Null();
+  // Whether the process behind a state other than stopped runs; null when not checked.
+  static const char* const processWords[] = {nullptr, "runs", "gone", "unchecked"};
+  const char* process = processWords[static_cast<int>(s.Process)];
+  OptionalText(json, "process", registered && process != nullptr, process ? process : "");
+  OptionalNumber(json, "processId",
+                 registered && process != nullptr ? std::optional(s.ProcessId) : std::nullopt);
   // As the last stopped report left them; null unless the service is stopped.
   OptionalNumber(json, "win32ExitCode", registered ? s.Win32ExitCode : std::nullopt);
   OptionalNumber(json, "serviceExitCode", registered ? s.ServiceExitCode : std::nullopt);
@@ -79,6 +87,27 @@ void Findings(TJsonWriter& json, const TStatusReport& report) {
     json.EndArray().Key("text").String(finding.Text).EndObject();
   }
   json.EndArray();
+}
+
+// What the service found of other programs' writes in the last 24 hours: for each value, when,
+// what it held (null: no number) and how often (null: not recorded); readable false when the
+// record could not be read.
+void OtherWriters(TJsonWriter& json, const TStatusReadings& f) {
+  json.Key("otherWriters").BeginObject().Key("key").String("HKLM\\" + OtherWriterState::Key);
+  json.Key("readable").Bool(OtherWritersReadable(f));
+  json.Key("writes").BeginArray();
+  for (const TOtherWrite& write : RecentOtherWrites(f)) {
+    json.BeginObject()
+        .Key("name")
+        .String(write.Name)
+        .Key("foundAt")
+        .String(MinuteText(write.FoundAt));
+    json.Key("minutesAgo").Number(f.ClockMinute - write.FoundAt);
+    OptionalNumber(json, "held", write.Held);
+    OptionalNumber(json, "count", write.Count);
+    json.EndObject();
+  }
+  json.EndArray().EndObject();
 }
 
 }  // namespace
@@ -102,6 +131,7 @@ std::string ReportJson(const TStatusReadings& findings, const TStatusReport& rep
   Value(json, ActiveHoursStart, findings.Settings.Value(ActiveHoursStart));
   Value(json, ActiveHoursEnd, findings.Settings.Value(ActiveHoursEnd));
   json.EndArray().EndObject();
+  OtherWriters(json, findings);
   Findings(json, report);
   json.EndObject();
   return json.Text() + "\n";

@@ -1,9 +1,11 @@
 #include "status/StatusProbe.h"
 
+#include "constants/OtherWriterState.h"
 #include "constants/WindowsUpdateNames.h"
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "policies/PolicyStoreReader.h"
+#include "status/OtherWriterFinding.h"
 #include "status/SettingsKeyAccess.h"
 #include "status/StatusVerdict.h"
 
@@ -16,7 +18,27 @@ const std::vector<std::string> SettingsValues = {ActiveHoursStart, ActiveHoursEn
 // What the service control manager leaves in a service's key when DeleteService marks it.
 constexpr const char* DeleteFlag = "DeleteFlag";
 
-// Status and registration are read separately: one refused query leaves the other.
+// Finds whether the process behind a service that is not stopped still runs. Microsoft,
+// SERVICE_STATUS_PROCESS, dwProcessId: "The process identifier of the service." A service
+// manager that kept a state of a process that has gone (Wine 8 keeps RUNNING after the
+// process's exit with 1) is no protection: the ID names no process then, or one that ended.
+void ProbeProcess(std::uint32_t processId, TServiceReading& finding) {
+  finding.ProcessId = processId;
+  std::optional<std::uint32_t> exitCode;
+  const std::uint32_t error =
+      processId == 0 ? Win::ErrorInvalidParameter : Os::QueryProcessExit(processId, exitCode);
+  if (error == Win::ErrorSuccess) {
+    finding.Process = exitCode ? TServiceReading::TProcess::Gone : TServiceReading::TProcess::Runs;
+    finding.ProcessExitCode = exitCode;
+  } else if (error == Win::ErrorInvalidParameter) {
+    finding.Process = TServiceReading::TProcess::Gone;
+  } else {
+    finding.Process = TServiceReading::TProcess::Unchecked;
+    finding.ProcessError = error;
+  }
+}
+
+// Reads status and registration separately, so that one refused query leaves the other.
 TServiceReading ProbeService(const std::string& name) {
   TServiceReading finding;
   const Os::TServiceHandle manager = Os::OpenSCManager(Win::ScManagerConnect);
@@ -39,6 +61,8 @@ TServiceReading ProbeService(const std::string& name) {
     if (status.CurrentState == Win::ServiceStopped) {
       finding.Win32ExitCode = status.Win32ExitCode;
       finding.ServiceExitCode = status.ServiceSpecificExitCode;
+    } else {
+      ProbeProcess(status.ProcessId, finding);
     }
   } else
     finding.StateError = Os::LastError();
@@ -64,7 +88,8 @@ TServiceReading ProbeService(const std::string& name) {
 TStatusReadings ProbeStatus(const std::string& serviceName) {
   TStatusReadings findings;
   findings.ServiceName = serviceName;
-  // Where it really lies, as /install registers it: a start through a link is still this exe.
+  // The exe is taken where it really lies, as /install registers it: a start through a link is
+  // still this exe.
   findings.ThisExe = FinalProgramPath(Os::GetModuleFileName());
   findings.Service = ProbeService(serviceName);
   if (findings.Service.BinaryPath) {
@@ -76,8 +101,10 @@ TStatusReadings ProbeStatus(const std::string& serviceName) {
   findings.SettingsAccess = ProbeSettingsAccess(SettingsKey);
   findings.Policies = ReadPolicyStores();
   findings.RebootRequired = KeyPresence(RebootRequiredKey);
+  findings.OtherWriters = ReadKey(OtherWriterState::Key.c_str(), OtherWriterStateValues());
   const Os::TSystemTime now = Os::GetLocalTime();
   findings.Hour = now.Hour;
   findings.Minute = now.Minute;
+  findings.ClockMinute = MinutesOf(EncodeDateTime(now));
   return findings;
 }

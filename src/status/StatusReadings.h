@@ -22,6 +22,14 @@ struct TServiceReading {
   // after an error.
   std::optional<std::uint32_t> Win32ExitCode;
   std::optional<std::uint32_t> ServiceExitCode;
+  // The process behind a state other than stopped (QueryServiceStatusEx's process ID), as
+  // OpenProcess and GetExitCodeProcess found it: Gone when no process has the ID, or the one
+  // that had it has ended (ProcessExitCode then holds its exit code).
+  enum class TProcess { NotChecked, Runs, Gone, Unchecked };
+  TProcess Process = TProcess::NotChecked;
+  std::uint32_t ProcessId = 0;
+  std::uint32_t ProcessError = 0;  // why Unchecked
+  std::optional<std::uint32_t> ProcessExitCode;
   std::optional<std::uint32_t> StartType;  // empty: could not be read, see ConfigError
   std::optional<std::string> BinaryPath;
   std::uint32_t ConfigError = 0;
@@ -51,6 +59,10 @@ struct TStatusReadings {
   // runs /status in the installing account's place. Not checked without a registered program.
   bool LocationChecked = false;
   std::optional<TLocationProblem> LocationProblem;
+  // What the running service found of other programs writing the active hours
+  // (constants/OtherWriterState.h), as read.
+  TKeyRead OtherWriters;
   int Hour = 0;  // the present local time
   int Minute = 0;
+  std::int64_t ClockMinute = 0;  // the same, in whole minutes since 30 December 1899
 };

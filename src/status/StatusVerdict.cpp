@@ -9,6 +9,7 @@
 #include "os/Os.h"
 #include "os/WinValues.h"
 #include "policies/PolicyRules.h"
+#include "status/OtherWriterFinding.h"
 #include "status/SettingsKeyAccess.h"
 
 namespace {
@@ -45,12 +46,12 @@ std::string StopError(const TServiceReading& s) {
   return "code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : "");
 }
 
-// Two stops whose Win32 code is no error of the service's own. ERROR_SERVICE_NEVER_STARTED,
-// "No attempts to start the service have been made since the last boot": what the service
-// manager reports for a service registered or booted and not started since, which starting
-// mends. ERROR_PROCESS_ABORTED, "The process terminated unexpectedly": the process ended
-// without a stopped report, which starting again may only repeat (the failure actions
-// restart it too); the reason is to be found first. Empty for any other stop.
+// Explains two stops whose Win32 code is no error of the service's own.
+// ERROR_SERVICE_NEVER_STARTED, "No attempts to start the service have been made since the last
+// boot": what the service manager reports for a service registered or booted and not started since,
+// which starting mends. ERROR_PROCESS_ABORTED, "The process terminated unexpectedly": the process
+// ended without a stopped report, which starting again may only repeat (the failure actions restart
+// it too); the reason is to be found first. Empty for any other stop.
 std::string StoppedWithoutError(const TServiceReading& s, TFinding& finding) {
   const std::uint32_t code = s.Win32ExitCode.value_or(Win::ErrorSuccess);
   if (code == Win::ErrorServiceNeverStarted) {
@@ -67,8 +68,8 @@ std::string StoppedWithoutError(const TServiceReading& s, TFinding& finding) {
   return "stopped: its process ended without reporting a stop (Win32 error 1067)";
 }
 
-// What the service does from a place others can change: it stops at every start (code
-// StopCodes::UnsafeLocation) and sets itself to manual start, so the advice is the way back.
+// Gives the way back from a place others can change: there the service stops at every start
+// (code StopCodes::UnsafeLocation) and sets itself to manual start.
 std::string UnsafeLocationAdvice(const std::string& serviceName) {
   return "The service does not start from where its program lies: at each start it stops at "
          "once and sets itself to manual start. " +
@@ -120,9 +121,51 @@ TFinding ServiceFinding(const TStatusReadings& f) {
   return finding;
 }
 
-// Running now, but the service control manager starts it again after the next restart of
-// Windows only with automatic start (boot and system start are for drivers, and /install
-// writes automatic).
+// Finds a service that the service control manager reports as not stopped whose process has gone:
+// Wine 8 keeps a service RUNNING after its process ended with 1 (the settings key could not be
+// opened), and nothing then keeps the active hours. Windows reports such a stop itself
+// (1067), which ServiceFinding explains. A process that refuses to be opened only informs: the
+// refusal says that a process has the ID, and Microsoft does not say whether a standard user
+// may open a LocalSystem process at all.
+void ProcessFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
+  const TServiceReading& s = f.Service;
+  const std::string head = "Service " + f.ServiceName + ": ";
+  const std::string id = "process ID " + std::to_string(s.ProcessId);
+  if (s.Process == TServiceReading::TProcess::Unchecked) {
+    out.push_back({"service-process-unchecked",
+                   TVerdict::InEffect,
+                   "",
+                   {},
+                   head + "whether its process (" + id + ") runs could not be checked (error " +
+                       std::to_string(s.ProcessError) + ").",
+                   ""});
+    return;
+  }
+  if (s.Process != TServiceReading::TProcess::Gone) return;
+  const std::string state = s.State ? ServiceStateName(*s.State) : "running";
+  TFinding finding{
+      "service-process-gone",
+      TVerdict::NotInEffect,
+      "",
+      {},
+      head + "reported " + state + ", but its process has gone (" +
+          (s.ProcessId == 0    ? "the service manager names none"
+           : s.ProcessExitCode ? id + " ended with exit code " + std::to_string(*s.ProcessExitCode)
+                               : "no process has " + id) +
+          "), so nothing keeps the active hours.",
+      "the service's process has gone, though it is reported " + state};
+  finding.Advice =
+      "The service manager still reports the service as " + state +
+      ", but its process has ended. Mend what the other lines name first (the settings key's "
+      "permissions, a stored value), then as an administrator stop and start the service (sc "
+      "stop " +
+      f.ServiceName + ", then sc start " + f.ServiceName + ").";
+  out.push_back(std::move(finding));
+}
+
+// Finds a running service that Windows will not start again after its next restart: only
+// automatic start does that (boot and system start are for drivers, and /install writes
+// automatic).
 void StartTypeFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   const TServiceReading& s = f.Service;
   if (!s.State || *s.State != Win::ServiceRunning || !s.StartType) return;
@@ -143,12 +186,12 @@ void StartTypeFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   out.push_back(std::move(finding));
 }
 
-// Marked for deletion while it runs: it keeps the active hours until it stops, and then the
-// service manager removes it (DeleteService, Remarks: "The database entry is not removed until
-// all open handles to the service have been closed by calls to the CloseServiceHandle
+// Finds a service marked for deletion while it runs: it keeps the active hours until it stops, and
+// then the service manager removes it (DeleteService, Remarks: "The database entry is not removed
+// until all open handles to the service have been closed by calls to the CloseServiceHandle
 // function, and the service is not running. ... If the service cannot be stopped, the
-// database entry is removed when the system is restarted."). A fixable cause, as a manual
-// start is: the protection ends at the next stop or restart.
+// database entry is removed when the system is restarted."). That is a fixable cause, as a
+// manual start is: the protection ends at the next stop or restart.
 void MarkedForDeleteFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   const TServiceReading& s = f.Service;
   const TValueRead& flag = s.Key.Value("DeleteFlag");
@@ -172,9 +215,9 @@ void MarkedForDeleteFinding(const TStatusReadings& f, std::vector<TFinding>& out
   out.push_back(std::move(finding));
 }
 
-// A stored value the service's own read fails on (TValueRead::StopsService): the service
-// stops at its first update and leaves the value as it is, so starting it again cannot
-// help; deleting the value does, for the service writes a missing value.
+// Finds a stored value the service's own read fails on (TValueRead::StopsService): the
+// service stops at its first update and leaves the value as it is, so starting it again
+// cannot help; deleting the value does, for the service writes a missing value.
 void UnusableHoursFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   using namespace WuNames;
   TFinding finding{"hours-unusable", TVerdict::NotInEffect, SettingsKey, {}, "", ""};
@@ -280,7 +323,8 @@ TFinding HoursFinding(const TStatusReadings& f) {
   return finding;
 }
 
-// Whether a restart is pending does not say whether the protection holds: no weight.
+// Says whether a restart is pending, with no weight: that does not say whether the protection
+// holds.
 TFinding RebootFinding(const TStatusReadings& f) {
   const char* key = WuNames::RebootRequiredKey;
   if (f.RebootRequired == Win::ErrorSuccess)
@@ -306,10 +350,10 @@ TFinding RebootFinding(const TStatusReadings& f) {
           ""};
 }
 
-// Whether others can change what the service control manager runs as LocalSystem. Where
+// Finds whether others can change what the service control manager runs as LocalSystem. Where
 // they can, or where the program leads cannot be found, the service refuses to start (as
 // its own check at each start does), so that weighs as a stopped service does; where the
-// permissions could not be read only informs. Said only when it is so, or cannot be told.
+// permissions could not be read only informs. Nothing is said while the location is safe.
 void LocationFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   if (!f.LocationChecked || !f.LocationProblem) return;
   const TLocationProblem& problem = *f.LocationProblem;
@@ -339,7 +383,7 @@ void LocationFinding(const TStatusReadings& f, std::vector<TFinding>& out) {
   out.push_back(std::move(finding));
 }
 
-// The classic unquoted service path: without quotes the service control manager takes each
+// Finds the classic unquoted service path: without quotes the service control manager takes each
 // blank in turn for the end of the program's name. Microsoft, "CreateProcessW function",
 // lpApplicationName: for "c:\program files\sub dir\program name" "the system tries to
 // interpret the possibilities in the following order: c:\program.exe c:\program
@@ -407,8 +451,8 @@ std::string StartTypeName(std::uint32_t startType) {
   }
 }
 
-// Inside the quotes if it is quoted (as /install writes it), else all of it (as some
-// installers write it).
+// Returns what lies inside the quotes of a quoted command line (as /install writes it), else
+// all of it (as some installers write it).
 std::string ProgramOf(const std::string& commandLine) {
   if (!commandLine.empty() && commandLine.front() == '"') {
     const std::size_t close = commandLine.find('"', 1);
@@ -426,20 +470,24 @@ namespace {
 
 using TSource = void (*)(const TStatusReadings&, std::vector<TFinding>&);
 
-// Where the findings come from, in the order the report shows them. A finding that only
+// Lists where the findings come from, in the order the report shows them. A finding that only
 // informs (weight InEffect) is one more row here; the text, the dialog and the JSON show it
 // and the verdict stays as it was.
 constexpr TSource Sources[] = {
-    // First: the causes that explain why the service is stopped lead the verdict, the
-    // location first, for from there it does not start at all.
+    // The causes that explain why the service is stopped come first and lead the verdict, the
+    // location first of all, for from there it does not start at all.
     LocationFinding,
     SettingsAccessFinding,
     UnusableHoursFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(ServiceFinding(f)); },
+    ProcessFinding,
     MarkedForDeleteFinding,
     StartTypeFinding,
     ImagePathFinding,
     SettingsAccessUnchecked,
+    // Another writer comes before the hours: in a gap between its write and the service's,
+    // the writer is the cause to mend, not the service.
+    OtherWriterFinding,
     [](const TStatusReadings& f, std::vector<TFinding>& out) { out.push_back(HoursFinding(f)); },
     [](const TStatusReadings& f, std::vector<TFinding>& out) {
       for (auto& finding : PolicyAndDeadlineFindings(f.Policies)) out.push_back(std::move(finding));

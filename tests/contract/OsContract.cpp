@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "os/Os.h"
@@ -82,6 +83,49 @@ void FailedOpenLeavesNoOldKey(TCheck& c) {
       Win::ErrorFileNotFound, "OpenRegistryKey of a missing key");
   c.Expect(!key, "after a failed OpenRegistryKey the owner holds nothing");
   RemoveScratch();
+}
+
+// "a key it creates is volatile ... An existing key is opened as it is", and Windows keeps a
+// stable key out of a volatile one.
+void VolatileKeys(TCheck& c) {
+  const Os::TRegKey scratch = FreshScratch(c);
+  Os::TRegKey key;
+  c.ExpectCode(Os::CreateVolatileRegistryKey(Hklm, ScratchChild, ReadWrite, key), Win::ErrorSuccess,
+               "CreateVolatileRegistryKey makes the key");
+  c.ExpectCode(SetDword(key, "Number", 7), Win::ErrorSuccess, "a value in the volatile key");
+  Os::TRegKey stable;
+  c.ExpectCode(Os::CreateRegistryKey(Hklm, "SOFTWARE\\Quiventhalmor Contract\\Child\\Stable",
+                                     ReadWrite, stable),
+               Win::ErrorChildMustBeVolatile, "no stable key below a volatile one");
+  c.Expect(!stable, "the refused key is not given");
+  Os::TRegKey again;
+  c.ExpectCode(Os::CreateVolatileRegistryKey(Hklm, ScratchChild, ReadWrite, again),
+               Win::ErrorSuccess, "CreateVolatileRegistryKey of an existing key opens it");
+  std::uint32_t type = 0;
+  std::uint32_t value = 0;
+  std::uint32_t size = sizeof value;
+  c.ExpectCode(Os::QueryRegistryValue(again, "Number", type, &value, size), Win::ErrorSuccess,
+               "the value is there through the key opened again");
+  c.ExpectCode(value, 7, "as it was written");
+  Os::TRegKey stableParent;
+  c.ExpectCode(Os::CreateVolatileRegistryKey(Hklm, Scratch, ReadWrite, stableParent),
+               Win::ErrorSuccess, "CreateVolatileRegistryKey of an existing stable key opens it");
+  key.Reset();
+  again.Reset();
+  RemoveScratch();
+}
+
+// "on Win::ErrorSuccess, exitCode is empty while the process runs ...;
+// Win::ErrorInvalidParameter when no process has the id (0 included)".
+void ProcessExit(TCheck& c) {
+  std::optional<std::uint32_t> exitCode = 5;
+  c.ExpectCode(Os::QueryProcessExit(Os::CurrentProcessId(), exitCode), Win::ErrorSuccess,
+               "QueryProcessExit of this process");
+  c.Expect(!exitCode, "this process runs: no exit code");
+  exitCode = 5;
+  c.ExpectCode(Os::QueryProcessExit(0, exitCode), Win::ErrorInvalidParameter,
+               "QueryProcessExit of id 0");
+  c.Expect(!exitCode, "no exit code after a failure");
 }
 
 void ValuesRoundTrip(TCheck& c) {
@@ -240,6 +284,7 @@ void Services(TCheck& c) {
   Os::TServiceStatus status;
   c.Expect(Os::QueryServiceStatus(service, status), "QueryServiceStatus");
   c.ExpectCode(status.CurrentState, Win::ServiceStopped, "a new service is stopped");
+  c.ExpectCode(status.ProcessId, 0, "a stopped service has no process");
   Os::TServiceConfig config;
   c.Expect(Os::QueryServiceConfig(service, config), "QueryServiceConfig");
   c.ExpectCode(config.StartType, Win::ServiceDemandStart, "the start type as registered");
@@ -664,6 +709,8 @@ const std::vector<TRow>& Rows() {
       {"RegistryKeys", RegistryKeys},
       {"FailedOpenLeavesNoOldKey", FailedOpenLeavesNoOldKey},
       {"ValuesRoundTrip", ValuesRoundTrip},
+      {"VolatileKeys", VolatileKeys},
+      {"ProcessExit", ProcessExit},
       {"TextsRoundTrip", TextsRoundTrip},
       {"ReadOnlyKeyChangesNothing", ReadOnlyKeyChangesNothing},
       {"Signals", Signals},

@@ -7,10 +7,11 @@
 # changes and jumps of -5 h, +17 h and -29 s across the hour, clockwatch.exe samples Wine's
 # local time and the stored window every 100 ms: each stretch with the present outside the
 # window must end by the service's write, and after each change the service writes the
-# window of the hour the clock shows. Then the hourly policy check (warning 2 in the first
-# update of the next hour, information 3 after the policy goes), another program writing
-# a value (warning 5, once, and the value set back), and Windows' own adjustment switched on
-# and off again (warning 2 and information 3, as for a policy). The service's next update comes at
+# window of the hour the clock shows. Then Group Policy's active hours switched on and off
+# every 20 minutes for 200 minutes (one entry 2 or 3 for each change, at the service's update
+# a minute after it), another program writing a value (warning 5, once, and the value set
+# back), and Windows' own adjustment switched on and off again (warning 2 and information 3,
+# as for a policy). The service's next update comes at
 # once after a jump, so the waits are seconds, but for the first hour change, which waits
 # for the minute the service counts. The x86 build skips (exit code 77), for the reason below.
 # shellcheck source=tests/e2e/lib.sh
@@ -172,23 +173,38 @@ pause_for 1
 clock_by -29
 expect_written "29 s back, at 11:59:37" 11
 
-log "Berlin: a policy set while the service runs, checked in the next hour's first update"
-clock_to "2026-12-19 12:30:00"
-expect_written "at 12:30" 12
-for value in SetActiveHours:1 ActiveHoursStart:8 ActiveHoursEnd:17; do
-  w reg add "$POLICY_KEY" /v "${value%%:*}" /t REG_DWORD /d "${value#*:}" /f /reg:64 >/dev/null ||
-    die "reg add $value failed"
+log "Berlin: Group Policy's active hours switched on and off every 20 minutes, ten times"
+# Each change comes a minute and a second before the service's next update: the entry must
+# come with that update, the first within the minute the service counts, whatever the hour.
+clock_to "2026-12-19 10:35:00"
+expect_written "at 10:35" 10
+warned=$(count_of 2) told=$(count_of 3)
+for change in $(seq 1 10); do
+  clock_by 1139  # 18 min 59 s on: the service's next update at once, then the change
+  pause_for 2
+  if ((change % 2 == 1)); then
+    for value in SetActiveHours:1 ActiveHoursStart:8 ActiveHoursEnd:17; do
+      w reg add "$POLICY_KEY" /v "${value%%:*}" /t REG_DWORD /d "${value#*:}" /f /reg:64 >/dev/null ||
+        die "reg add $value failed"
+    done
+    warned=$((warned + 1))
+  else
+    w reg delete "$POLICY_KEY" /f /reg:64 >/dev/null || die "reg delete $POLICY_KEY failed"
+    told=$((told + 1))
+  fi
+  expect_eq "change $change: no entry before the service's next update" \
+    "$(count_of 2) $(count_of 3)" "$((warned - change % 2)) $((told - (change + 1) % 2))"
+  clock_by 61
+  poll 15 entry_count_is 2 "$warned" || true
+  poll 15 entry_count_is 3 "$told" || true
+  expect_eq "change $change: one entry, at the update a minute after it" \
+    "$(count_of 2) $(count_of 3)" "$warned $told"
 done
-expect_eq "warnings 2 before the next hour" "$(count_of 2)" 0
-clock_to "2026-12-19 13:00:10"
-poll 15 entry_count_is 2 1 || true
-expect_eq "warnings 2 after the first update of 13:00" "$(count_of 2)" 1
-w reg delete "$POLICY_KEY" /f /reg:64 >/dev/null || die "reg delete $POLICY_KEY failed"
-expect_eq "entries 3 before the next hour" "$(count_of 3)" 0
-clock_to "2026-12-19 14:00:10"
-poll 15 entry_count_is 3 1 || true
-expect_match "the policy gone: information 3 at the first update of 14:00" "$(entries_of 3)" \
+expect_match "the policy on: warning 2 naming Group Policy's active hours" "$(entries_of 2 | tail -n 1)" \
+  "^$SERVICE\\|2\\|0\\|2\\|Policy check: Verdict: not in effect because of a policy: Group Policy sets the active hours"
+expect_match "the policy gone: information 3" "$(entries_of 3 | tail -n 1)" \
   "^$SERVICE\\|4\\|0\\|3\\|Policy check: Verdict: in effect \\(exit code 0\\)\\."
+clock_to "2026-12-19 14:00:10"
 expect_written "the service's hours through it all" 14
 
 log "Berlin: another program writes ActiveHoursStart twice in the hour"
@@ -207,21 +223,23 @@ expect_eq "warning 5: source, type, category, id and first line" "${entry%%\\r\\
   "$SERVICE|2|0|5|$first"
 
 log "Berlin: Windows' own adjustment switched on while the service runs, weighed as the policies are"
+warned=$(count_of 2) told=$(count_of 3)
 w reg add "$SETTINGS_KEY" /v SmartActiveHoursState /t REG_DWORD /d 1 /f /reg:64 >/dev/null ||
   die "reg add SmartActiveHoursState failed"
-expect_eq "warnings 2 before the next hour" "$(count_of 2)" 1
-clock_to "2026-12-19 15:00:10"
-poll 15 entry_count_is 2 2 || true
-expect_match "Windows' own adjustment: warning 2 at the first update of 15:00" \
-  "$(entries_of 2 | tail -n 1)" \
+clock_by 61
+poll 15 entry_count_is 2 $((warned + 1)) || true
+expect_eq "Windows' own adjustment: one warning 2 at the service's next update" "$(count_of 2)" \
+  $((warned + 1))
+expect_match "Windows' own adjustment: the warning's cause" "$(entries_of 2 | tail -n 1)" \
   "^$SERVICE\\|2\\|0\\|2\\|Policy check: Verdict: not in effect: Windows adjusts the active hours itself"
 w reg add "$SETTINGS_KEY" /v SmartActiveHoursState /t REG_DWORD /d 0 /f /reg:64 >/dev/null ||
   die "reg add SmartActiveHoursState 0 failed"
-clock_to "2026-12-19 16:00:10"
-poll 15 entry_count_is 3 2 || true
-expect_match "switched off again: information 3 at the first update of 16:00" \
+clock_by 61
+poll 15 entry_count_is 3 $((told + 1)) || true
+expect_match "switched off again: information 3 at the service's next update" \
   "$(entries_of 3 | tail -n 1)" "^$SERVICE\\|4\\|0\\|3\\|Policy check: Verdict: in effect"
-expect_written "the service's hours, its own two values all along" 16
+expect_eq "one information 3 for it" "$(count_of 3)" $((told + 1))
+expect_written "the service's hours, its own two values all along" 14
 stop_watcher berlin
 
 finish

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Another program writes ActiveHoursStart while the service runs, as a scheduled task of
 # some tool would: within a minute the service sets it back and writes one warning (event
-# ID 5) naming the value, the number it found and the number it wrote back. The real clock
+# ID 5) naming the value, the number it found and the number it wrote back, and /status then
+# says another-writer with exit code 2, from the record the service keeps for it. The real clock
 # runs here, x64 and x86 alike (tests/e2e/clock.sh moves it, x64 only); should the hour
 # change before the service's next update, that update writes the new hour and, as
 # specified, no warning.
@@ -45,6 +46,16 @@ if [ "$(stored_start)" == "$(printf '%x' "$hour")" ]; then
   poll 5 warned || true
   expect_eq "one warning 5, its first line" "$(warnings | sed 's/\\r\\n.*//')" \
     "$SERVICE|2|0|5|$line"
+  # The same change, as /status reads it from the service's record: fixable, exit code 2.
+  json=$(w "$QUIV_EXE" /status /json </dev/null 2>/dev/null) && rc=0 || rc=$?
+  expect_eq "/status after another program's write: exit code" "$rc" 2
+  expect_eq "/status /json: the leading finding" \
+    "$(jq -r '[.findings[] | select(.weight == "fixable") | .code][0]' <<<"$json")" another-writer
+  expect_eq "/status /json: the write, what it held and how often" \
+    "$(jq -r '.otherWriters.writes[] | "\(.name) \(.held) \(.count)"' <<<"$json")" \
+    "ActiveHoursStart $found 1"
+  expect_match "/status /json: the verdict line" "$(jq -r .verdictLine <<<"$json")" \
+    "^Verdict: in effect only between another program's writes: another program writes ActiveHoursStart \\(exit code 2\\)\\.$"
 else
   log "the hour changed before the service's next update: it wrote the new hour"
   expect_eq "no warning 5 for the update that writes a new hour" "$(warnings)" ""

@@ -14,9 +14,10 @@ namespace Sim {
 // Every call the simulation records, by the subsystem that records it.
 enum class TCall {
   // Registry.
-  CreateKey,         // RegCreateKeyEx: creates a missing key
-  OpenKey,           // RegOpenKeyEx: the open-only form, never creates
-  QueryValueExists,  // the existence form: no data buffer
+  CreateKey,          // RegCreateKeyEx: creates a missing key
+  CreateVolatileKey,  // RegCreateKeyEx with REG_OPTION_VOLATILE
+  OpenKey,            // RegOpenKeyEx: the open-only form, never creates
+  QueryValueExists,   // the existence form: no data buffer
   QueryValueRead,
   SetValue,
   CloseKey,
@@ -61,6 +62,7 @@ enum class TCall {
   GetLocalSystemSid,
   CreateSignal,
   ResumeThread,
+  OpenProcess,  // Access holds the process id
 };
 
 struct TCallRecord {

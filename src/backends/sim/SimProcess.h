@@ -1,7 +1,9 @@
 // The simulated process: its file name, its rights, and its end (SimProcessEnd.cpp).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,10 +45,14 @@ std::optional<int> AwaitExit(const TRun& run);
 // ---- State -------------------------------------------------------------------------
 
 struct TProcess {
+  static constexpr std::uint32_t Id = 0x1F4;  // this process's id
   std::string ModuleFileName = "C:\\Program Files\\Quiventhalmor\\Quiventhalmor.exe";
   bool Elevated = true;
   bool Ended = false;  // by ExitProcess, EndProcessNow, or Reset for a world it leaves
   std::optional<int> ExitCode;
+  // The other processes by id, all LocalSystem's: empty while one runs, else its exit code.
+  std::map<std::uint32_t, std::optional<std::uint32_t>> Others;
+  std::uint32_t NextOtherId = 0x2A4;
 };
 
 }  // namespace Sim

@@ -34,8 +34,9 @@ std::vector<std::uint8_t> AsAnsi(const TValue& value) {
   return ansi;
 }
 
-// RegCreateKeyEx (TCall::CreateKey) and RegOpenKeyEx (TCall::OpenKey) alike: the root, the
-// view and the rights asked for; only the first makes a missing key.
+// RegCreateKeyEx (TCall::CreateKey, TCall::CreateVolatileKey) and RegOpenKeyEx
+// (TCall::OpenKey) alike: the root, the view and the rights asked for; only the first makes a
+// missing key, volatile for TCall::CreateVolatileKey.
 std::uint32_t OpenOrCreate(TWorld& w, TCall call, std::uint32_t rootKey, const std::string& subKey,
                            std::uint32_t access, Os::TRegKey& key) {
   Record(w, call, subKey, access);
@@ -45,6 +46,7 @@ std::uint32_t OpenOrCreate(TWorld& w, TCall call, std::uint32_t rootKey, const s
   const std::string path = KeyPath(subKey);
   const bool exists = FindKey(w, view, path) != nullptr;
   if (!exists && call == TCall::OpenKey) return ErrorFileNotFound;
+  const bool makesVolatile = call == TCall::CreateVolatileKey;
   const bool elevated = w.Process.Elevated;
   // The view flags are no right.
   const std::uint32_t granted = MappedAccess(access & ~ViewFlags, KeyRights, elevated);
@@ -65,6 +67,17 @@ std::uint32_t OpenOrCreate(TWorld& w, TCall call, std::uint32_t rootKey, const s
       parent.erase(up == std::string::npos ? 0 : up);
     } while (!parent.empty() && FindKey(w, view, parent) == nullptr);
     if (const auto refused = KeyListRefusal(w, view, parent, KeyCreateSubKey)) return refused;
+    // Error 1021, "Cannot create a stable subkey under a volatile parent key."
+    if (!makesVolatile && w.Registry.Volatile.count({view, parent}) != 0)
+      return ErrorChildMustBeVolatile;
+    // RegCreateKeyExW, dwOptions, REG_OPTION_VOLATILE: "All keys created by the function are
+    // volatile."
+    if (makesVolatile)
+      for (std::string made = path; made.size() > parent.size();) {
+        w.Registry.Volatile.insert({view, made});
+        const std::size_t up = made.rfind('\\');
+        made.erase(up == std::string::npos ? 0 : up);
+      }
   }
   if (!exists) CreatePath(w, view, path);
   const Os::Handle handle = NewHandle(w);
@@ -112,6 +125,13 @@ std::uint32_t Os::CreateRegistryKey(std::uint32_t rootKey, const std::string& su
   }
   if (result == Win::ErrorSuccess && hook) hook();
   return result;
+}
+
+std::uint32_t Os::CreateVolatileRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                            std::uint32_t access, TRegKey& key) {
+  key.Reset();  // before the lock, which closing takes itself
+  return Sim::OpenOrCreate(*Sim::TLockedWorld(), Sim::TCall::CreateVolatileKey, rootKey, subKey,
+                           access, key);
 }
 
 std::uint32_t Os::OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,
@@ -168,6 +188,7 @@ std::uint32_t Os::DeleteRegistryKey(std::uint32_t rootKey, const std::string& su
   const auto child = keys.lower_bound(path + "\\");
   if (child != keys.end() && child->first.rfind(path + "\\", 0) == 0) return ErrorAccessDenied;
   keys.erase(it);
+  w->Registry.Volatile.erase({Sim::ViewOfAccess(view), path});
   return ErrorSuccess;
 }
 

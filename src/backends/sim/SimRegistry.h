@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ std::map<std::string, TValue> Values(TView view, const std::string& key);
 // is refused, and reads as SYSTEM's and Administrators' to change and Users' to read.
 void SetKeySecurity(TView view, const std::string& key, const Os::TFileSecurity& security);
 
+// What a restart of Windows does to HKEY_LOCAL_MACHINE: every volatile key is gone, with its
+// values and subkeys; every other key stays as it is.
+void RestartWindows();
+
 // Called after every successful CreateRegistryKey, outside the world's lock: in the middle
 // of an update.
 void OnKeyOpened(std::function<void()> hook);
@@ -69,6 +74,7 @@ struct TRegistry {
   std::map<Os::Handle, TOpenKey> OpenKeys;
   std::function<void()> KeyOpenedHook;
   std::map<std::pair<TView, std::string>, Os::TFileSecurity> Security;  // by view and KeyPath
+  std::set<std::pair<TView, std::string>> Volatile;  // by view and KeyPath: gone at a restart
 };
 
 struct TWorld;

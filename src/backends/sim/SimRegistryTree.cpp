@@ -67,6 +67,12 @@ std::map<std::string, TValue> Values(TView view, const std::string& key) {
   return result;
 }
 
+void RestartWindows() {
+  TLockedWorld w;
+  for (const auto& [view, path] : w->Registry.Volatile) w->Registry.Keys[view].erase(path);
+  w->Registry.Volatile.clear();
+}
+
 void OnKeyOpened(std::function<void()> hook) {
   TLockedWorld()->Registry.KeyOpenedHook = std::move(hook);
 }

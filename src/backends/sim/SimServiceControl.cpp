@@ -51,7 +51,10 @@ void RemoveIfUnused(TWorld& w, const std::string& name) {
   for (const auto& [handle, entry] : w.ServiceManager.Handles)
     if (Upper(entry.Service) == found->first) return;
   w.ServiceManager.Services.erase(found);
-  w.Registry.Keys[TView::Bits64].erase(ServiceKeyPath(name));
+  auto& keys = w.Registry.Keys[TView::Bits64];
+  const std::string path = ServiceKeyPath(name);
+  keys.erase(path);
+  keys.erase(keys.lower_bound(path + "\\"), keys.lower_bound(path + "]"));
 }
 
 }  // namespace
@@ -68,11 +71,28 @@ void PlantService(const Os::TServiceConfig& config) {
   TLockedWorld()->ServiceManager.Services[Upper(config.Name)] = {config};
 }
 
+void EndServiceProcess(const std::string& name, std::uint32_t exitCode, bool forgotten) {
+  TLockedWorld w;
+  const std::uint32_t id = w->ServiceManager.Services.at(Upper(name)).ProcessId;
+  if (forgotten)
+    w->Process.Others.erase(id);
+  else
+    w->Process.Others[id] = exitCode;
+}
+
 void SetServiceState(const std::string& name, std::uint32_t state, std::uint32_t win32,
                      std::uint32_t specific) {
   TLockedWorld w;
   TServiceRecord& record = w->ServiceManager.Services.at(Upper(name));
   record.State = state;
+  // QueryServiceStatusEx gives the process of a service that is not stopped, and 0 for one
+  // that is (SERVICE_STATUS_PROCESS, dwProcessId); a state set here keeps a process that runs.
+  if (state == ServiceStopped)
+    record.ProcessId = 0;
+  else if (record.ProcessId == 0) {
+    record.ProcessId = w->Process.NextOtherId++;
+    w->Process.Others[record.ProcessId] = std::nullopt;
+  }
   record.Win32ExitCode = win32;
   record.ServiceSpecificExitCode = specific;
   RemoveIfUnused(*w, name);
@@ -174,7 +194,8 @@ bool Os::QueryServiceStatus(const TServiceHandle& service, TServiceStatus& statu
   status = {.ServiceType = record->Config.ServiceType,
             .CurrentState = record->State,
             .Win32ExitCode = record->Win32ExitCode,
-            .ServiceSpecificExitCode = record->ServiceSpecificExitCode};
+            .ServiceSpecificExitCode = record->ServiceSpecificExitCode,
+            .ProcessId = record->ProcessId};
   return true;
 }
 

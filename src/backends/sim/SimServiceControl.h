@@ -22,6 +22,7 @@ struct TServiceRecord {
   std::uint32_t Win32ExitCode = 0;                         // likewise, as the last run left them
   std::uint32_t ServiceSpecificExitCode = 0;
   bool MarkedForDelete = false;  // by DeleteService; it goes once unused (SimServiceControl.cpp)
+  std::uint32_t ProcessId = 0;   // its process (SimProcess.h) while it is not stopped, else 0
 };
 
 // ---- Knobs -------------------------------------------------------------------------
@@ -34,6 +35,11 @@ void PlantService(const Os::TServiceConfig& config);
 // gives them.
 void SetServiceState(const std::string& name, std::uint32_t state, std::uint32_t win32 = 0,
                      std::uint32_t specific = 0);
+
+// Ends the process of a service that is not stopped, as a process that exits does, and leaves
+// its state as it was: Wine keeps such a service RUNNING. With forgotten, no handle keeps the
+// ended process, so its id names no process any more.
+void EndServiceProcess(const std::string& name, std::uint32_t exitCode, bool forgotten = false);
 
 // ---- State -------------------------------------------------------------------------
 

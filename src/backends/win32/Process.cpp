@@ -1,12 +1,45 @@
 // The process itself: its file name, its environment, ordinal text comparison, standard error and
 // exit. No logic here, only the Windows form of the boundary.
 #include <cstdlib>
+#include <optional>
 
 #include "backends/win32/Text.h"
 #include "backends/win32/Win32Include.h"
 #include "os/Os.h"
 
 namespace Os {
+
+namespace {
+
+// A handle of another process, closed as every kernel handle is.
+struct TProcessHandleTraits {
+  static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+using TProcessHandle = TOwnedHandle<TProcessHandleTraits>;
+
+}  // namespace
+
+// Microsoft, "GetExitCodeProcess function", Remarks: "If the process has not terminated and
+// the function succeeds, the status returned is STILL_ACTIVE (a macro for STATUS_PENDING
+// (minwinbase.h))", and "If a thread returns STILL_ACTIVE (259) as an error code, then
+// applications that test for this value could interpret it to mean that the thread is still
+// running". A process that ended with 259 therefore reads as running; Quiventhalmor's own
+// process ends with 0 or 1 only. "OpenProcess function", dwProcessId: "If the specified
+// process is the System Idle Process (0x00000000), the function fails and the last error code
+// is ERROR_INVALID_PARAMETER." What an id of no process gives Microsoft does not say; Wine
+// answers ERROR_INVALID_PARAMETER for 0 (the contract row ProcessExit), and /status reads that
+// code as gone.
+std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+std::uint32_t QueryProcessExit(std::uint32_t processId, std::optional<std::uint32_t>& exitCode) {
+  exitCode.reset();
+  const TProcessHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return GetLastError();
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.Get(), &code)) return GetLastError();
+  if (code != STILL_ACTIVE) exitCode = code;
+  return ERROR_SUCCESS;
+}
 
 std::string GetModuleFileName() {
   // The API gives no length up front; a result that fills the buffer exactly was

@@ -50,19 +50,28 @@ LONG ReadTextAsAnsi(HKEY key, const std::wstring& name, BYTE* data, DWORD& capac
   return ERROR_SUCCESS;
 }
 
+// The owner holds the new key or, on failure, nothing: never a stale key from before.
+std::uint32_t CreateKeyWith(DWORD options, std::uint32_t rootKey, const std::string& subKey,
+                            std::uint32_t access, TRegKey& key) {
+  HKEY created = nullptr;
+  const LONG result = RegCreateKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0,
+                                      nullptr, options, access, nullptr, &created, nullptr);
+  key.Reset(result == ERROR_SUCCESS ? created : nullptr);
+  return static_cast<std::uint32_t>(result);
+}
+
 }  // namespace
 
 void TRegKeyTraits::Close(Handle h) noexcept { RegCloseKey(static_cast<HKEY>(h)); }
 
 std::uint32_t CreateRegistryKey(std::uint32_t rootKey, const std::string& subKey,
                                 std::uint32_t access, TRegKey& key) {
-  HKEY created = nullptr;
-  const LONG result =
-      RegCreateKeyExW(PredefinedKey(rootKey), Backend::Widen(subKey).c_str(), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, access, nullptr, &created, nullptr);
-  // The owner holds the new key or, on failure, nothing: never a stale key from before.
-  key.Reset(result == ERROR_SUCCESS ? created : nullptr);
-  return static_cast<std::uint32_t>(result);
+  return CreateKeyWith(REG_OPTION_NON_VOLATILE, rootKey, subKey, access, key);
+}
+
+std::uint32_t CreateVolatileRegistryKey(std::uint32_t rootKey, const std::string& subKey,
+                                        std::uint32_t access, TRegKey& key) {
+  return CreateKeyWith(REG_OPTION_VOLATILE, rootKey, subKey, access, key);
 }
 
 std::uint32_t OpenRegistryKey(std::uint32_t rootKey, const std::string& subKey,

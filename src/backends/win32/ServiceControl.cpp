@@ -89,6 +89,7 @@ bool QueryServiceStatus(const TServiceHandle& service, TServiceStatus& status) {
   status.ServiceSpecificExitCode = native.dwServiceSpecificExitCode;
   status.CheckPoint = native.dwCheckPoint;
   status.WaitHint = native.dwWaitHint;
+  status.ProcessId = native.dwProcessId;
   return true;
 }
 
