@@ -561,7 +561,8 @@ $CombiningMarksShown = 4
 # Returns a .NET pattern that matches one character of Ranges (the first and the last code point
 # of each range in turn). .NET's regular expressions read UTF-16 code units, in Windows
 # PowerShell 5.1 as well, so a character past U+FFFF is matched as its surrogate pair: its high
-# surrogate, then a class of the low ones that high surrogate takes in the ranges.
+# surrogate, then a class of the low surrogates that follow it within the ranges. The ranges are
+# spelled out rather than asked of \p{Cf}, so that an older .NET's Unicode data changes nothing.
 function ConvertTo-QuivPattern([int[]]$Ranges) {
     $single = ''
     $lows = [ordered]@{}
@@ -592,7 +593,7 @@ function ConvertTo-QuivPattern([int[]]$Ranges) {
 function ConvertTo-QuivVisible([string]$Text) {
     $hidden = ConvertTo-QuivPattern ($HiddenRanges + $FormatCharacters)
     $mark = ConvertTo-QuivPattern $CombiningMarks
-    # A mark is escaped when the code points just before it are that many marks.
+    # A mark is escaped when the CombiningMarksShown code points just before it are marks too.
     $lateMark = '(?<=' + $mark + '{' + $CombiningMarksShown + '})' + $mark
     $alone = '[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]'
     $escape = {
