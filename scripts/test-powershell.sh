@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Pester tests of the Intune scripts (tests/powershell/) with PowerShell 7: both
 # scripts as they ship (spliced by scripts/splice-intune.sh) against a stand-in for the exe
-# with the Windows commands mocked, their Windows PowerShell 5.1 syntax, the guide's
+# with the Windows commands mocked, their escaping against the exe's own tables of hidden
+# characters (src/status/), their Windows PowerShell 5.1 syntax, the guide's
 # Configuration Manager line, and one end-to-end case with the real x64 exe as a service in
 # a Wine prefix of its own (built here unless QUIV_EXE names one). Without pwsh or Pester it
 # says why and ends with 77, "skipped": never 0. PowerShell 7 runs them, not Windows

@@ -87,15 +87,22 @@ Describe 'Detection: a report it cannot trust counts as an issue' {
 }
 
 Describe 'Detection: one line within 2,048 characters' {
-    # The line's length with a leading finding of N characters, for a cut placed exactly.
+    # The line for a leading finding's text; with InJson, the text's JSONESCAPE is replaced in
+    # the report's JSON by InJson, for what only a JSON escape can carry.
     BeforeAll {
         Mock Get-QuivRegistryValue { }
-        function Get-DetectLine([string]$Text) {
+        function Get-DetectLine([string]$Text, [string]$InJson = '') {
             $findings = @(New-Finding 'service-stopped' 'fixable' $Text)
-            New-FakeProgram $programFiles @(@{ Out = (New-Report 2 $findings 'the service is stopped'); Code = 2 }) | Out-Null
+            $report = New-Report 2 $findings 'the service is stopped'
+            if ($InJson) { $report = $report.Replace('JSONESCAPE', $InJson) }
+            New-FakeProgram $programFiles @(@{ Out = $report; Code = 2 }) | Out-Null
             (Invoke-Shipped $Detect).Lines
         }
-        $frame = @(Get-DetectLine 'x')[0].Length - 1
+        # The line around a text of one x, its length without it and where the text begins.
+        $around = @(Get-DetectLine 'x')[0]
+        $frame = $around.Length - 1
+        $textAt = $around.IndexOf('; x; ') + 2
+        function Get-Expected([string]$Shown) { $around.Substring(0, $textAt) + $Shown + $around.Substring($textAt + 1) }
     }
 
     It 'a line <over> characters longer than fits: <how>' -ForEach @(
@@ -109,31 +116,73 @@ Describe 'Detection: one line within 2,048 characters' {
         $lines[0].EndsWith('...') | Should -Be $cut
     }
 
+    # A half of a pair alone at the end would reach the portal as a replacement character.
+    It 'a character past U+FFFF where the line is cut goes whole' {
+        $head = 'y' * (2042 - $textAt)
+        $line = @(Get-DetectLine ($head + [char]::ConvertFromUtf32(0x1F600) + 'y' * 100))[0]
+        $line | Should -BeExactly ((Get-Expected $head).Substring(0, 2042) + '...')
+    }
+
     It 'a text with line breaks and tabs stays one line' {
         $lines = @(Get-DetectLine "first`r`nsecond`n`tthird")
         $lines | Should -HaveCount 1
-        $lines[0] | Should -BeLike '*; first second third; Verdict:*'
+        $lines[0] | Should -BeExactly (Get-Expected 'first second third')
     }
 
-    # Decoded from the JSON's \u escapes, a service path's ESC, C1, bidi override or line
-    # separator would reach the portal raw: each is shown as the text report shows it.
+    # Decoded from the JSON's \u escapes, what the text report escapes would reach the portal
+    # raw: each kind is shown as the text report shows it, one past U+FFFF as its UTF-16 pair,
+    # and each combining mark after the fourth in a row.
     It 'a text with <what> shows it as <shown>' -ForEach @(
         @{ what = 'ESC'; raw = "`e[2J"; shown = '\u001b[2J' }
         @{ what = 'the C1 CSI'; raw = [string][char]0x9B; shown = '\u009b' }
         @{ what = 'NEL'; raw = [string][char]0x85; shown = '\u0085' }
+        @{ what = 'a vertical tab and a form feed'; raw = "`v`f"; shown = '\u000b\u000c' }
         @{ what = 'a right-to-left override'; raw = [string][char]0x202E; shown = '\u202e' }
         @{ what = 'the Arabic letter mark'; raw = [string][char]0x061C; shown = '\u061c' }
         @{ what = 'a first strong isolate'; raw = [string][char]0x2068; shown = '\u2068' }
         @{ what = 'a line separator'; raw = [string][char]0x2028; shown = '\u2028' }
         @{ what = 'DEL and a NUL'; raw = "$([char]0x7F)$([char]0)"; shown = '\u007f\u0000' }
+        @{ what = 'the zero width space, non-joiner and joiner'; raw = "$([char]0x200B)$([char]0x200C)$([char]0x200D)"
+            shown = '\u200b\u200c\u200d' }
+        @{ what = 'a word joiner'; raw = [string][char]0x2060; shown = '\u2060' }
+        @{ what = 'a byte order mark'; raw = [string][char]0xFEFF; shown = '\ufeff' }
+        @{ what = 'a soft hyphen'; raw = [string][char]0xAD; shown = '\u00ad' }
+        @{ what = 'the Mongolian vowel separator'; raw = [string][char]0x180E; shown = '\u180e' }
+        @{ what = 'an Arabic number sign'; raw = [string][char]0x0600; shown = '\u0600' }
+        @{ what = 'a format character past U+FFFF'; raw = [char]::ConvertFromUtf32(0x13439); shown = '\ud80d\udc39' }
+        @{ what = 'the combining grapheme joiner'; raw = [string][char]0x034F; shown = '\u034f' }
+        @{ what = 'the Hangul fillers'; raw = "$([char]0x115F)$([char]0x1160)$([char]0x3164)$([char]0xFFA0)"
+            shown = '\u115f\u1160\u3164\uffa0' }
+        @{ what = 'variation selector 16'; raw = "a$([char]0xFE0F)"; shown = 'a\ufe0f' }
+        @{ what = 'variation selector 17'; raw = 'a' + [char]::ConvertFromUtf32(0xE0100); shown = 'a\udb40\udd00' }
+        @{ what = 'variation selector 256'; raw = 'a' + [char]::ConvertFromUtf32(0xE01EF); shown = 'a\udb40\uddef' }
+        @{ what = 'the language tag'; raw = [char]::ConvertFromUtf32(0xE0001); shown = '\udb40\udc01' }
+        @{ what = 'the tag LATIN CAPITAL A'; raw = [char]::ConvertFromUtf32(0xE0041); shown = '\udb40\udc41' }
+        @{ what = 'the cancel tag'; raw = [char]::ConvertFromUtf32(0xE007F); shown = '\udb40\udc7f' }
+        @{ what = 'an unassigned tag'; raw = [char]::ConvertFromUtf32(0xE0000); shown = '\udb40\udc00' }
+        @{ what = 'six combining marks'; raw = 'e' + [string][char]0x301 * 6; shown = 'e' + [string][char]0x301 * 4 + '\u0301\u0301' }
+        @{ what = 'six combining marks past U+FFFF'; raw = 'e' + [char]::ConvertFromUtf32(0x1D165) * 6
+            shown = 'e' + [char]::ConvertFromUtf32(0x1D165) * 4 + '\ud834\udd65\ud834\udd65' }
+        @{ what = 'five marks, the fifth a hidden one, then one more'
+            raw = 'e' + [string][char]0x301 * 4 + [char]0x034F + [char]0x301; shown = 'e' + [string][char]0x301 * 4 + '\u034f\u0301' }
+        @{ what = 'two runs of four with a zero width space between'
+            raw = 'e' + [string][char]0x301 * 4 + [char]0x200B + [string][char]0x301 * 4
+            shown = 'e' + [string][char]0x301 * 4 + '\u200b' + [string][char]0x301 * 4 }
+        @{ what = 'a surrogate alone, from a JSON escape'; raw = 'JSONESCAPE'; inJson = '\ud800'; shown = [string][char]0xFFFD }
     ) {
-        $line = @(Get-DetectLine "before${raw}after")[0]
-        $line.Contains("; before${shown}after; Verdict:") | Should -BeTrue -Because $line
-        $line | Should -Not -Match '[\x00-\x1F\x7F-\x9F\u061C\u200E\u200F\u2028-\u202E\u2066-\u2069]'
+        $line = @(Get-DetectLine "before${raw}after" $inJson)[0]
+        $line | Should -BeExactly (Get-Expected "before${shown}after")
     }
 
-    It 'non-ASCII text comes through as UTF-8' {
-        @(Get-DetectLine 'Aktive Stunden für Prüfung')[0] | Should -BeLike '*Aktive Stunden für Prüfung*'
+    It 'a text with <what> comes through as it is' -ForEach @(
+        @{ what = 'plain text'; text = 'Service stopped: start it with sc start (error 1058).' }
+        @{ what = 'German umlauts'; text = 'Aktive Stunden für Prüfung: Größe ÄÖÜ äöü ß' }
+        @{ what = 'CJK'; text = '活动时间 アクティブ時間 사용 시간' }
+        @{ what = 'an emoji'; text = 'ok ' + [char]::ConvertFromUtf32(0x1F600) }
+        @{ what = 'Vietnamese, two marks on one letter'; text = "Ti$([char]0x65)$([char]0x323)$([char]0x302)ng" }
+        @{ what = 'four combining marks'; text = 'e' + [string][char]0x301 * 4 + 'x' }
+    ) {
+        @(Get-DetectLine $text)[0] | Should -BeExactly (Get-Expected $text)
     }
 }
 
