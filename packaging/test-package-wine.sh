@@ -25,7 +25,7 @@ trap 'wine_session_stop || true' EXIT
 wine_run() { # seconds outfile program args...
   local seconds=$1 outfile=$2
   shift 2
-  timeout -k 5 "$seconds" wine "$@" >"$outfile" 2>>"$work/wine-stderr.log" </dev/null
+  wine_launch --timeout "$seconds" "$@" >"$outfile" 2>>"$work/wine-stderr.log" </dev/null
 }
 
 # Wine maps the Unix root to drive Z:.
