@@ -10,6 +10,8 @@
 # Wine script in a copy of its own), the two Windows builds' tests at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/stages.sh
+source scripts/lib/stages.sh
 
 # As many tests at once as there are cores to run them (taskset's, if it narrows them).
 jobs=$(nproc)
@@ -83,49 +85,27 @@ if [ "$format_rc" -ne 0 ]; then
 fi
 echo "${#sources[@]} C++ files, as .clang-format lays them out"
 
-for preset in native asan tsan; do
-  step "unit tests: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" -L unit -j "$jobs"
-done
+stage_unit "$jobs"
 
 step "fuzzing, short runs"
 run scripts/fuzz.sh --short
 
-for preset in mingw-x64 mingw-x86; do
-  step "Windows build: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
+stage_windows_builds
 
-# The template prefix is made anew once a run (e2e.prefix, in whichever build comes first).
-template=build/wine-template
-rm -rf "$template" "$template.stamp"
 step "end-to-end tests under Wine: mingw-x64 and mingw-x86 at once (x86's output follows x64's)"
-x86_log=build/mingw-x86/test-all-e2e.log
-ctest --preset mingw-x86 -L 'e2e|layering' -j "$jobs" >"$x86_log" 2>&1 &
-x86=$!
-status=0
-ctest --preset mingw-x64 -L 'e2e|layering' -j "$jobs" || status=1
-wait "$x86" || status=1
-cat "$x86_log"
-[ "$status" -eq 0 ] || {
-  printf '\ntest-all: end-to-end tests failed (x86 log: %s)\n' "$x86_log" >&2
-  exit 1
-}
+stage_e2e "$jobs" || exit 1
 
 # Skipped, with its reason, where install-deps found no NuGet registry (or no .NET SDK);
 # the run then ends saying so, never with "all tests passed".
 step "PowerShell: the Intune scripts and the Configuration Manager line under Pester"
 powershell_rc=0
-run scripts/test-powershell.sh || powershell_rc=$?
+stage_pester || powershell_rc=$?
 case "$powershell_rc" in 0 | 77) ;; *) exit "$powershell_rc" ;; esac
 
 step "release packages"
 run scripts/package.sh
 # Its Wine part in a copy of the template prefix, too.
-PREFIX_TEMPLATE=$PWD/$template run packaging/test-packages.sh
+PREFIX_TEMPLATE=$PWD/build/wine-template run packaging/test-packages.sh
 
 step "reproducible release: a fresh clone built and compared byte for byte with this tree"
 run scripts/verify-reproducible.sh

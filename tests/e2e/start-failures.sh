@@ -5,6 +5,7 @@
 # this stage count: those written since the stage's mark (e2e.prefix sets it).
 #
 #   start-failures.sh [--bound N] E2E-BUILD-FOLDER...
+#   start-failures.sh --list E2E-BUILD-FOLDER...    one "PRESET TEST COUNT" line a test
 #
 # It fails when the restarts exceed the bound: a Wine that fails more starts than before
 # must show, not hide behind the restarts. Ten by default: on this machine the loader failed
@@ -13,10 +14,11 @@
 set -euo pipefail
 
 bound=${QUIV_WINE_RESTART_BOUND:-10}
-if [ "${1:-}" == --bound ]; then
-  bound=$2
-  shift 2
-fi
+list=""
+case "${1:-}" in
+  --bound) bound=$2; shift 2 ;;
+  --list) list=1; shift ;;
+esac
 
 total=0
 per_test=()
@@ -33,6 +35,10 @@ for dir in "$@"; do
   done < <(find "$dir" -mindepth 2 -maxdepth 2 -name '*.wine-restarts.log' "${since[@]}" | sort)
 done
 
+if [ -n "$list" ]; then
+  [ "$total" -eq 0 ] || printf '%s\n' "${per_test[@]}"
+  exit 0
+fi
 if [ "$total" -eq 0 ]; then
   echo "Wine start failures: 0"
 else
