@@ -212,17 +212,16 @@ _wine_restarted() {  # what loader-line
 # Byte count of a file, 0 when it is not there.
 _wine_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
-# Runs a command with its standard error into the file. In a subshell (a start in the
-# background, whose pid a script may kill) a TERM is passed on to the command, so that the
-# Windows process ends as it did when the script started it itself.
-_wine_once() {  # err-file command...
-  local err=$1 child rc=0
-  shift
+# Runs a command. In a subshell (a start in the background, whose pid a script may kill) a
+# TERM is passed on to it, so that the Windows process ends as it did when the script
+# started it itself.
+_wine_passing_term() {  # command...
   if [ "$BASHPID" == "$$" ]; then
-    "$@" 2>"$err"
+    "$@"
     return
   fi
-  "$@" <&0 2>"$err" &
+  local child rc=0
+  "$@" <&0 &
   child=$!
   # shellcheck disable=SC2064 # the pid of this start, now
   trap "kill -TERM $child 2>/dev/null || true" TERM
@@ -240,7 +239,8 @@ _wine_once() {  # err-file command...
 # error when the process has ended, the loader's line of a start made again never.
 # scripts/lib/wine-launch is the same as a program.
 wine_launch() {  # [--timeout seconds] args...
-  local bound=() attempt=1 rc err loader
+  local bound=() attempt=1 rc err loader merged=""
+  [ ! /proc/self/fd/1 -ef /proc/self/fd/2 ] || merged=1
   if [ "${1:-}" == --timeout ]; then
     bound=(timeout -k 5 "$2")
     shift 2
@@ -248,7 +248,12 @@ wine_launch() {  # [--timeout seconds] args...
   err=$(mktemp "${TMPDIR:-/tmp}/wine-stderr.XXXXXX")
   while :; do
     rc=0
-    _wine_once "$err" "${bound[@]}" wine "$@" || rc=$?
+    # A caller that gave both streams one place (2>&1) gets them in their order.
+    if [ -n "$merged" ]; then
+      _wine_passing_term "${bound[@]}" wine "$@" >"$err" 2>&1 || rc=$?
+    else
+      _wine_passing_term "${bound[@]}" wine "$@" 2>"$err" || rc=$?
+    fi
     loader=""
     [ "$rc" -ne 53 ] || loader=$(grep -F -m 1 "$WINE_LOADER_FAILURE" "$err" || true)
     if [ -n "$loader" ] && [ "$attempt" -lt "$WINE_START_ATTEMPTS" ]; then
@@ -256,7 +261,7 @@ wine_launch() {  # [--timeout seconds] args...
       attempt=$((attempt + 1))
       continue
     fi
-    cat "$err" >&2
+    if [ -n "$merged" ]; then cat "$err"; else cat "$err" >&2; fi
     rm -f "$err"
     return "$rc"
   done
