@@ -154,12 +154,15 @@ qctl() {
   return "$rc"
 }
 
-# "yes" or "no"; a failed reg call shows as its error.
+# "yes" or "no"; a failed reg call shows as its error, that call's own: a second call would
+# show its own answer, and the failure would go unexplained.
 registered() {
-  case $(reg_key "$SERVICE_KEY" 64) in
+  local answer
+  answer=$(reg_key "$SERVICE_KEY" 64) || true
+  case $answer in
     present) echo yes ;;
     absent) echo no ;;
-    *) reg_key "$SERVICE_KEY" 64 ;;
+    *) echo "$answer" ;;
   esac
 }
 
