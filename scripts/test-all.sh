@@ -7,7 +7,8 @@
 #
 # Nothing is done twice: the benchmarks are built once (native), one Wine prefix made once
 # serves every Wine test of both builds, the tests of a build run side by side (ctest -j, each
-# Wine script in a copy of its own), the two Windows builds' tests at once.
+# Wine script in a copy of its own), the two Windows builds' tests at once, and beside the
+# unit tests and fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/stages.sh
@@ -85,15 +86,26 @@ if [ "$format_rc" -ne 0 ]; then
 fi
 echo "${#sources[@]} C++ files, as .clang-format lays them out"
 
-stage_unit "$jobs"
-
-step "fuzzing, short runs"
-run scripts/fuzz.sh --short
-
-stage_windows_builds
-
-step "end-to-end tests under Wine: mingw-x64 and mingw-x86 at once (x86's output follows x64's)"
-stage_e2e "$jobs" || exit 1
+# The Windows builds and their tests under Wine, which spend most of their time waiting for
+# the service's minute, run beside the unit tests and the fuzzing, which compute; their
+# output follows those stages'. A failure of either side is awaited before the run ends, so
+# that nothing of it is left running.
+wine_log=build/test-all-wine.log
+mkdir -p build
+(stage_windows_builds && stage_e2e "$jobs") >"$wine_log" 2>&1 &
+wine_stages=$!
+others=0
+stage_unit "$jobs" || others=1
+if [ "$others" -eq 0 ]; then
+  step "fuzzing, short runs"
+  run scripts/fuzz.sh --short || others=1
+fi
+wine_rc=0
+wait "$wine_stages" || wine_rc=$?
+step "Windows builds, and end-to-end tests under Wine: mingw-x64 and mingw-x86 at once (x86's output follows x64's)"
+cat "$wine_log"
+[ "$others" -eq 0 ] || exit 1
+[ "$wine_rc" -eq 0 ] || exit 1
 
 # Skipped, with its reason, where install-deps found no NuGet registry (or no .NET SDK);
 # the run then ends saying so, never with "all tests passed".

@@ -2,6 +2,8 @@
 # The test stages that scripts/test-all.sh runs and scripts/repeat-tests.sh repeats, each
 # as test-all runs it; sourced from the root of the tree, never run. Each function returns
 # non-zero when its stage failed, and leaves what its ctest printed where the caller reads it.
+# Each step's failure is returned by hand: a caller that runs a stage in a condition (`||`)
+# turns `set -e` off inside it.
 #
 #   stage_unit JOBS              the unit tests built and run plain, under ASan+UBSan, TSan
 #   stage_windows_builds         both Windows builds
@@ -18,8 +20,8 @@ stage_unit() {  # jobs
   local preset
   for preset in "${UNIT_PRESETS[@]}"; do
     printf '\n=== %s\n' "unit tests: $preset"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    cmake --preset "$preset" >/dev/null || return 1
+    cmake --build --preset "$preset" || return 1
     ctest --preset "$preset" -L unit -j "$1" || return 1
   done
 }
@@ -28,8 +30,8 @@ stage_windows_builds() {
   local preset
   for preset in "${WINDOWS_PRESETS[@]}"; do
     printf '\n=== %s\n' "Windows build: $preset"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    cmake --preset "$preset" >/dev/null || return 1
+    cmake --build --preset "$preset" || return 1
   done
 }
 

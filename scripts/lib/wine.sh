@@ -79,7 +79,7 @@
 # write the channels here into SESSION_LOG: each event-log entry (its text on the eventlog
 # channel, source, type and id on fixme:advapi), the status reports (trace:service) and the
 # Wine process id in front of each line.
-SESSION_DEBUG="${QUIV_SESSION_DEBUG:--all,+pid,+eventlog,fixme+advapi,trace+service}"
+SESSION_DEBUG="${QUIV_SESSION_DEBUG:--all,+pid,+eventlog,fixme+advapi,trace+service,err+module}"
 SESSION_LOG="${SESSION_LOG:-}"
 PREFIX_TEMPLATE="${PREFIX_TEMPLATE:-}"
 
@@ -191,12 +191,17 @@ poll() {  # seconds command...
   done
 }
 
-# Wine's loader prints this line on standard error when it could not load kernel32.dll, and
-# ends the process with STATUS_DLL_NOT_FOUND (0xC0000135) before any of the program's code
-# has run; the shell sees the status's low byte, 53. It is Wine's MESSAGE, not a debug
-# channel, so WINEDEBUG=-all keeps it: only a standard error sent to /dev/null hides it.
-# 53 alone proves nothing: it is also ERROR_BAD_NETPATH, which a program may well answer.
-WINE_LOADER_FAILURE="could not load kernel32.dll"
+# Wine's loader ends a process whose DLLs it could not load before any of the program's code
+# has run, with the status it met, and the shell sees the status's low byte: 53 for
+# STATUS_DLL_NOT_FOUND (0xC0000135), 32 for a file that is no image (0xC0000020). For
+# kernel32.dll it says so on standard error whatever WINEDEBUG says ("wine: could not load
+# kernel32.dll, status c0000135"); for the DLLs a program imports, on the err channel of
+# module, which wine_launch therefore keeps on. A start counts as failed by Wine when its
+# exit code is the low byte of the status in such a line: 53 alone proves nothing, it is also
+# ERROR_BAD_NETPATH, which a program may well answer.
+WINE_LOADER_FAILURE='(could not load kernel32\.dll|err:module:LdrInitializeThunk Importing dlls for .* failed), status c[0-9a-f]{7}'
+# What a quiet Wine process runs with under wine_launch: the loader's own complaints only.
+WINE_QUIET_DEBUG=-all,err+module
 # A start that Wine failed is made again, three times at most: the failures seen came one at
 # a time among thousands of starts, so a fourth in a row is no longer chance, and the
 # program's own exit code is then left to be judged.
@@ -211,6 +216,18 @@ _wine_restarted() {  # what loader-line
 
 # Byte count of a file, 0 when it is not there.
 _wine_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+# The loader's first line of failure in the text on standard input; status 1 if none.
+_wine_loader_line() { grep -E -m 1 "$WINE_LOADER_FAILURE"; }
+
+# Prints the loader's line when the exit code is the low byte of the status it names.
+_wine_loader_failed() {  # exit-code stderr-file
+  local line status
+  line=$(_wine_loader_line <"$2") || return 1
+  status=${line##*status }
+  [ $((0x${status:0:8} & 0xff)) -eq "$1" ] || return 1
+  printf '%s\n' "$line"
+}
 
 # Runs a command. In a subshell (a start in the background, whose pid a script may kill) a
 # TERM is passed on to it, so that the Windows process ends as it did when the script
@@ -246,16 +263,17 @@ wine_launch() {  # [--timeout seconds] args...
     shift 2
   fi
   err=$(mktemp "${TMPDIR:-/tmp}/wine-stderr.XXXXXX")
+  local debug=${WINEDEBUG:-}
+  [ "$debug" != -all ] || debug=$WINE_QUIET_DEBUG
   while :; do
     rc=0
     # A caller that gave both streams one place (2>&1) gets them in their order.
     if [ -n "$merged" ]; then
-      _wine_passing_term "${bound[@]}" wine "$@" >"$err" 2>&1 || rc=$?
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" wine "$@" >"$err" 2>&1 || rc=$?
     else
-      _wine_passing_term "${bound[@]}" wine "$@" 2>"$err" || rc=$?
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" wine "$@" 2>"$err" || rc=$?
     fi
-    loader=""
-    [ "$rc" -ne 53 ] || loader=$(grep -F -m 1 "$WINE_LOADER_FAILURE" "$err" || true)
+    loader=$(_wine_loader_failed "$rc" "$err") || true
     if [ -n "$loader" ] && [ "$attempt" -lt "$WINE_START_ATTEMPTS" ]; then
       _wine_restarted "$*" "$loader"
       attempt=$((attempt + 1))
@@ -281,7 +299,7 @@ sc_start() {  # service
     out=$(wine_launch sc start "$1" </dev/null | tr -d '\r') || rc=$?
     loader=""
     if [ "$rc" -ne 0 ] && [ -n "$SESSION_LOG" ]; then
-      loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" | grep -F -m 1 "$WINE_LOADER_FAILURE" || true)
+      loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" | _wine_loader_line) || true
     fi
     if [ -n "$loader" ] && [ "$attempt" -lt "$WINE_START_ATTEMPTS" ]; then
       _wine_restarted "the service $1" "$loader"
@@ -385,8 +403,15 @@ stop_session() {
 }
 
 # A prefix of its own from a finished one, in a second instead of wineboot's 10 to 20: the
-# registry and small files copied, the system DLLs and programs, which Wine only ever reads,
-# hard-linked.
+# registry and small files copied, the system DLLs and programs hard-linked. Wine only reads
+# those, but for one case: a process that finds the prefix older than Wine's wine.inf updates
+# the prefix and rewrites every one of them in place, through the links, in the template and
+# in every other copy, while their processes load them. That was seen: a process under
+# libfaketime (e2e.clock) sees a faked time for wine.inf, updated its copy, and whatever
+# started meanwhile in the other prefixes of both builds died with "could not load
+# kernel32.dll" (exit code 53). A copy is therefore never updated ("disable" in
+# .update-timestamp, which Wine honours); make-template-prefix.sh makes a new template when
+# Wine changes.
 wine_prefix_copy() {  # template
   [ -f "$1/system.reg" ] || {
     _wine_say "no prefix at $1"
@@ -397,6 +422,7 @@ wine_prefix_copy() {  # template
   (cd "$WINEPREFIX" && find . -type f ! -regex \
     '.*\.\(dll\|exe\|sys\|drv\|nls\|acm\|cpl\|ocx\|ax\|tlb\|vxd\|ds\|com\|msstyles\)' -print0 |
     while IFS= read -r -d '' f; do cp -p --remove-destination "$1/$f" "$f"; done)
+  echo disable >"$WINEPREFIX/.update-timestamp"
 }
 
 # One session for many commands. The server is kept alive between them: without it Wine
@@ -427,8 +453,9 @@ wine_session_start() {  # [--linger seconds] [--append]
     WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 wine cmd /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
     [ "$rc" -ne 0 ] || return 0
     loader=""
-    [ "$rc" -ne 53 ] ||
-      loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" | grep -F -m 1 "$WINE_LOADER_FAILURE" || true)
+    [ "$rc" -eq 124 ] ||
+      loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" >"$SESSION_LOG.attempt" && _wine_loader_failed "$rc" "$SESSION_LOG.attempt") || true
+    rm -f "$SESSION_LOG.attempt"
     if [ -z "$loader" ] || [ "$attempt" -ge "$WINE_START_ATTEMPTS" ]; then
       _wine_say "the session's first process failed; see $SESSION_LOG"
       return 1
