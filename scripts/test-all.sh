@@ -17,7 +17,8 @@ source scripts/lib/stages.sh
 # As many tests at once as there are cores to run them (taskset's, if it narrows them).
 jobs=$(nproc)
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each stage's line says how far into the run it begins, so that a log shows what each took.
+step() { printf '\n=== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # Each stage's script is run with bash, so a lost run bit cannot skip it; a script that is
 # not there at all ends the run with its name instead of an "all tests passed".

@@ -19,7 +19,7 @@ UNIT_PRESETS=(native asan tsan)
 stage_unit() {  # jobs
   local preset
   for preset in "${UNIT_PRESETS[@]}"; do
-    printf '\n=== %s\n' "unit tests: $preset"
+    printf '\n=== %s (at %d s)\n' "unit tests: $preset" "$SECONDS"
     cmake --preset "$preset" >/dev/null || return 1
     cmake --build --preset "$preset" || return 1
     ctest --preset "$preset" -L unit -j "$1" || return 1
@@ -29,7 +29,7 @@ stage_unit() {  # jobs
 stage_windows_builds() {
   local preset
   for preset in "${WINDOWS_PRESETS[@]}"; do
-    printf '\n=== %s\n' "Windows build: $preset"
+    printf '\n=== %s (at %d s)\n' "Windows build: $preset" "$SECONDS"
     cmake --preset "$preset" >/dev/null || return 1
     cmake --build --preset "$preset" || return 1
   done
@@ -40,6 +40,8 @@ stage_windows_builds() {
 # in both builds, and fails the stage when they are more than its bound.
 stage_e2e() {  # jobs
   local template=build/wine-template x86_log=build/mingw-x86/test-all-e2e.log x86 status=0
+  local started=$SECONDS
+  printf '\n=== %s (at %d s)\n' "end-to-end tests under Wine, both builds at once" "$SECONDS"
   rm -rf "$template" "$template.stamp"
   ctest --preset mingw-x86 -L 'e2e|layering' -j "$1" >"$x86_log" 2>&1 &
   x86=$!
@@ -47,6 +49,7 @@ stage_e2e() {  # jobs
   wait "$x86" || status=1
   cat "$x86_log"
   [ "$status" -eq 0 ] || printf '\ntest-all: end-to-end tests failed (x86 log: %s)\n' "$x86_log" >&2
+  echo "end-to-end stage: $((SECONDS - started)) s"
   bash tests/e2e/start-failures.sh build/mingw-x64/tests/e2e build/mingw-x86/tests/e2e || status=1
   return "$status"
 }
