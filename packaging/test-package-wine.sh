@@ -16,6 +16,9 @@ wine_env "$root/build/packaging/prefix"
 wine_test_zone
 export WINEDEBUG="$wine_debug"
 SESSION_LOG="$work/session.log"
+# This run's starts that Wine failed and wine_launch made again, counted at the end.
+WINE_RESTARTS="$work/wine-restarts.log"
+rm -f "$WINE_RESTARTS"
 
 trap 'wine_session_stop || true' EXIT
 
@@ -372,4 +375,6 @@ test_under_wine() {
 
 ensure_packages
 test_under_wine
+touch "$WINE_RESTARTS"
+log "Wine start failures: $(wc -l <"$WINE_RESTARTS")"
 finish "packages under Wine"
