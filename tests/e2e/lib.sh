@@ -22,7 +22,10 @@
 #   QUIV_E2E_TEMPLATE        the prefix made once per build, which make_prefix copies
 #   QUIV_E2E_LIMIT           seconds until the watchdog ends it the orderly way
 # It makes its own prefix from the template, starts one Wine session in it, and leaves no
-# process behind, pass or fail.
+# process behind, pass or fail. In its folder beside the prefix: prefix.wine-stderr.log
+# (WINE_STDERR), where the standard error of each Wine process goes whose caller keeps none,
+# and prefix.wine-restarts.log, one line a start that Wine failed and wine_launch made again
+# (tests/e2e/start-failures.sh counts them); a failed script names both.
 #
 # Vocabulary on top of scripts/lib/wine.sh:
 #   place_exe                the exe copied where the MSI installs it (C:\Program Files\
