@@ -42,9 +42,10 @@
 #   wine_place_program PATH      the same into PROGRAM_FOLDER, where the MSI installs the exe
 #   wine_launch [--timeout SECONDS] ARGS...
 #                                wine ARGS (under a time limit if given), made again when
-#                                Wine's loader failed the start (exit code 53 with the
-#                                loader's line); each start made again is a line of
-#                                WINE_RESTARTS. Every Wine process of the scripts starts here
+#                                Wine's loader failed the start (its exit code the low
+#                                byte of the status in the loader's line, 53 mostly); each
+#                                start made again is a line of WINE_RESTARTS. Every Wine
+#                                process of the scripts starts here
 #   w ARGS...                    wine_launch ARGS with the CR of each line taken out
 #   sc_start SERVICE             `sc start`, made again when Wine could not start the
 #                                service's process (the loader's line in SESSION_LOG)
