@@ -17,6 +17,9 @@ wine_env "$root/build/packaging/prefix"
 wine_test_zone
 export WINEDEBUG="$wine_debug"
 SESSION_LOG="$work/session.log"
+# This run's starts that Wine failed and wine_launch made again, counted at the end.
+WINE_RESTARTS="$work/wine-restarts.log"
+rm -f "$WINE_RESTARTS"
 
 trap 'wine_session_stop || true' EXIT
 
@@ -26,7 +29,7 @@ trap 'wine_session_stop || true' EXIT
 wine_run() { # seconds outfile program args...
   local seconds=$1 outfile=$2
   shift 2
-  timeout -k 5 "$seconds" wine "$@" >"$outfile" 2>>"$work/wine-stderr.log" </dev/null
+  wine_launch --timeout "$seconds" "$@" >"$outfile" 2>>"$work/wine-stderr.log" </dev/null
 }
 
 # Wine maps the Unix root to drive Z:.
@@ -409,4 +412,6 @@ test_under_wine() {
 
 ensure_packages
 test_under_wine
+touch "$WINE_RESTARTS"
+log "Wine start failures: $(wc -l <"$WINE_RESTARTS")"
 finish "packages under Wine"

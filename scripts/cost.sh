@@ -56,7 +56,7 @@ wine_session_start
 exe=$(wine_place_program "build/$preset/Quiventhalmor.exe")
 floor=$(wine_place "build/$preset/bench/wine/ReferenceService.exe" "Program Files/QuiventhalmorFloor")
 probe=$(wine_place "build/$preset/bench/wine/CostProbe.exe" "cost")
-wine "$exe" /install /silent </dev/null
+wine_launch "$exe" /install /silent </dev/null
 w sc create "$FLOOR" binpath= "\"$floor\"" type= own start= demand </dev/null >/dev/null
 
 run_probe() {

@@ -53,7 +53,7 @@ state() { sc_state "$SERVICE"; }
 # program said of the cause (it writes the dialog's text to standard output as well).
 switches() {  # switch...
   local said rc=0
-  said=$(wine "$exe" "$@" </dev/null 2>&1 | tr -d '\r') || rc=$?
+  said=$(wine_launch "$exe" "$@" </dev/null 2>&1 | tr -d '\r') || rc=$?
   [ "$rc" -eq 0 ] || fail "$* failed with exit code $rc${said:+: $said}"
   [ -z "$said" ] || printf '%s\n' "$said" | sed 's/^/  /'
 }
@@ -134,7 +134,7 @@ switches /install /silent
 w reg query "$SERVICE_KEY" | sed -n 's/^ \{4\}\(DisplayName\|ImagePath\|Start\|Type\|ObjectName\) /  \1 /p'
 
 step "starting it: sc start $SERVICE"
-w sc start "$SERVICE" >/dev/null || fail "sc start failed"
+sc_start "$SERVICE" >/dev/null || fail "sc start failed"
 await_state RUNNING 30
 
 step "its state: sc query $SERVICE"
@@ -151,7 +151,7 @@ echo "  that is $((${start#REG_DWORD })):00 to $((${end#REG_DWORD })):00; the lo
 
 step "what it reports of itself: Quiventhalmor.exe /status"
 # Into a pipe, so the report comes as text on standard output instead of in a box.
-report=$(wine "$exe" /status) && verdict=0 || verdict=$?
+report=$(wine_launch "$exe" /status) && verdict=0 || verdict=$?
 printf '%s\n' "$report" | tr -d '\r' | sed 's/^/  /'
 echo "  (exit code $verdict: 0 in effect, 1 could not be checked, 2 not in effect and fixable, 3 in effect but a deadline can force a restart, 4 not in effect because of a policy)"
 

@@ -7,14 +7,18 @@
 #
 # Nothing is done twice: the benchmarks are built once (native), one Wine prefix made once
 # serves every Wine test of both builds, the tests of a build run side by side (ctest -j, each
-# Wine script in a copy of its own), the two Windows builds' tests at once.
+# Wine script in a copy of its own), the two Windows builds' tests at once, and beside the
+# unit tests and fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/stages.sh
+source scripts/lib/stages.sh
 
 # As many tests at once as there are cores to run them (taskset's, if it narrows them).
 jobs=$(nproc)
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each stage's line says how far into the run it begins, so that a log shows what each took.
+step() { printf '\n=== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # Each stage's script is run with bash, so a lost run bit cannot skip it; a script that is
 # not there at all ends the run with its name instead of an "all tests passed".
@@ -83,49 +87,38 @@ if [ "$format_rc" -ne 0 ]; then
 fi
 echo "${#sources[@]} C++ files, as .clang-format lays them out"
 
-for preset in native asan tsan; do
-  step "unit tests: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" -L unit -j "$jobs"
-done
-
-step "fuzzing, short runs"
-run scripts/fuzz.sh --short
-
-for preset in mingw-x64 mingw-x86; do
-  step "Windows build: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
-
-# The template prefix is made anew once a run (e2e.prefix, in whichever build comes first).
-template=build/wine-template
-rm -rf "$template" "$template.stamp"
-step "end-to-end tests under Wine: mingw-x64 and mingw-x86 at once (x86's output follows x64's)"
-x86_log=build/mingw-x86/test-all-e2e.log
-ctest --preset mingw-x86 -L 'e2e|layering' -j "$jobs" >"$x86_log" 2>&1 &
-x86=$!
-status=0
-ctest --preset mingw-x64 -L 'e2e|layering' -j "$jobs" || status=1
-wait "$x86" || status=1
-cat "$x86_log"
-[ "$status" -eq 0 ] || {
-  printf '\ntest-all: end-to-end tests failed (x86 log: %s)\n' "$x86_log" >&2
-  exit 1
-}
+# The Windows builds and their tests under Wine, which spend most of their time waiting for
+# the service's minute, run beside the unit tests and the fuzzing, which compute; their
+# output follows those stages'. A failure of either side is awaited before the run ends, so
+# that nothing of it is left running.
+wine_log=build/test-all-wine.log
+mkdir -p build
+(stage_windows_builds && stage_e2e "$jobs") >"$wine_log" 2>&1 &
+wine_stages=$!
+others=0
+stage_unit "$jobs" || others=1
+if [ "$others" -eq 0 ]; then
+  step "fuzzing, short runs"
+  run scripts/fuzz.sh --short || others=1
+fi
+wine_rc=0
+wait "$wine_stages" || wine_rc=$?
+step "Windows builds, and end-to-end tests under Wine: mingw-x64 and mingw-x86 at once (x86's output follows x64's)"
+cat "$wine_log"
+[ "$others" -eq 0 ] || exit 1
+[ "$wine_rc" -eq 0 ] || exit 1
 
 # Skipped, with its reason, where install-deps found no NuGet registry (or no .NET SDK);
 # the run then ends saying so, never with "all tests passed".
 step "PowerShell: the Intune scripts and the Configuration Manager line under Pester"
 powershell_rc=0
-run scripts/test-powershell.sh || powershell_rc=$?
+stage_pester || powershell_rc=$?
 case "$powershell_rc" in 0 | 77) ;; *) exit "$powershell_rc" ;; esac
 
 step "release packages"
 run scripts/package.sh
 # Its Wine part in a copy of the template prefix, too.
-PREFIX_TEMPLATE=$PWD/$template run packaging/test-packages.sh
+PREFIX_TEMPLATE=$PWD/build/wine-template run packaging/test-packages.sh
 
 step "reproducible release: a fresh clone built and compared byte for byte with this tree"
 run scripts/verify-reproducible.sh

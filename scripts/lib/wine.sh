@@ -17,7 +17,8 @@
 #                                /install registers there
 #   DESCRIPTION                  the service's description, as /install writes it
 # Settings: QUIV_WINE_TZ (wine_test_zone), QUIV_SESSION_DEBUG (the session's Wine channels,
-# SESSION_DEBUG), SESSION_LOG (where the session writes), PREFIX_TEMPLATE (make_prefix).
+# SESSION_DEBUG), SESSION_LOG (where the session writes), PREFIX_TEMPLATE (make_prefix),
+# WINE_STDERR and WINE_RESTARTS (files; wine_env puts them beside the prefix if not set).
 #
 # Vocabulary (arguments in the order shown; a status of 0 means done or true):
 #   wine_env PREFIX              exports the environment every Wine command runs in:
@@ -39,7 +40,15 @@
 #   wine_pid PROGRAM             the first of them; status 1 if there is none
 #   wine_place PATH FOLDER       copies a program below C:\FOLDER and prints its Windows path
 #   wine_place_program PATH      the same into PROGRAM_FOLDER, where the MSI installs the exe
-#   w ARGS...                    wine ARGS with the CR of each line taken out
+#   wine_launch [--timeout SECONDS] ARGS...
+#                                wine ARGS (under a time limit if given), made again when
+#                                Wine's loader failed the start (its exit code the low
+#                                byte of the status in the loader's line, 53 mostly); each
+#                                start made again is a line of WINE_RESTARTS. Every Wine
+#                                process of the scripts starts here
+#   w ARGS...                    wine_launch ARGS with the CR of each line taken out
+#   sc_start SERVICE             `sc start`, made again when Wine could not start the
+#                                service's process (the loader's line in SESSION_LOG)
 #   sc_state SERVICE             RUNNING, STOPPED, ... from `sc query`; empty if it has none
 #   service_is STATE             whether sc_state of SERVICE is STATE
 #   reg_value KEY NAME VIEW      "REG_DWORD 0x3", "REG_SZ text", "REG_SZ" (empty) or "absent";
@@ -71,7 +80,7 @@
 # write the channels here into SESSION_LOG: each event-log entry (its text on the eventlog
 # channel, source, type and id on fixme:advapi), the status reports (trace:service) and the
 # Wine process id in front of each line.
-SESSION_DEBUG="${QUIV_SESSION_DEBUG:--all,+pid,+eventlog,fixme+advapi,trace+service}"
+SESSION_DEBUG="${QUIV_SESSION_DEBUG:--all,+pid,+eventlog,fixme+advapi,trace+service,err+module}"
 SESSION_LOG="${SESSION_LOG:-}"
 PREFIX_TEMPLATE="${PREFIX_TEMPLATE:-}"
 
@@ -102,6 +111,11 @@ wine_env() {  # prefix
   export WINEDLLOVERRIDES="mscoree,mshtml="
   # No windows on anybody's display; a script that wants one starts its own.
   unset DISPLAY WAYLAND_DISPLAY
+  # Beside the prefix unless the script keeps them elsewhere: the standard error of the Wine
+  # processes whose callers keep none, and the starts Wine failed and wine_launch made again.
+  # Exported for scripts/lib/wine-launch.
+  export WINE_STDERR=${WINE_STDERR:-$1.wine-stderr.log}
+  export WINE_RESTARTS=${WINE_RESTARTS:-$1.wine-restarts.log}
 }
 
 # A zone that is neither UTC nor a whole number of hours from it, spelt so that it needs no
@@ -157,6 +171,8 @@ finish() {  # [what]
   fi
   log "FAIL $what$failed of $((passed + failed)) checks ($SECONDS s)"
   [ -z "$SESSION_LOG" ] || log "session log: $SESSION_LOG"
+  [ -z "${WINE_STDERR:-}" ] || log "standard error of the Wine processes: $WINE_STDERR"
+  [ ! -s "${WINE_RESTARTS:-}" ] || log "starts Wine failed and made again: $WINE_RESTARTS"
   exit 1
 }
 
@@ -176,8 +192,125 @@ poll() {  # seconds command...
   done
 }
 
+# Wine's loader ends a process whose DLLs it could not load before any of the program's code
+# has run, with the status it met, and the shell sees the status's low byte: 53 for
+# STATUS_DLL_NOT_FOUND (0xC0000135), 32 for a file that is no image (0xC0000020). For
+# kernel32.dll it says so on standard error whatever WINEDEBUG says ("wine: could not load
+# kernel32.dll, status c0000135"); for the DLLs a program imports, on the err channel of
+# module, which wine_launch therefore keeps on. A start counts as failed by Wine when its
+# exit code is the low byte of the status in such a line: 53 alone proves nothing, it is also
+# ERROR_BAD_NETPATH, which a program may well answer.
+WINE_LOADER_FAILURE='(could not load kernel32\.dll|err:module:LdrInitializeThunk Importing dlls for .* failed), status c[0-9a-f]{7}'
+# What a quiet Wine process runs with under wine_launch: the loader's own complaints only.
+WINE_QUIET_DEBUG=-all,err+module
+# A start that Wine failed is made again, three times at most: the failures seen came one at
+# a time among thousands of starts, so a fourth in a row is no longer chance, and the
+# program's own exit code is then left to be judged.
+WINE_START_ATTEMPTS=4
+# shellcheck disable=SC2034 # for the scripts that source this
+WINE_LAUNCH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-launch"
+
+# Appends one line to WINE_RESTARTS: which start Wine failed and what its loader said.
+_wine_restarted() {  # what loader-line
+  printf '%s restarted %s: %s\n' "$(date -u +%T)" "$1" "$2" >>"${WINE_RESTARTS:?}"
+}
+
+# Byte count of a file, 0 when it is not there.
+_wine_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+# The loader's first line of failure in the text on standard input; status 1 if none.
+_wine_loader_line() { grep -E -m 1 "$WINE_LOADER_FAILURE"; }
+
+# Prints the loader's line when the exit code is the low byte of the status it names.
+_wine_loader_failed() {  # exit-code stderr-file
+  local line status
+  line=$(_wine_loader_line <"$2") || return 1
+  status=${line##*status }
+  [ $((0x${status:0:8} & 0xff)) -eq "$1" ] || return 1
+  printf '%s\n' "$line"
+}
+
+# Runs a command. In a subshell (a start in the background, whose pid a script may kill) a
+# TERM is passed on to it, so that the Windows process ends as it did when the script
+# started it itself.
+_wine_passing_term() {  # command...
+  if [ "$BASHPID" == "$$" ]; then
+    "$@"
+    return
+  fi
+  local child rc=0
+  "$@" <&0 &
+  child=$!
+  # shellcheck disable=SC2064 # the pid of this start, now
+  trap "kill -TERM $child 2>/dev/null || true" TERM
+  wait "$child" || rc=$?
+  # A wait that the trap cut short: the command's own status follows when it has ended.
+  while kill -0 "$child" 2>/dev/null; do
+    rc=0
+    wait "$child" || rc=$?
+  done
+  return "$rc"
+}
+
+# The process's standard error is kept in a file of its own while it runs, so that Wine's
+# word on a failed start is told from the program's; it reaches the caller's standard
+# error when the process has ended, the loader's line of a start made again never.
+# scripts/lib/wine-launch is the same as a program.
+wine_launch() {  # [--timeout seconds] args...
+  local bound=() attempt=1 rc err loader merged=""
+  [ ! /proc/self/fd/1 -ef /proc/self/fd/2 ] || merged=1
+  if [ "${1:-}" == --timeout ]; then
+    bound=(timeout -k 5 "$2")
+    shift 2
+  fi
+  err=$(mktemp "${TMPDIR:-/tmp}/wine-stderr.XXXXXX")
+  local debug=${WINEDEBUG:-}
+  [ "$debug" != -all ] || debug=$WINE_QUIET_DEBUG
+  while :; do
+    rc=0
+    # A caller that gave both streams one place (2>&1) gets them in their order.
+    if [ -n "$merged" ]; then
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" wine "$@" >"$err" 2>&1 || rc=$?
+    else
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" wine "$@" 2>"$err" || rc=$?
+    fi
+    loader=$(_wine_loader_failed "$rc" "$err") || true
+    if [ -n "$loader" ] && [ "$attempt" -lt "$WINE_START_ATTEMPTS" ]; then
+      _wine_restarted "$*" "$loader"
+      attempt=$((attempt + 1))
+      continue
+    fi
+    if [ -n "$merged" ]; then cat "$err"; else cat "$err" >&2; fi
+    rm -f "$err"
+    return "$rc"
+  done
+}
+
 # Wine's programs end their lines with CR LF.
-w() { wine "$@" | tr -d '\r'; }
+w() { wine_launch "$@" | tr -d '\r'; }
+
+# `sc start SERVICE`, without CR. When it fails and the session log gained the loader's
+# line meanwhile, Wine could not start the service's own process (StartService gives 1053):
+# the start is made again, as wine_launch does for a process of its own.
+sc_start() {  # service
+  local attempt=1 before rc out loader
+  while :; do
+    before=$(_wine_size "${SESSION_LOG:-/dev/null}")
+    rc=0
+    out=$(wine_launch sc start "$1" </dev/null | tr -d '\r') || rc=$?
+    loader=""
+    if [ "$rc" -ne 0 ] && [ -n "$SESSION_LOG" ]; then
+      loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" | _wine_loader_line) || true
+    fi
+    if [ -n "$loader" ] && [ "$attempt" -lt "$WINE_START_ATTEMPTS" ]; then
+      _wine_restarted "the service $1" "$loader"
+      attempt=$((attempt + 1))
+      continue
+    fi
+    [ -z "$out" ] || printf '%s\n' "$out"
+    return "$rc"
+  done
+}
 
 # One rule for which processes are the prefix's: those that run a Wine binary (the server,
 # the loader of every Windows program) with this WINEPREFIX. A script's own helpers (sleep,
@@ -271,8 +404,15 @@ stop_session() {
 }
 
 # A prefix of its own from a finished one, in a second instead of wineboot's 10 to 20: the
-# registry and small files copied, the system DLLs and programs, which Wine only ever reads,
-# hard-linked.
+# registry and small files copied, the system DLLs and programs hard-linked. Wine only reads
+# those, but for one case: a process that finds the prefix older than Wine's wine.inf updates
+# the prefix and rewrites every one of them in place, through the links, in the template and
+# in every other copy, while their processes load them. That was seen: a process under
+# libfaketime (e2e.clock) sees a faked time for wine.inf, updated its copy, and whatever
+# started meanwhile in the other prefixes of both builds died with "could not load
+# kernel32.dll" (exit code 53). A copy is therefore never updated ("disable" in
+# .update-timestamp, which Wine honours); make-template-prefix.sh makes a new template when
+# Wine changes.
 wine_prefix_copy() {  # template
   [ -f "$1/system.reg" ] || {
     _wine_say "no prefix at $1"
@@ -283,6 +423,7 @@ wine_prefix_copy() {  # template
   (cd "$WINEPREFIX" && find . -type f ! -regex \
     '.*\.\(dll\|exe\|sys\|drv\|nls\|acm\|cpl\|ocx\|ax\|tlb\|vxd\|ds\|com\|msstyles\)' -print0 |
     while IFS= read -r -d '' f; do cp -p --remove-destination "$1/$f" "$f"; done)
+  echo disable >"$WINEPREFIX/.update-timestamp"
 }
 
 # One session for many commands. The server is kept alive between them: without it Wine
@@ -304,10 +445,25 @@ wine_session_start() {  # [--linger seconds] [--append]
   : "${SESSION_LOG:?SESSION_LOG names the session log}"
   wineserver "-p$linger" </dev/null >/dev/null 2>&1 || true
   if [ "$mode" == ">" ]; then : >"$SESSION_LOG"; fi
-  WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 wine cmd /c exit </dev/null >>"$SESSION_LOG" 2>&1 || {
-    _wine_say "the session's first process failed; see $SESSION_LOG"
-    return 1
-  }
+  # Not through wine_launch: services.exe and the services inherit this process's standard
+  # error, which must therefore be the log itself. A start Wine failed is made again here.
+  local attempt=1 before rc loader
+  while :; do
+    before=$(_wine_size "$SESSION_LOG")
+    rc=0
+    WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 wine cmd /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
+    [ "$rc" -ne 0 ] || return 0
+    loader=""
+    [ "$rc" -eq 124 ] ||
+      loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" >"$SESSION_LOG.attempt" && _wine_loader_failed "$rc" "$SESSION_LOG.attempt") || true
+    rm -f "$SESSION_LOG.attempt"
+    if [ -z "$loader" ] || [ "$attempt" -ge "$WINE_START_ATTEMPTS" ]; then
+      _wine_say "the session's first process failed; see $SESSION_LOG"
+      return 1
+    fi
+    _wine_restarted "the session's first process" "$loader"
+    attempt=$((attempt + 1))
+  done
 }
 
 # Copies a program into the prefix, so that a rebuild meanwhile cannot touch the run.
@@ -321,7 +477,7 @@ wine_place_program() { wine_place "$1" "$PROGRAM_FOLDER"; }  # linux-path
 
 # A query that hangs counts as none after a minute.
 sc_state() {  # service
-  timeout -k 5 60 wine sc query "$1" </dev/null 2>/dev/null | tr -d '\r' |
+  wine_launch --timeout 60 sc query "$1" </dev/null 2>>"$WINE_STDERR" | tr -d '\r' |
     sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'
 }
 
@@ -333,7 +489,7 @@ service_is() { [ "$(sc_state "$SERVICE")" == "$1" ]; }  # state
 # minute (exit code 124).
 _wine_reg() {
   _reg_rc=0
-  _reg_out=$(timeout -k 5 60 wine reg "$@" </dev/null 2>&1) || _reg_rc=$?
+  _reg_out=$(wine_launch --timeout 60 reg "$@" </dev/null 2>&1) || _reg_rc=$?
   _reg_out=${_reg_out//$'\r'/}
 }
 

@@ -78,7 +78,7 @@ clock_by() {  # seconds, signed
   log "clock moved by $1 s"
 }
 
-local_time() { faked qctl localtime 2>/dev/null; }  # the x86 loader says it ignores the library
+local_time() { faked qctl localtime 2>>"$WINE_STDERR"; }  # the x86 loader says it ignores the library
 
 # Whether the local clock reads the hour and minute.
 clock_reads() {  # hour minute
@@ -95,7 +95,7 @@ expect_written() {  # what hour
 
 start_watcher() {
   rm -f "$STOP_FILE"
-  env "${FAKED_ENV[@]}" wine "$QUIV_CLOCKWATCH" 'C:\clockwatch.stop' </dev/null >"$WATCH_LOG.$1" 2>/dev/null &
+  faked wine_launch "$QUIV_CLOCKWATCH" 'C:\clockwatch.stop' </dev/null >"$WATCH_LOG.$1" 2>>"$WINE_STDERR" &
   _watcher=$!
   poll 20 grep -q '^seen ' "$WATCH_LOG.$1" || die "clockwatch gave no first sample"
 }
@@ -128,7 +128,7 @@ export TZ=NPT-5:45
 clock_to "2026-12-18 12:40:00"
 faked start_session
 install_service
-w sc start "$SERVICE" >/dev/null || die "sc start failed"
+sc_start "$SERVICE" >/dev/null || die "sc start failed"
 poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
 expect_written "at the start" 12
 start_watcher zone

@@ -13,7 +13,7 @@ make_prefix
 start_display
 start_session
 
-wine "$QUIV_CONTRACT" </dev/null >"$QUIV_E2E_WORK/contract.out" 2>&1 &
+wine_launch "$QUIV_CONTRACT" </dev/null >"$QUIV_E2E_WORK/contract.out" 2>&1 &
 pid=$!
 answer=$(w "$QUIV_DLGCLIENT" 60 "Quiventhalmor contract") || true
 await_exit "$pid"

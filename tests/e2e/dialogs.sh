@@ -35,7 +35,7 @@ log "message boxes on the display $DISPLAY, answered with OK by dlgclient.exe"
 n=0
 while IFS='|' read -r switch caption text want_rc icon; do
   n=$((n + 1))
-  wine "$QUIV_EXE" "$switch" </dev/null >"$QUIV_E2E_WORK/box$n.out" 2>"$QUIV_E2E_WORK/box$n.err" &
+  wine_launch "$QUIV_EXE" "$switch" </dev/null >"$QUIV_E2E_WORK/box$n.out" 2>"$QUIV_E2E_WORK/box$n.err" &
   pid=$!
   answer=$(w "$QUIV_DLGCLIENT" 30) || true
   line() { sed -n "s/^$1=//p" <<<"$answer"; }
@@ -52,7 +52,7 @@ while IFS='|' read -r switch caption text want_rc icon; do
 done <<<"$cases"
 
 log "a box answered as a person would: seen by its X window name, closed with Return"
-wine "$QUIV_EXE" /install </dev/null >"$QUIV_E2E_WORK/xbox.out" 2>&1 &
+wine_launch "$QUIV_EXE" /install </dev/null >"$QUIV_E2E_WORK/xbox.out" 2>&1 &
 pid=$!
 window=$(timeout 30 xdotool search --sync --name '^Informationen$' | head -n 1) || true
 expect_match "an X window named Informationen" "$window" '^[0-9]+$'
@@ -66,7 +66,7 @@ if [ -n "$window" ]; then
 fi
 await_exit "$pid"
 expect_eq "after Return the exe ends with" "$exit_rc" 0
-w "$QUIV_EXE" /uninstall /silent >/dev/null 2>&1 || true
+w "$QUIV_EXE" /uninstall /silent >/dev/null 2>>"$WINE_STDERR" || true
 
 log "without a visible desktop the same words go to standard error, a failure's also to standard output"
 exe_path=$(w winepath -w "$QUIV_EXE")

@@ -16,7 +16,7 @@ exe_path=$(w winepath -w "$QUIV_EXE")
 
 log "/install /silent: the sources and the description"
 rc=0
-wine "$QUIV_EXE" /install /silent >"$QUIV_E2E_WORK/install.out" 2>&1 || rc=$?
+wine_launch "$QUIV_EXE" /install /silent >"$QUIV_E2E_WORK/install.out" 2>&1 || rc=$?
 expect_eq "/install /silent ends with" "$rc" 0
 for source in "${EVENT_SOURCES[@]}"; do
   # The 64-bit view is where the event log service reads; the key is shared by both views.
@@ -58,7 +58,7 @@ done
 
 log "/uninstall /silent: the sources go, the log stays"
 rc=0
-wine "$QUIV_EXE" /uninstall /silent >"$QUIV_E2E_WORK/uninstall.out" 2>&1 || rc=$?
+wine_launch "$QUIV_EXE" /uninstall /silent >"$QUIV_E2E_WORK/uninstall.out" 2>&1 || rc=$?
 expect_eq "/uninstall /silent ends with" "$rc" 0
 for source in "${EVENT_SOURCES[@]}"; do
   expect_eq "$source: key removed" "$(reg_key "HKLM\\$EVENTLOG_KEY\\$source" 64)" absent

@@ -40,7 +40,7 @@ expect_eq "the check on that descriptor" "$(sed -n 's/^problem=//p' <<<"$answer"
 
 log "/install from a folder of the prefix's user registers; the privileges Wine cannot take are a warning"
 rc=0
-WINEDEBUG=+pid,warn+eventlog,fixme+advapi wine "$exe" /install /silent >"$QUIV_E2E_WORK/install.out" 2>"$QUIV_E2E_WORK/install.err" || rc=$?
+WINEDEBUG=+pid,warn+eventlog,fixme+advapi wine_launch "$exe" /install /silent >"$QUIV_E2E_WORK/install.out" 2>"$QUIV_E2E_WORK/install.err" || rc=$?
 expect_eq "/install /silent ends with" "$rc" 0
 expect_eq "registered" "$(registered)" yes
 expect_eq "ImagePath" "$(reg_value "$SERVICE_KEY" ImagePath 64)" "REG_SZ \"$exe\""
@@ -49,7 +49,7 @@ expect_eq "its event-log entries (Wine stores the failure actions without a word
   "$(event_entries any "$QUIV_E2E_WORK/install.err")" \
   "Quiventhalmor.exe|2|0|0|$privileges_warning\\r\\n$(system_text 124)"
 rc=0
-wine "$exe" /uninstall /silent >"$QUIV_E2E_WORK/uninstall.out" 2>&1 || rc=$?
+wine_launch "$exe" /uninstall /silent >"$QUIV_E2E_WORK/uninstall.out" 2>&1 || rc=$?
 expect_eq "/uninstall /silent ends with" "$rc" 0
 
 log "another program's source of the same name: a copy named Victim.exe leaves it alone"
@@ -60,7 +60,7 @@ mkdir -p "$WINEPREFIX/drive_c/Tools"
 cp "$QUIV_BUILT_EXE" "$WINEPREFIX/drive_c/Tools/Victim.exe"
 for switch in /install /uninstall; do
   rc=0
-  WINEDEBUG=+pid,warn+eventlog,fixme+advapi wine 'C:\Tools\Victim.exe' "$switch" /silent \
+  WINEDEBUG=+pid,warn+eventlog,fixme+advapi wine_launch 'C:\Tools\Victim.exe' "$switch" /silent \
     >"$QUIV_E2E_WORK/victim.out" 2>"$QUIV_E2E_WORK/victim${switch#/}.err" || rc=$?
   expect_eq "Victim.exe $switch ends with" "$rc" 0
   expect_eq "after $switch: its EventMessageFile" \
@@ -84,7 +84,7 @@ planted="${folder//\\/\\\\}\\\\uxtheme.dll"
 theme_libraries() {  # caption program args...
   local caption=$1 trace="$QUIV_E2E_WORK/loaddll.err" pid window
   shift
-  WINEDLLOVERRIDES=uxtheme=n,b WINEDEBUG=+pid,+loaddll wine "$@" </dev/null >/dev/null 2>"$trace" &
+  WINEDLLOVERRIDES=uxtheme=n,b WINEDEBUG=+pid,+loaddll wine_launch "$@" </dev/null >/dev/null 2>"$trace" &
   pid=$!
   window=$(timeout 30 xdotool search --sync --name "^$caption\$" | head -n 1) || true
   if [ -n "$window" ]; then

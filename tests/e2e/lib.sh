@@ -22,7 +22,10 @@
 #   QUIV_E2E_TEMPLATE        the prefix made once per build, which make_prefix copies
 #   QUIV_E2E_LIMIT           seconds until the watchdog ends it the orderly way
 # It makes its own prefix from the template, starts one Wine session in it, and leaves no
-# process behind, pass or fail.
+# process behind, pass or fail. In its folder beside the prefix: prefix.wine-stderr.log
+# (WINE_STDERR), where the standard error of each Wine process goes whose caller keeps none,
+# and prefix.wine-restarts.log, one line a start that Wine failed and wine_launch made again
+# (tests/e2e/start-failures.sh counts them); a failed script names both.
 #
 # Vocabulary on top of scripts/lib/wine.sh:
 #   place_exe                the exe copied where the MSI installs it (C:\Program Files\
@@ -32,7 +35,7 @@
 #   start_display            an Xvfb display of the script's own, in DISPLAY
 #   pause_for SECONDS        a sleep that a signal can cut short
 #   await_exit PID           waits for a background exe; its exit code in exit_rc
-#   qctl ARGS...             qctl's answer; a silent answer to `wait` is asked once more
+#   qctl ARGS...             qctl's answer and its exit code
 #   registered               "yes" or "no": whether the service key is there
 #   no_service_process       no Wine process runs Quiventhalmor.exe
 #   local_hour               the hour as a Win32 program sees it
@@ -145,27 +148,24 @@ await_exit() {  # pid
   wait "$1" || exit_rc=$?
 }
 
-# qctl's answer as it printed it; the status is qctl's own. Once in a while (seen once in
-# some ten runs of the suite) Wine ends the client before it has printed a word; the wait
-# verb only looks, so a silent answer to it is asked for once more. Other verbs act, and
-# are never repeated.
+# qctl's answer as it printed it; the status is qctl's own. A start that Wine's loader
+# failed is made again by wine_launch; a silent answer otherwise is qctl's, and judged.
 qctl() {
   local answer rc=0
   answer=$(w "$QUIV_QCTL" "$@") || rc=$?
-  if [ -z "$answer" ] && [ "${1:-}" == wait ]; then
-    rc=0
-    answer=$(w "$QUIV_QCTL" "$@") || rc=$?
-  fi
   [ -z "$answer" ] || printf '%s\n' "$answer"
   return "$rc"
 }
 
-# "yes" or "no"; a failed reg call shows as its error.
+# "yes" or "no"; a failed reg call shows as its error, that call's own: a second call would
+# show its own answer, and the failure would go unexplained.
 registered() {
-  case $(reg_key "$SERVICE_KEY" 64) in
+  local answer
+  answer=$(reg_key "$SERVICE_KEY" 64) || true
+  case $answer in
     present) echo yes ;;
     absent) echo no ;;
-    *) reg_key "$SERVICE_KEY" 64 ;;
+    *) echo "$answer" ;;
   esac
 }
 
@@ -200,6 +200,6 @@ system_text() {  # code
 # A refusal's reason is on the exe's standard output; the dialog it would show has none here.
 install_service() {
   local said rc=0
-  said=$(wine "$QUIV_EXE" /install /silent </dev/null 2>/dev/null | tr -d '\r') || rc=$?
+  said=$(wine_launch "$QUIV_EXE" /install /silent </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || rc=$?
   [ "$rc" -eq 0 ] || die "/install /silent ended with $rc: ${said:-it gave no reason}"
 }

@@ -54,14 +54,14 @@ while IFS='|' read -r name setup run reason; do
     [ "$want" != - ] || want=$run
     expect_eq "$name: /install ends with" "$rc" 0
     expect_eq "$name: ImagePath" "$(reg_value "$SERVICE_KEY" ImagePath 64)" "REG_SZ \"$want\""
-    wine "$run" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "$name: /uninstall failed"
+    wine_launch "$run" /uninstall /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || not_ok "$name: /uninstall failed"
   else
     expect_eq "$name: /install ends with" "$rc" 1
     expect_eq "$name: the reason" "$said" "$refused\"$reason\""
     expect_eq "$name: nothing registered" "$(registered)" no
     # What a deployment agent gets of the same, without a dialog: standard output and one
     # error entry under the program's file name.
-    WINEDEBUG=+pid,err+eventlog,fixme+advapi wine "$run" /install /silent </dev/null \
+    WINEDEBUG=+pid,err+eventlog,fixme+advapi wine_launch "$run" /install /silent </dev/null \
       >"$QUIV_E2E_WORK/silent.out" 2>"$QUIV_E2E_WORK/silent.err" || true
     text="${refused#Fehler: }\"$reason\""
     expect_eq "$name: standard output" "$(tr -d '\r' <"$QUIV_E2E_WORK/silent.out")" "$text"
@@ -122,7 +122,7 @@ expect_eq "in the profile: nothing registered" "$(registered)" no
 # leading.
 refused_start() {  # what exe reason
   local what=$1 exe=$2 reason=$3 run entry want rc=0
-  w sc start "$SERVICE" >/dev/null || true
+  sc_start "$SERVICE" >/dev/null || true
   entry_written() { [ -n "$(last_service_run)" ] && [ -n "$(event_entries "$(last_service_run)")" ]; }
   poll 30 entry_written || not_ok "$what: no entry within 30 s"
   poll 30 service_is STOPPED || not_ok "$what: not STOPPED within 30 s: $(sc_state "$SERVICE")"
@@ -148,11 +148,11 @@ refused_start() {  # what exe reason
 log "a folder loosened after /install: the next start fails closed"
 exe=$(place later)
 rc=0
-wine "$exe" /install /silent </dev/null >/dev/null 2>&1 || rc=$?
+wine_launch "$exe" /install /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || rc=$?
 expect_eq "/install from a kept folder ends with" "$rc" 0
 chmod 0777 "$drive_c/loc/later"
 refused_start loosened "$exe" "Unsicherer Speicherort 'C:\\loc\\later': Jeder (S-1-1-0) darf Dateien hinzufügen"
-wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall failed"
+wine_launch "$exe" /uninstall /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || not_ok "/uninstall failed"
 
 log "the installed folder swapped for a link into a folder anyone may change: the start fails closed"
 install_service
@@ -162,6 +162,6 @@ chmod 0777 "$drive_c/loc/open777"
 mv "$pf" "$drive_c/loc/open777/"
 ln -s "$drive_c/loc/open777/$(basename "$pf")" "$pf"
 refused_start swapped "$QUIV_EXE" "Unsicherer Speicherort 'C:\\loc\\open777': Jeder (S-1-1-0) darf darin löschen oder umbenennen"
-wine "$QUIV_EXE" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall failed"
+wine_launch "$QUIV_EXE" /uninstall /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || not_ok "/uninstall failed"
 
 finish

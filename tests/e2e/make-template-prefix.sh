@@ -22,6 +22,11 @@ wine_stamp() {
 }
 
 mkdir -p "$(dirname "$WINEPREFIX")"
+# The tests of this stage are those whose folders are newer than the mark.
+if [ -n "${QUIV_E2E_STAGE_MARK:-}" ]; then
+  mkdir -p "$(dirname "$QUIV_E2E_STAGE_MARK")"
+  touch "$QUIV_E2E_STAGE_MARK"
+fi
 exec 9>"$WINEPREFIX.lock"
 flock -w 170 9 || die "another run held $WINEPREFIX.lock for 170 s"
 started=$SECONDS

@@ -12,7 +12,7 @@ start_session
 run_by_hand() {  # name
   local err_file="$QUIV_E2E_WORK/$1.err" started=$SECONDS rc=0
   # Its own entries reach its own standard error, so it gets the session's channels.
-  WINEDEBUG="$SESSION_DEBUG" wine "$QUIV_EXE" </dev/null >"$QUIV_E2E_WORK/$1.out" 2>"$err_file" &
+  WINEDEBUG="$SESSION_DEBUG" wine_launch "$QUIV_EXE" </dev/null >"$QUIV_E2E_WORK/$1.out" 2>"$err_file" &
   local pid=$!
   local limit=$((SECONDS + 60))
   while kill -0 "$pid" 2>/dev/null; do

@@ -13,7 +13,7 @@ make_prefix
 place_exe
 start_session
 install_service
-w sc start "$SERVICE" >/dev/null || die "sc start failed"
+sc_start "$SERVICE" >/dev/null || die "sc start failed"
 poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
 poll 10 hours_written || true
 run=$(last_service_run)

@@ -31,7 +31,7 @@ entry_written() { [ -n "$(event_entries "$1")" ]; }
 
 for start in first again; do
   log "$start start under the policy"
-  w sc start "$SERVICE" >/dev/null || die "sc start failed"
+  sc_start "$SERVICE" >/dev/null || die "sc start failed"
   poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
   run=$(last_service_run)
   [ -n "$run" ] || die "no run of the service in the session log"
@@ -56,7 +56,7 @@ done
 
 log "/status gives the verdict and the line the warning names"
 rc=0
-wine "$QUIV_EXE" /status </dev/null >"$QUIV_E2E_WORK/status.out" 2>/dev/null || rc=$?
+wine_launch "$QUIV_EXE" /status </dev/null >"$QUIV_E2E_WORK/status.out" 2>>"$WINE_STDERR" || rc=$?
 expect_eq "/status exit code" "$rc" 4
 check "/status writes the line" grep -qxF -- "$line" <(tr -d '\r' <"$QUIV_E2E_WORK/status.out")
 

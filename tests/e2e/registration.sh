@@ -15,7 +15,7 @@ w reg add 'HKLM\System\CurrentControlSet\Control\ServiceCurrent' /ve /t REG_DWOR
 
 log "/install /silent registers the service as it must be"
 rc=0
-wine "$QUIV_EXE" /install /silent >"$QUIV_E2E_WORK/install.out" 2>&1 || rc=$?
+wine_launch "$QUIV_EXE" /install /silent >"$QUIV_E2E_WORK/install.out" 2>&1 || rc=$?
 expect_eq "/install /silent ends with" "$rc" 0
 exe_path=$(w winepath -w "$QUIV_EXE")
 while IFS='|' read -r name want; do
@@ -34,7 +34,7 @@ expect_match "sc query knows it, stopped" "$(w sc query "$SERVICE")" "STATE +: 1
 expect_match "sc query: never started since Windows started" "$(w sc query "$SERVICE")" \
   "WIN32_EXIT_CODE +: 1077 "
 rc=0
-said=$(wine "$QUIV_EXE" /status </dev/null 2>/dev/null | tr -d '\r') || rc=$?
+said=$(wine_launch "$QUIV_EXE" /status </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || rc=$?
 expect_eq "/status right after /install ends with" "$rc" 2
 expect_eq "/status right after /install: its verdict" "$(tail -n 1 <<<"$said")" \
   "Verdict: not in effect: the service has not been started since Windows started (exit code 2)."
@@ -44,7 +44,7 @@ log "switch lists, in order, each starting where the one before ended"
 while IFS='|' read -r args want_rc want_registered; do
   read -r -a argv <<<"$args"
   rc=0
-  wine "$QUIV_EXE" "${argv[@]}" >>"$QUIV_E2E_WORK/switches.out" 2>&1 || rc=$?
+  wine_launch "$QUIV_EXE" "${argv[@]}" >>"$QUIV_E2E_WORK/switches.out" 2>&1 || rc=$?
   expect_eq "[$args] ends with" "$rc" "$want_rc"
   expect_eq "[$args] registered afterwards" "$(registered)" "$want_registered"
 done <<'EOF'
@@ -71,7 +71,7 @@ zwsp=$(printf '\xe2\x80\x8b')  # U+200B ZERO WIDTH SPACE
 for args in "/stat${rlo}us /json" "/inst${rlo}all /silent" "/in${zwsp}stall /silent"; do
   read -r -a argv <<<"$args"
   rc=0
-  LC_ALL=C.UTF-8 wine "$QUIV_EXE" "${argv[@]}" >"$QUIV_E2E_WORK/unknown.out" 2>/dev/null || rc=$?
+  LC_ALL=C.UTF-8 wine_launch "$QUIV_EXE" "${argv[@]}" >"$QUIV_E2E_WORK/unknown.out" 2>>"$WINE_STDERR" || rc=$?
   # /status would end with 2 (not registered) and print its report; /install would register.
   expect_eq "[$args] ends with" "$rc" 0
   expect_eq "[$args] prints nothing" "$(cat "$QUIV_E2E_WORK/unknown.out")" ""
@@ -79,13 +79,13 @@ for args in "/stat${rlo}us /json" "/inst${rlo}all /silent" "/in${zwsp}stall /sil
 done
 
 log "/uninstall /silent removes it"
-wine "$QUIV_EXE" /install /silent >/dev/null 2>&1 || true
+wine_launch "$QUIV_EXE" /install /silent >/dev/null 2>>"$WINE_STDERR" || true
 rc=0
-wine "$QUIV_EXE" /uninstall /silent >>"$QUIV_E2E_WORK/switches.out" 2>&1 || rc=$?
+wine_launch "$QUIV_EXE" /uninstall /silent >>"$QUIV_E2E_WORK/switches.out" 2>&1 || rc=$?
 expect_eq "/uninstall /silent ends with" "$rc" 0
 expect_eq "the service key is gone" "$(registered)" no
 sc_rc=0
-w sc query "$SERVICE" >/dev/null 2>&1 || sc_rc=$?
+w sc query "$SERVICE" >/dev/null 2>>"$WINE_STDERR" || sc_rc=$?
 expect_eq "sc query no longer finds it (exit code)" "$sc_rc" 1
 
 finish

@@ -26,7 +26,7 @@ expect_match "GetLocalTime's hour $win_hour" "$win_hour" "^($host_before|$host_a
 log "sc start brings it to RUNNING"
 install_service
 hour_before=$(local_hour)
-w sc start "$SERVICE" >"$QUIV_E2E_WORK/sc-start.out" || die "sc start failed: $(cat "$QUIV_E2E_WORK/sc-start.out")"
+sc_start "$SERVICE" >"$QUIV_E2E_WORK/sc-start.out" || die "sc start failed: $(cat "$QUIV_E2E_WORK/sc-start.out")"
 poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
 running_at=$SECONDS
 ok "sc query: RUNNING"
@@ -110,7 +110,7 @@ expect_eq "stopped again, process exit code" "$(field "$answer" process_exit)" 0
 
 log "/uninstall /silent removes it"
 rc=0
-wine "$QUIV_EXE" /uninstall /silent >/dev/null 2>&1 || rc=$?
+wine_launch "$QUIV_EXE" /uninstall /silent >/dev/null 2>>"$WINE_STDERR" || rc=$?
 expect_eq "/uninstall /silent ends with" "$rc" 0
 expect_eq "the service key is gone" "$(registered)" no
 

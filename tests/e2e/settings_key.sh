@@ -18,14 +18,14 @@ w reg add "HKLM\\$settings" /f /reg:64 >/dev/null || die "reg add of the setting
 
 set_list() {  # sddl
   local said
-  said=$(wine "$QUIV_KEYDACL" "$settings" "$1" </dev/null 2>/dev/null | tr -d '\r') || true
+  said=$(wine_launch "$QUIV_KEYDACL" "$settings" "$1" </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || true
   [ "$said" == "result=0" ] || die "the settings key's list $1 was not set: $said"
 }
 
 # /status /json into a file: rc, and the leading finding's code (the first of the verdict's weight).
 status_json() {  # name
   rc=0
-  wine "$QUIV_EXE" /status /json </dev/null >"$QUIV_E2E_WORK/$1.json" 2>/dev/null || rc=$?
+  wine_launch "$QUIV_EXE" /status /json </dev/null >"$QUIV_E2E_WORK/$1.json" 2>>"$WINE_STDERR" || rc=$?
   verdict=$(jq -r .verdictLine "$QUIV_E2E_WORK/$1.json")
   code=$(jq -r '[.findings[] | select(.weight == "fixable") | .code] | first // "none"' \
     "$QUIV_E2E_WORK/$1.json")
@@ -43,7 +43,7 @@ expect_match "denied: the line names the entry" \
   'entry 1, deny 0x00000002 to S-1-1-0 denies KEY_SET_VALUE'
 
 log "started, the service's process ends on it; /status still leads with the key"
-w sc start "$SERVICE" >/dev/null || true
+sc_start "$SERVICE" >/dev/null || true
 poll 30 service_is RUNNING || true
 poll 30 no_service_process || not_ok "the service's process still runs: $(sc_state "$SERVICE")"
 # Windows' service manager marks such a service STOPPED with 1067; Wine 8's keeps it RUNNING.

@@ -20,14 +20,14 @@ start_session
 POLICY_KEY='HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate'
 AU_KEY='HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU'
 MDM_KEY='HKLM\SOFTWARE\Microsoft\PolicyManager\current\device\Update'
-exe_win=$(winepath -w "$QUIV_EXE" 2>/dev/null | tr -d '\r')
+exe_win=$(w winepath -w "$QUIV_EXE" 2>>"$WINE_STDERR")
 
 # Runs /status with standard output into a file; sets rc and report (its lines, CR removed).
 run_status() {  # name switch...
   local name=$1
   shift
   rc=0
-  wine "$QUIV_EXE" /status "$@" </dev/null >"$QUIV_E2E_WORK/$name.out" \
+  wine_launch "$QUIV_EXE" /status "$@" </dev/null >"$QUIV_E2E_WORK/$name.out" \
     2>"$QUIV_E2E_WORK/$name.err" || rc=$?
   report=$(tr -d '\r' <"$QUIV_E2E_WORK/$name.out")
 }
@@ -40,7 +40,7 @@ expect_line() {  # what text line
 # its verdict word and its verdict line those of the text report.
 expect_json() {  # what exit-code verdict-word verdict-line
   local file="$QUIV_E2E_WORK/$1.json" json_rc=0
-  wine "$QUIV_EXE" /STATUS -Json </dev/null >"$file" 2>/dev/null || json_rc=$?
+  wine_launch "$QUIV_EXE" /STATUS -Json </dev/null >"$file" 2>>"$WINE_STDERR" || json_rc=$?
   if ! jq -e 'type == "object" and .schema == 1' "$file" >/dev/null 2>&1; then
     not_ok "$1: /status /json gave no JSON object: $(head -c 300 "$file")"
     return
@@ -72,7 +72,7 @@ policy() {  # key name value
   w reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f /reg:64 >/dev/null || die "reg add $1 $2 failed"
 }
 unset_key() {  # key
-  w reg delete "$1" /f /reg:64 >/dev/null 2>&1 || true
+  w reg delete "$1" /f /reg:64 >/dev/null 2>>"$WINE_STDERR" || true
 }
 
 in_effect="Verdict: in effect (exit code 0)."
@@ -93,7 +93,7 @@ expect_finding unregistered service-not-registered fixable
 
 log "installed and started: running, the hours right"
 install_service
-w sc start "$SERVICE" >/dev/null || die "sc start failed"
+sc_start "$SERVICE" >/dev/null || die "sc start failed"
 answer=$(qctl wait "$SERVICE" RUNNING 30) || die "not RUNNING within 30 s: $answer"
 hour=$(local_hour)
 poll 10 hours_hold_since "$hour" || die "the service did not write the hours: $(active_hours 64)"
@@ -111,13 +111,13 @@ expect_eq "running: JSON stored hours as read" \
   "ActiveHoursStart=REG_DWORD,ActiveHoursEnd=REG_DWORD"
 
 log "the same through a pipe"
-piped=$(wine "$QUIV_EXE" /status </dev/null 2>/dev/null | tr -d '\r'; echo "rc=${PIPESTATUS[0]}")
+piped=$(wine_launch "$QUIV_EXE" /status </dev/null 2>>"$WINE_STDERR" | tr -d '\r'; echo "rc=${PIPESTATUS[0]}")
 expect_eq "piped: exit code" "$(tail -n 1 <<<"$piped")" "rc=0"
 # The two runs may fall either side of a minute's turn: the present minute is not compared.
 same_minute() { sed -E 's/local time [0-9]{2}:[0-9]{2}/local time hh:mm/'; }
 expect_eq "piped: the same lines as into the file" "$(sed '$d' <<<"$piped" | same_minute)" \
   "$(same_minute <<<"$report")"
-piped=$(wine "$QUIV_EXE" /status /json </dev/null 2>/dev/null | jq -r .exitCode; echo "rc=${PIPESTATUS[0]}")
+piped=$(wine_launch "$QUIV_EXE" /status /json </dev/null 2>>"$WINE_STDERR" | jq -r .exitCode; echo "rc=${PIPESTATUS[0]}")
 expect_eq "piped JSON: exitCode, then the exit code" "$(tr '\n' ' ' <<<"$piped")" "0 rc=0 "
 
 log "a registry snapshot before and after: /status writes nothing"
@@ -125,7 +125,7 @@ policy "$MDM_KEY" ActiveHoursMaxRange 18
 snapshot() {  # file
   local root
   for root in 'HKLM\SOFTWARE' 'HKLM\SYSTEM\CurrentControlSet\Services'; do
-    w reg export "$root" "$QUIV_E2E_WORK/part.reg" /reg:64 /y >/dev/null 2>&1 ||
+    w reg export "$root" "$QUIV_E2E_WORK/part.reg" /reg:64 /y >/dev/null 2>>"$WINE_STDERR" ||
       die "reg export $root failed"
     cat "$QUIV_E2E_WORK/part.reg"
   done >"$1"
@@ -134,9 +134,9 @@ hour=$(local_hour)
 snapshot "$QUIV_E2E_WORK/before.reg"
 run_status snap-file
 run_status snap-silent /silent
-wine "$QUIV_EXE" /status </dev/null 2>/dev/null | cat >/dev/null
-wine "$QUIV_EXE" /status /json </dev/null 2>/dev/null | cat >/dev/null
-wine "$QUIV_EXE" /status /json /silent </dev/null >/dev/null 2>&1 || true
+wine_launch "$QUIV_EXE" /status </dev/null 2>>"$WINE_STDERR" | cat >/dev/null
+wine_launch "$QUIV_EXE" /status /json </dev/null 2>>"$WINE_STDERR" | cat >/dev/null
+wine_launch "$QUIV_EXE" /status /json /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || true
 snapshot "$QUIV_E2E_WORK/after.reg"
 if [ "$(local_hour)" == "$hour" ]; then
   if cmp -s "$QUIV_E2E_WORK/before.reg" "$QUIV_E2E_WORK/after.reg"; then
@@ -216,7 +216,7 @@ snap_box() {  # file
 }
 
 log "into /dev/null and into a terminal, on the display: the report goes there, no box"
-wine "$QUIV_EXE" /status </dev/null >/dev/null 2>&1 &
+wine_launch "$QUIV_EXE" /status </dev/null >/dev/null 2>>"$WINE_STDERR" &
 pid=$!
 answer=$(w "$QUIV_DLGCLIENT" 5 Quiventhalmor) || true
 expect_eq "/dev/null: no box" "$(sed -n 's/^found=//p' <<<"$answer")" no
@@ -225,7 +225,8 @@ expect_eq "/dev/null: the exe ends by itself with" "$exit_rc" 3
 # A terminal is a character device too. Wine's console output wraps at 80 columns and adds
 # escape sequences: compared without them and without line ends.
 tty_rc=0
-tty_out=$(script -qec "wine '$QUIV_EXE' /status" /dev/null </dev/null 2>/dev/null) || tty_rc=$?
+tty_out=$(script -qec "'$WINE_LAUNCH' '$QUIV_EXE' /status" /dev/null </dev/null 2>>"$WINE_STDERR") ||
+  tty_rc=$?
 tty_flat=$(printf '%s\n' "$tty_out" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n')
 expect_eq "terminal: exit code" "$tty_rc" 3
 if [[ $tty_flat == *"$deadline"* ]]; then
@@ -235,7 +236,7 @@ else
 fi
 
 log "on the display, without any standard handle: a warning box for the deadline, read back and answered with OK"
-wine "$QUIV_NOHANDLES" "$exe_win" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-warning.err" &
+wine_launch "$QUIV_NOHANDLES" "$exe_win" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-warning.err" &
 pid=$!
 snap_box "$QUIV_E2E_WORK/box-warning.png"
 answer=$(w "$QUIV_DLGCLIENT" 30 Quiventhalmor) || true
@@ -278,7 +279,7 @@ qctl wait "$SERVICE" RUNNING 15 >/dev/null || not_ok "not RUNNING again within 1
 log "on the display, without any standard handle: an information box when it is in effect"
 hour=$(local_hour)
 poll 10 hours_hold_since "$hour" || true
-wine "$QUIV_NOHANDLES" "$exe_win" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-info.err" &
+wine_launch "$QUIV_NOHANDLES" "$exe_win" /status </dev/null >/dev/null 2>"$QUIV_E2E_WORK/box-info.err" &
 pid=$!
 snap_box "$QUIV_E2E_WORK/box-info.png"
 answer=$(w "$QUIV_DLGCLIENT" 30 Quiventhalmor) || true
@@ -292,7 +293,7 @@ expect_eq "information box: then the exe ends with" "$exit_rc" 0
 log "/silent on the display: no box, only the exit code; /json on the display: no box either"
 for switches in "/silent" "/json"; do
   # shellcheck disable=SC2086 # one or two switches
-  wine "$QUIV_NOHANDLES" "$exe_win" /status $switches </dev/null >/dev/null 2>&1 &
+  wine_launch "$QUIV_NOHANDLES" "$exe_win" /status $switches </dev/null >/dev/null 2>>"$WINE_STDERR" &
   pid=$!
   answer=$(w "$QUIV_DLGCLIENT" 5 Quiventhalmor) || true
   expect_eq "$switches: no box" "$(line found)" no
@@ -308,7 +309,7 @@ printf '%s\r\n' '@echo off' \
   'echo exit code: %code%' \
   'exit /b %code%' >"$script"
 cmd_rc=0
-cmd_out=$(wine cmd /c 'C:\quiv-status.cmd' </dev/null 2>/dev/null | tr -d '\r') || cmd_rc=$?
+cmd_out=$(wine_launch cmd /c 'C:\quiv-status.cmd' </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || cmd_rc=$?
 expect_eq "cmd: the last line of the report" "$(sed -n '$p' <<<"$cmd_out" | sed 's/^exit code: //')" 0
 expect_eq "cmd: the script's own exit code" "$cmd_rc" 0
 expect_line "cmd: the report's verdict" "$cmd_out" "$in_effect"
@@ -330,7 +331,7 @@ log "a stored ActiveHoursStart the service cannot use: it stops with 1066/1, /st
 while IFS='|' read -r type data size; do
   w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t "$type" /d "$data" /f /reg:64 >/dev/null ||
     die "reg add $type failed"
-  w sc start "$SERVICE" >/dev/null || die "sc start failed"
+  sc_start "$SERVICE" >/dev/null || die "sc start failed"
   answer=$(qctl wait "$SERVICE" STOPPED 30) || true
   expect_eq "$type: stopped" "$(field "$answer" state)" STOPPED
   expect_eq "$type: Win32 exit code" "$(field "$answer" win32_exit)" 1066
@@ -353,7 +354,7 @@ while IFS='|' read -r type data size; do
   expect_eq "$type: the value is left as it was" "$(reg_value "$SETTINGS_KEY" ActiveHoursStart 64 | cut -d' ' -f1)" "$type"
   # The mend the finding names: delete the value, and the service writes it again.
   w reg delete "$SETTINGS_KEY" /v ActiveHoursStart /f /reg:64 >/dev/null || die "reg delete failed"
-  w sc start "$SERVICE" >/dev/null || die "sc start failed"
+  sc_start "$SERVICE" >/dev/null || die "sc start failed"
   qctl wait "$SERVICE" RUNNING 30 >/dev/null || not_ok "$type: not RUNNING again after the delete"
   hour=$(local_hour)
   poll 10 hours_hold_since "$hour" || not_ok "$type: the service did not write the value again"
@@ -389,7 +390,7 @@ expect_match "forged path: the last line is the real verdict" "$(tail -n 1 <<<"$
 expect_eq "forged path: no forged line" "$(grep -c -xF -- "$forged" <<<"$report")" 0
 expect_line "forged path: the service line shows it escaped" "$report" \
   "Service $SERVICE: stopped, automatic start; its program is C:\\Evil Place\\u001b[2J\\u202e\\u009b\\u000d\\u000a$forged\\u2028\\Quiventhalmor.exe, not this exe."
-wine "$QUIV_EXE" /status /json </dev/null >"$QUIV_E2E_WORK/forged-path.json" 2>/dev/null || true
+wine_launch "$QUIV_EXE" /status /json </dev/null >"$QUIV_E2E_WORK/forged-path.json" 2>>"$WINE_STDERR" || true
 for i in 0 1 2 3 4; do
   expect_eq "forged path: no raw ${names[$i]} in the JSON" "$(raw_count "$QUIV_E2E_WORK/forged-path.json" "$i")" 0
 done
@@ -397,5 +398,5 @@ expect_eq "forged path: the JSON gives the path as registered" \
   "$(jq -r .service.program "$QUIV_E2E_WORK/forged-path.json")" "$evil"
 qctl binpath "$SERVICE" "$(hex_of "$registered_path")" >/dev/null || die "qctl binpath (back) failed"
 
-wine "$QUIV_EXE" /uninstall /silent >/dev/null 2>&1 || not_ok "/uninstall /silent failed"
+wine_launch "$QUIV_EXE" /uninstall /silent >/dev/null 2>>"$WINE_STDERR" || not_ok "/uninstall /silent failed"
 finish

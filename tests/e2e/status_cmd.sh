@@ -29,13 +29,13 @@ printf '%s\r\n' '@echo off' 'cmd /c C:\Status-Quiventhalmor.cmd' 'echo errorleve
 # %errorlevel%) and as cmd's own command (cmd's exit code).
 run_recipe() {  # what wanted-code last-line [report-line]
   local out rc=0
-  out=$(wine cmd /c 'C:\caller.cmd' </dev/null 2>/dev/null | tr -d '\r') || true
+  out=$(wine_launch cmd /c 'C:\caller.cmd' </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || true
   expect_eq "$1: %errorlevel% after the recipe" "$(sed -n 's/^errorlevel: //p' <<<"$out")" "$2"
   expect_eq "$1: the recipe's last line" "$(tail -n 2 <<<"$out" | head -n 1)" "$3"
   if [ -n "${4:-}" ]; then
     if grep -qxF -- "$4" <<<"$out"; then ok "$1: the report"; else not_ok "$1: no [$4] in [$out]"; fi
   fi
-  wine cmd /c 'C:\Status-Quiventhalmor.cmd' </dev/null >/dev/null 2>&1 || rc=$?
+  wine_launch cmd /c 'C:\Status-Quiventhalmor.cmd' </dev/null >/dev/null 2>>"$WINE_STDERR" || rc=$?
   expect_eq "$1: cmd's exit code" "$rc" "$2"
 }
 
@@ -51,10 +51,10 @@ log "ran $x86_exe"
 
 log "the exe in Program Files, registered and running"
 exe=$(wine_place "$QUIV_BUILT_EXE" "Program Files/Quiventhalmor")
-wine "$exe" /install /silent </dev/null >/dev/null 2>&1 || die "/install /silent failed"
-w sc start "$SERVICE" >/dev/null || die "sc start failed"
+wine_launch "$exe" /install /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || die "/install /silent failed"
+sc_start "$SERVICE" >/dev/null || die "sc start failed"
 poll 60 service_is RUNNING || die "the service did not reach RUNNING"
-poll 30 wine "$exe" /status /silent </dev/null >/dev/null 2>&1 || die "/status never gave 0"
+poll 30 wine_launch "$exe" /status /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || die "/status never gave 0"
 run_recipe running 0 "exit code: 0" "Verdict: in effect (exit code 0)."
 
 log "the service stopped"
@@ -66,7 +66,7 @@ run_recipe stopped 2 "exit code: 2" "Verdict: not in effect: the service is stop
 # exit code and last line (the report's verdict follows the line that says what it did).
 install_recipe() {  # what wanted-code wanted-line
   local out rc=0
-  out=$(wine cmd /c 'C:\Status-Quiventhalmor.cmd' /install </dev/null 2>/dev/null | tr -d '\r') || rc=$?
+  out=$(wine_launch cmd /c 'C:\Status-Quiventhalmor.cmd' /install </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || rc=$?
   expect_eq "$1: exit code" "$rc" "$2"
   if grep -qxF -- "$3" <<<"$out"; then ok "$1: the line"; else not_ok "$1: no [$3] in [$out]"; fi
 }
@@ -76,18 +76,18 @@ started="QuiventhalmorService is registered from C:\Program Files\Quiventhalmor\
 install_recipe "registered and stopped" 0 "$started"
 poll 60 service_is RUNNING || not_ok "the recipe left the service $(sc_state "$SERVICE")"
 install_recipe "registered and running: a second run" 0 "$started"
-poll 30 wine "$exe" /status /silent </dev/null >/dev/null 2>&1 || not_ok "/status never gave 0"
+poll 30 wine_launch "$exe" /status /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || not_ok "/status never gave 0"
 
 log "with /install, a service registered from another file is an error"
 w sc stop "$SERVICE" >/dev/null || die "sc stop failed"
 poll 60 service_is STOPPED || die "the service did not stop"
-wine "$exe" /uninstall /silent </dev/null >/dev/null 2>&1 || die "/uninstall /silent failed"
+wine_launch "$exe" /uninstall /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || die "/uninstall /silent failed"
 other=$(wine_place "$QUIV_BUILT_EXE" "Other/Quiventhalmor")
-wine "$other" /install /silent </dev/null >/dev/null 2>&1 || die "/install /silent of $other failed"
+wine_launch "$other" /install /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || die "/install /silent of $other failed"
 install_recipe "registered from another file" 1 \
   "QuiventhalmorService is registered from another file: \"C:\Other\Quiventhalmor\Quiventhalmor.exe\" (exit code 1)."
 expect_eq "the other file's registration stays" "$(reg_value "$SERVICE_KEY" ImagePath 64)" \
   'REG_SZ "C:\Other\Quiventhalmor\Quiventhalmor.exe"'
 expect_eq "and stays stopped" "$(sc_state "$SERVICE")" STOPPED
-wine "$other" /uninstall /silent </dev/null >/dev/null 2>&1 || not_ok "/uninstall /silent failed"
+wine_launch "$other" /uninstall /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || not_ok "/uninstall /silent failed"
 finish

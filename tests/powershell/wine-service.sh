@@ -20,17 +20,17 @@ case "$action" in
     make_prefix
     start_session
     path=$(wine_place "$exe" "Program Files/Quiventhalmor")
-    wine "$path" /install /silent </dev/null >/dev/null 2>&1 || die "$path /install /silent failed"
-    w sc start "$SERVICE" >/dev/null || die "sc start $SERVICE failed"
+    wine_launch "$path" /install /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || die "$path /install /silent failed"
+    sc_start "$SERVICE" >/dev/null || die "sc start $SERVICE failed"
     poll 60 service_is RUNNING || die "the service did not reach RUNNING"
     # Running is not yet in effect: the service writes the hours within its first seconds.
-    poll 30 wine "$path" /status /silent </dev/null >/dev/null 2>&1 || die "/status never gave 0"
+    poll 30 wine_launch "$path" /status /silent </dev/null >/dev/null 2>>"$WINE_STDERR" || die "/status never gave 0"
     ok "the service runs from $path"
     finish
     ;;
   run)
     shift 2
-    exec wine "$@"
+    wine_launch "$@"
     ;;
   stop) stop_session ;;
   *) die "unknown action $action" ;;

@@ -40,7 +40,7 @@ fi
 wine_session_start || exit 1
 exe=$(wine_place_program "$QUIV_EXE")
 client=$(wine_place "$QUIV_STORM_CLIENT" "storm")
-wine "$exe" /install /silent </dev/null || {
+wine_launch "$exe" /install /silent </dev/null || {
   log "FAIL $exe /install /silent ended with $?; see $SESSION_LOG"
   exit 1
 }
