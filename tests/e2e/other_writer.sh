@@ -47,7 +47,7 @@ if [ "$(stored_start)" == "$(printf '%x' "$hour")" ]; then
   expect_eq "one warning 5, its first line" "$(warnings | sed 's/\\r\\n.*//')" \
     "$SERVICE|2|0|5|$line"
   # The same change, as /status reads it from the service's record: fixable, exit code 2.
-  json=$(w "$QUIV_EXE" /status /json </dev/null 2>/dev/null) && rc=0 || rc=$?
+  json=$(w "$QUIV_EXE" /status /json </dev/null 2>>"$WINE_STDERR") && rc=0 || rc=$?
   expect_eq "/status after another program's write: exit code" "$rc" 2
   expect_eq "/status /json: the leading finding" \
     "$(jq -r '[.findings[] | select(.weight == "fixable") | .code][0]' <<<"$json")" another-writer

@@ -20,7 +20,7 @@ settings='SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 
 set_list() {  # sddl
   local said
-  said=$(w "$QUIV_KEYDACL" "$settings" "$1" </dev/null 2>/dev/null) || true
+  said=$(w "$QUIV_KEYDACL" "$settings" "$1" </dev/null 2>>"$WINE_STDERR") || true
   [ "$said" == "result=0" ] || die "the settings key's list $1 was not set: $said"
 }
 
@@ -29,14 +29,14 @@ set_list() {  # sddl
 status_json() {  # name
   local file="$QUIV_E2E_WORK/$1.json"
   rc=0
-  w "$QUIV_EXE" /status /json </dev/null >"$file" 2>/dev/null || rc=$?
+  w "$QUIV_EXE" /status /json </dev/null >"$file" 2>>"$WINE_STDERR" || rc=$?
   jq -e . "$file" >/dev/null || die "$1: /status /json gave no JSON object: $(head -c 300 "$file")"
   verdict=$(jq -r .verdictLine "$file")
   code=$(jq -r '[.findings[] | select(.weight == "fixable") | .code] | first // "none"' "$file")
   process=$(jq -r '.service.process' "$file")
 }
 
-w sc start "$SERVICE" >/dev/null || die "sc start failed"
+sc_start "$SERVICE" >/dev/null || die "sc start failed"
 poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
 poll 10 hours_written || die "the service wrote no window: $(active_hours 64)"
 status_json running
@@ -68,7 +68,7 @@ log "stopped and started, as the advice says"
 w sc stop "$SERVICE" >/dev/null || log "sc stop: $(w sc query "$SERVICE" | tr -s ' ' | tr '\n' ' ')"
 poll 30 service_is STOPPED || log "not STOPPED after sc stop: $(sc_state "$SERVICE")"
 if service_is STOPPED; then
-  w sc start "$SERVICE" >/dev/null || die "sc start after the stop failed"
+  sc_start "$SERVICE" >/dev/null || die "sc start after the stop failed"
   poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
   status_json restarted
   expect_eq "restarted: exit code" "$rc" 0
