@@ -50,7 +50,7 @@ def quote(text):
 
 
 def purl(package, facts):
-    """pkg:deb with its qualifiers sorted, as the purl specification orders them; upstream= is
+    """pkg:deb with its qualifiers sorted, as the purl rules order them; upstream= is
     the source package, with its version where it differs from the binary package's."""
     source = facts["source"]
     upstream = source if facts["source_version"] == facts["version"] else f"{source}@{facts['source_version']}"

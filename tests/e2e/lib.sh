@@ -45,6 +45,8 @@
 #   system_text CODE         the system's text for an error code, as the program trims it
 #   install_service          /install /silent; a failure ends the script naming its exit code
 #                            and the reason the exe wrote to standard output
+#   set_settings_list SDDL   gives the Windows Update settings key that access list through
+#                            QUIV_KEYDACL; a list that was not set ends the script
 
 set -euo pipefail
 
@@ -202,4 +204,11 @@ install_service() {
   local said rc=0
   said=$(wine_launch "$QUIV_EXE" /install /silent </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || rc=$?
   [ "$rc" -eq 0 ] || die "/install /silent ended with $rc: ${said:-it gave no reason}"
+}
+
+set_settings_list() {  # sddl
+  local said
+  said=$(wine_launch "$QUIV_KEYDACL" "${SETTINGS_KEY#HKLM\\}" "$1" </dev/null 2>>"$WINE_STDERR" | tr -d '\r') ||
+    true
+  [ "$said" == "result=0" ] || die "the settings key's list $1 was not set: $said"
 }

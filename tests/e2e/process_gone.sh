@@ -16,14 +16,6 @@ place_exe
 start_session
 install_service
 
-settings='SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
-
-set_list() {  # sddl
-  local said
-  said=$(w "$QUIV_KEYDACL" "$settings" "$1" </dev/null 2>>"$WINE_STDERR") || true
-  [ "$said" == "result=0" ] || die "the settings key's list $1 was not set: $said"
-}
-
 # /status /json into a file: rc, the verdict line, the leading finding's code (the first of the
 # verdict's weight) and what the JSON says of the process.
 status_json() {  # name
@@ -44,7 +36,7 @@ expect_eq "running: exit code" "$rc" 0
 expect_eq "running: its process" "$process" runs
 
 log "the settings key denies everyone KEY_SET_VALUE: the process ends at its next update"
-set_list 'D:(D;;0x2;;;WD)(A;;KA;;;WD)'
+set_settings_list 'D:(D;;0x2;;;WD)(A;;KA;;;WD)'
 poll 75 no_service_process || not_ok "the service's process still runs: $(sc_state "$SERVICE")"
 log "sc query after the end: $(w sc query "$SERVICE" | tr -s ' ' | tr '\n' ' ')"
 expect_eq "Wine 8 keeps the service" "$(sc_state "$SERVICE")" RUNNING
@@ -54,7 +46,7 @@ expect_eq "denied: the leading finding, the cause" "$code" settings-key-not-writ
 expect_eq "denied: its process" "$process" gone
 
 log "the key writable again: the service is still without a process"
-set_list 'D:(A;;KA;;;WD)'
+set_settings_list 'D:(A;;KA;;;WD)'
 status_json mended
 expect_eq "mended: exit code" "$rc" 2
 expect_eq "mended: the leading finding" "$code" service-process-gone

@@ -16,12 +16,6 @@ install_service
 settings='SOFTWARE\Microsoft\WindowsUpdate\UX\Settings'
 w reg add "HKLM\\$settings" /f /reg:64 >/dev/null || die "reg add of the settings key failed"
 
-set_list() {  # sddl
-  local said
-  said=$(wine_launch "$QUIV_KEYDACL" "$settings" "$1" </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || true
-  [ "$said" == "result=0" ] || die "the settings key's list $1 was not set: $said"
-}
-
 # /status /json into a file: rc, and the leading finding's code (the first of the verdict's weight).
 status_json() {  # name
   rc=0
@@ -32,7 +26,7 @@ status_json() {  # name
 }
 
 log "the settings key denies everyone KEY_SET_VALUE, and the service is not started"
-set_list 'D:(D;;0x2;;;WD)(A;;KA;;;WD)'
+set_settings_list 'D:(D;;0x2;;;WD)(A;;KA;;;WD)'
 status_json denied
 expect_eq "denied: exit code" "$rc" 2
 expect_eq "denied: the leading finding" "$code" settings-key-not-writable
@@ -58,21 +52,21 @@ key_findings() {  # name
 }
 
 log "the list mended, /status no longer names the key"
-set_list 'D:(A;;KA;;;WD)'
+set_settings_list 'D:(A;;KA;;;WD)'
 status_json mended
 expect_eq "mended: no finding of the key" "$(key_findings mended)" 0
 
 # A deny that only keys below inherit denies nothing on the key itself: the Win32 backend
 # must hand the entry's flags up as the list holds them.
 log "an inherit-only deny of KEY_SET_VALUE before a grant of all"
-set_list 'D:(D;IO;0x2;;;WD)(A;;KA;;;WD)'
+set_settings_list 'D:(D;IO;0x2;;;WD)(A;;KA;;;WD)'
 status_json inherit_only
 expect_eq "inherit-only deny: no finding of the key" "$(key_findings inherit_only)" 0
 
 # "A null DACL grants full access to any user that requests it" (Microsoft, "Null DACLs and
 # Empty DACLs").
 log "no access list at all"
-set_list 'D:NO_ACCESS_CONTROL'
+set_settings_list 'D:NO_ACCESS_CONTROL'
 status_json null_list
 expect_eq "null list: no finding of the key" "$(key_findings null_list)" 0
 finish
