@@ -7,8 +7,8 @@
 #
 # Nothing is done twice: the benchmarks are built once (native), one Wine prefix made once
 # serves every Wine test of both builds, the tests of a build run side by side (ctest -j, each
-# Wine script in a copy of its own), the two Windows builds' tests at once, and beside the
-# unit tests and fuzzing.
+# Wine script in a copy of its own), the two Windows builds' tests at once, beside the unit
+# tests and fuzzing, and Pester, the packages and the reproducible release beside all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/stages.sh
@@ -91,9 +91,60 @@ echo "${#sources[@]} C++ files, as .clang-format lays them out"
 # the service's minute, run beside the unit tests and the fuzzing, which compute; their
 # output follows those stages'. A failure of either side is awaited before the run ends, so
 # that nothing of it is left running.
+# Three lanes at once, each stage in the order it always ran within its lane: the unit tests
+# and fuzzing; the Windows builds, then the end-to-end tests; and, beside those, once the
+# builds are there and the template prefix is ready, Pester, the packages and the reproducible
+# release. Each lane writes into its own log, shown in that order when all have ended.
 wine_log=build/test-all-wine.log
+e2e_log=build/test-all-e2e.log
+release_log=build/test-all-release.log
+powershell_rc_file=build/test-all-powershell.rc
+template=$PWD/build/wine-template
 mkdir -p build
-(stage_windows_builds && stage_e2e "$jobs") >"$wine_log" 2>&1 &
+rm -f "$powershell_rc_file"
+
+# Waits until e2e.prefix has made the template (its stamp is written last), for the Wine
+# parts of Pester and the packages to copy it; after 300 s they make prefixes of their own,
+# and the end-to-end stage will have failed anyway.
+await_template() {
+  local limit=$((SECONDS + 300))
+  until [ -f "$template.stamp" ] || [ "$SECONDS" -ge "$limit" ]; do sleep 1; done
+  [ -f "$template.stamp" ] || echo "test-all: no template prefix after 300 s; the Wine parts below make their own"
+}
+
+# Skipped, with its reason, where install-deps found no NuGet registry (or no .NET SDK);
+# the run then ends saying so, never with "all tests passed".
+release_lane() {
+  local powershell_rc=0
+  await_template
+  step "PowerShell: the Intune scripts and the Configuration Manager line under Pester"
+  stage_pester || powershell_rc=$?
+  echo "$powershell_rc" >"$powershell_rc_file"
+  case "$powershell_rc" in 0 | 77) ;; *) return 1 ;; esac
+  step "release packages"
+  run scripts/package.sh || return 1
+  # Its Wine part in a copy of the template prefix, too.
+  if [ -f "$template.stamp" ]; then
+    PREFIX_TEMPLATE=$template run packaging/test-packages.sh || return 1
+  else
+    run packaging/test-packages.sh || return 1
+  fi
+  step "reproducible release: a fresh clone built and compared byte for byte with this tree"
+  run scripts/verify-reproducible.sh || return 1
+}
+
+wine_lane() {
+  local e2e rc=0
+  stage_windows_builds || return 1
+  stage_e2e "$jobs" >"$e2e_log" 2>&1 &
+  e2e=$!
+  release_lane >"$release_log" 2>&1 || rc=1
+  wait "$e2e" || rc=1
+  return "$rc"
+}
+
+rm -f "$e2e_log" "$release_log"
+wine_lane >"$wine_log" 2>&1 &
 wine_stages=$!
 others=0
 stage_unit "$jobs" || others=1
@@ -105,23 +156,14 @@ wine_rc=0
 wait "$wine_stages" || wine_rc=$?
 step "Windows builds, and end-to-end tests under Wine: mingw-x64 and mingw-x86 at once (x86's output follows x64's)"
 cat "$wine_log"
+[ ! -f "$e2e_log" ] || cat "$e2e_log"
+[ ! -f "$release_log" ] || cat "$release_log"
 [ "$others" -eq 0 ] || exit 1
-[ "$wine_rc" -eq 0 ] || exit 1
-
-# Skipped, with its reason, where install-deps found no NuGet registry (or no .NET SDK);
-# the run then ends saying so, never with "all tests passed".
-step "PowerShell: the Intune scripts and the Configuration Manager line under Pester"
-powershell_rc=0
-stage_pester || powershell_rc=$?
-case "$powershell_rc" in 0 | 77) ;; *) exit "$powershell_rc" ;; esac
-
-step "release packages"
-run scripts/package.sh
-# Its Wine part in a copy of the template prefix, too.
-PREFIX_TEMPLATE=$PWD/build/wine-template run packaging/test-packages.sh
-
-step "reproducible release: a fresh clone built and compared byte for byte with this tree"
-run scripts/verify-reproducible.sh
+[ "$wine_rc" -eq 0 ] || {
+  printf '\ntest-all: a stage of the Windows lane failed (logs: %s, %s, %s)\n' "$wine_log" "$e2e_log" "$release_log" >&2
+  exit 1
+}
+powershell_rc=$(cat "$powershell_rc_file")
 
 if [ "$powershell_rc" -eq 77 ]; then
   step "all other tests passed; the PowerShell tests were SKIPPED (the reason is above)"
