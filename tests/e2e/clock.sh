@@ -56,6 +56,32 @@ faked() {  # command...
   "$@"
 }
 
+# libfaketime keeps a semaphore and a shared memory segment named for the process that made
+# them (/dev/shm/sem.faketime_sem_PID, /dev/shm/faketime_shm_PID): each faked process without
+# FAKETIME_SHARED makes its own and hands its name to its children, and the maker removes
+# both when it exits. So a service process that services.exe started long after the session's
+# first process had ended found its inherited names gone, and libfaketime ended it with 1
+# before any of its code ran ("sem_open failed and recreation attempts failed"; `sc start`
+# failed, about one start in ten under load). One holder that lives as long as this script
+# makes the pair once, and every faked process is handed its names; the holder is killed by a
+# signal, which runs no destructor, so the pair is removed here.
+_faketime_holder=""
+start_faketime_holder() {
+  local -x "${FAKED_ENV[@]}"
+  sleep 100000 >/dev/null 2>&1 &
+  _faketime_holder=$!
+  on_exit stop_faketime_holder
+  poll 10 test -e "/dev/shm/sem.faketime_sem_$_faketime_holder" ||
+    die "libfaketime made no semaphore for its holder ($_faketime_holder)"
+  FAKED_ENV+=("FAKETIME_SHARED=/faketime_sem_$_faketime_holder /faketime_shm_$_faketime_holder")
+}
+stop_faketime_holder() {
+  [ -n "$_faketime_holder" ] || return 0
+  kill "$_faketime_holder" 2>/dev/null || true
+  wait "$_faketime_holder" 2>/dev/null || true
+  rm -f "/dev/shm/sem.faketime_sem_$_faketime_holder" "/dev/shm/faketime_shm_$_faketime_holder"
+}
+
 # The offset in one rename, so that no reader ever sees half a file.
 _offset() {  # seconds
   LC_ALL=C awk -v s="$1" 'BEGIN { printf "%+.3fs\n", s }' >"$OFFSET_FILE.new"
@@ -122,13 +148,16 @@ entry_count_is() { [ "$(count_of "$1")" == "$2" ]; }  # id count
 
 make_prefix
 place_exe
+start_faketime_holder
 
 log "a zone 5 h 45 min east of UTC: an hour change as the clock runs"
 export TZ=NPT-5:45
 clock_to "2026-12-18 12:40:00"
 faked start_session
 install_service
-sc_start "$SERVICE" >/dev/null || die "sc start failed"
+sc_rc=0
+sc_said=$(sc_start "$SERVICE") || sc_rc=$?
+[ "$sc_rc" -eq 0 ] || die "sc start ended with $sc_rc: ${sc_said:-no output}"
 poll 30 service_is RUNNING || die "not RUNNING within 30 s: $(sc_state "$SERVICE")"
 expect_written "at the start" 12
 start_watcher zone

@@ -47,6 +47,7 @@
 #                            and the reason the exe wrote to standard output
 #   set_settings_list SDDL   gives the Windows Update settings key that access list through
 #                            QUIV_KEYDACL; a list that was not set ends the script
+#   on_exit FUNCTION         runs FUNCTION when the script ends, after the session has ended
 
 set -euo pipefail
 
@@ -78,8 +79,14 @@ _watchdog_pid=""
 
 no_service_process() { [ -z "$(wine_pids Quiventhalmor.exe)" ]; }
 
+# Functions that on_exit names run after the session has ended, in the order named.
+_exit_hooks=()
+on_exit() { _exit_hooks+=("$1"); }  # function
+
 cleanup() {
+  local hook
   wine_session_stop || true
+  for hook in "${_exit_hooks[@]}"; do "$hook" || true; done
   [ -z "$_watchdog_pid" ] || kill "$_watchdog_pid" 2>/dev/null || true
   if [ -n "$_xvfb_pid" ]; then
     kill "$_xvfb_pid" 2>/dev/null || true
