@@ -121,7 +121,7 @@ start_display() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" \
     </dev/null >"$QUIV_E2E_WORK/xvfb.log" 2>&1 &
   _xvfb_pid=$!
-  local limit=$((SECONDS + 20))
+  local limit=$((SECONDS + 60))
   until [ -s "$number_file" ]; do
     if [ $SECONDS -ge $limit ] || ! kill -0 "$_xvfb_pid" 2>/dev/null; then
       die "Xvfb did not start; see $QUIV_E2E_WORK/xvfb.log"
@@ -140,10 +140,12 @@ pause_for() {  # seconds
 }
 
 # Waits for the exe started in the background and sets exit_rc to its exit code, 124 if
-# it hangs. Not in a $( ): a subshell cannot wait for the script's own children.
+# it hangs. Not in a $( ): a subshell cannot wait for the script's own children. The bound
+# is a minute: pinned to two cores beside other Wine runs, a /status without standard
+# handles was seen to take more than 20 s.
 # shellcheck disable=SC2034 # exit_rc is for the scripts that source this
 await_exit() {  # pid
-  local limit=$((SECONDS + 20))
+  local limit=$((SECONDS + 60))
   exit_rc=0
   while kill -0 "$1" 2>/dev/null; do
     if [ $SECONDS -ge $limit ]; then
