@@ -5,8 +5,10 @@
 #
 #   scripts/repeat-tests.sh N [e2e|unit|pester|all]     (e2e if not given)
 #
-# The builds are made once first; each run's output is kept in build/repeat-tests/. It ends
-# with status 1 when any run failed.
+# The builds are made once first; each run's output is kept in build/repeat-tests/, and the
+# folder of each Wine test that failed (its logs, without its prefix) in
+# build/repeat-tests/<stage>-<run>/<build>/, before the next run empties it. It ends with
+# status 1 when any run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/stages.sh
@@ -33,6 +35,15 @@ for s in "${stages[@]}"; do
   esac
 done
 
+# Copies a failed Wine test's folder, all but its prefix, out of the way of the next run.
+keep_failed_folder() {  # run build test
+  local dir="build/$2/tests/e2e/${3#e2e.}" dest
+  [ -d "$dir" ] || return 0
+  dest="$out/$s-$1/$2/${3#e2e.}"
+  mkdir -p "$dest"
+  find "$dir" -mindepth 1 -maxdepth 1 ! -name prefix -exec cp -r {} "$dest/" \;
+}
+
 declare -A failures=() restarts=()
 failed_runs=0
 for ((run = 1; run <= runs; run++)); do
@@ -48,6 +59,8 @@ for ((run = 1; run <= runs; run++)); do
     # list is named by the preset whose ctest printed the "Test project" line above it.
     while read -r name; do
       failures[$name]=$((${failures[$name]:-0} + 1))
+      # shellcheck disable=SC2086 # "build test", two words
+      [ "$s" != e2e ] || keep_failed_folder "$run" $name
     done < <(awk '/^Test project /{ n = split($3, p, "/"); build = p[n] }
       /^The following tests FAILED:/ { listing = 1; next }
       listing && /^[ \t]+[0-9]+ - / { print build " " $3; next }
