@@ -746,24 +746,19 @@ TEST_F(ProgramLocation, LinksAreFollowedAndOnlyFixedDrivesWithALetterAreTaken) {
     EXPECT_TRUE(Sim::Services().empty());
   }
 
-  // The volume that holds the program cannot be found: refused with its own reason and the
-  // system's error, not taken for a drive that is not mounted.
-  Sim::Reset();
-  Sim::FailCall(Sim::TCall::GetVolumePath, Win::ErrorAccessDenied);
-  EXPECT_EQ(Install("C:\\Tools\\Quiventhalmor.exe", {}), 1);
-  ASSERT_EQ(Sim::Dialogs().size(), 1u);
-  EXPECT_EQ(Sim::Dialogs()[0].Text,
-            Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: Zugriff "
-                    "verweigert"));
-
-  // Where the program leads cannot be found: refused, with the system's reason.
-  Sim::Reset();
-  Sim::FailCall(Sim::TCall::GetFinalPath, Win::ErrorAccessDenied);
-  EXPECT_EQ(Install("C:\\Tools\\Quiventhalmor.exe", {}), 1);
-  ASSERT_EQ(Sim::Dialogs().size(), 1u);
-  EXPECT_EQ(Sim::Dialogs()[0].Text,
-            Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: Zugriff "
-                    "verweigert"));
+  // Neither the volume that holds the program nor where the program leads can be found:
+  // refused with its own reason and the system's error, not taken for a drive that is not
+  // mounted.
+  for (const auto call : {Sim::TCall::GetVolumePath, Sim::TCall::GetFinalPath}) {
+    SCOPED_TRACE(static_cast<int>(call));
+    Sim::Reset();
+    Sim::FailCall(call, Win::ErrorAccessDenied);
+    EXPECT_EQ(Install("C:\\Tools\\Quiventhalmor.exe", {}), 1);
+    ASSERT_EQ(Sim::Dialogs().size(), 1u);
+    EXPECT_EQ(Sim::Dialogs()[0].Text,
+              Refusal("Speicherort von 'C:\\Tools\\Quiventhalmor.exe' nicht feststellbar: "
+                      "Zugriff verweigert"));
+  }
 }
 
 // A deployment agent sees no dialog: the dialog's text of a refused or failed /install or
