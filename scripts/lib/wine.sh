@@ -16,9 +16,10 @@
 #   EVENTLOG_KEY, EVENT_SOURCES  the Application log's key below HKLM, and the two sources
 #                                /install registers there
 #   DESCRIPTION                  the service's description, as /install writes it
-# Settings: QUIV_WINE64 (the 64-bit loader), QUIV_WINE_TZ (wine_test_zone), QUIV_SESSION_DEBUG (the session's Wine channels,
-# SESSION_DEBUG), SESSION_LOG (where the session writes), PREFIX_TEMPLATE (make_prefix),
-# WINE_STDERR and WINE_RESTARTS (files; wine_env puts them beside the prefix if not set).
+# Settings: QUIV_WINE64 (the 64-bit loader), QUIV_WINE_TZ (wine_test_zone),
+# QUIV_SESSION_DEBUG (the session's Wine channels, SESSION_DEBUG), SESSION_LOG (where the
+# session writes), PREFIX_TEMPLATE (make_prefix), WINE_STDERR and WINE_RESTARTS (files;
+# wine_env puts them beside the prefix if not set).
 #
 # Vocabulary (arguments in the order shown; a status of 0 means done or true):
 #   wine_env PREFIX              exports the environment every Wine command runs in:
