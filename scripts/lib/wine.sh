@@ -16,9 +16,10 @@
 #   EVENTLOG_KEY, EVENT_SOURCES  the Application log's key below HKLM, and the two sources
 #                                /install registers there
 #   DESCRIPTION                  the service's description, as /install writes it
-# Settings: QUIV_WINE_TZ (wine_test_zone), QUIV_SESSION_DEBUG (the session's Wine channels,
-# SESSION_DEBUG), SESSION_LOG (where the session writes), PREFIX_TEMPLATE (make_prefix),
-# WINE_STDERR and WINE_RESTARTS (files; wine_env puts them beside the prefix if not set).
+# Settings: QUIV_WINE64 (the 64-bit loader), QUIV_WINE_TZ (wine_test_zone),
+# QUIV_SESSION_DEBUG (the session's Wine channels, SESSION_DEBUG), SESSION_LOG (where the
+# session writes), PREFIX_TEMPLATE (make_prefix), WINE_STDERR and WINE_RESTARTS (files;
+# wine_env puts them beside the prefix if not set).
 #
 # Vocabulary (arguments in the order shown; a status of 0 means done or true):
 #   wine_env PREFIX              exports the environment every Wine command runs in:
@@ -40,8 +41,10 @@
 #   wine_pid PROGRAM             the first of them; status 1 if there is none
 #   wine_place PATH FOLDER       copies a program below C:\FOLDER and prints its Windows path
 #   wine_place_program PATH      the same into PROGRAM_FOLDER, where the MSI installs the exe
+#   wine_loader PROGRAM          the Wine loader that runs PROGRAM itself: the 32-bit one for an
+#                                i386 image, the 64-bit one (WINE64) for any other program
 #   wine_launch [--timeout SECONDS] ARGS...
-#                                wine ARGS (under a time limit if given), made again when
+#                                ARGS under wine_loader (under a time limit if given), made again when
 #                                Wine's loader failed the start (its exit code the low
 #                                byte of the status in the loader's line, 53 mostly); each
 #                                start made again is a line of WINE_RESTARTS. Every Wine
@@ -210,6 +213,33 @@ WINE_START_ATTEMPTS=4
 # shellcheck disable=SC2034 # for the scripts that source this
 WINE_LAUNCH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-launch"
 
+# Debian's `wine` is the 32-bit loader whenever wine32 is installed. It cannot run a 64-bit
+# image, so it runs syswow64\start.exe instead, which starts the program again with
+# ShellExecuteEx: two Windows processes for each start of a 64-bit program, and of Wine's own
+# programs too (reg, sc, cmd are 64-bit in a win64 prefix). Under load that second start
+# failed now and then: start.exe wrote "ShellExecuteEx failed: Internal error." to standard
+# output and ended with 1, and the program never ran. Each start therefore goes straight to
+# the loader of its image: the 32-bit one for an i386 image, the 64-bit one for the rest.
+# The final process is the same image either way. QUIV_WINE64 names the 64-bit loader where
+# it is neither on the PATH nor where Debian keeps it.
+WINE64=${QUIV_WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+[ -x "$WINE64" ] || WINE64=wine
+
+# Whether a file is a PE image for i386 (the PE header's offset at 0x3c, its machine word
+# 0x14c after the "PE\0\0" signature).
+_wine_is_i386() {  # path
+  [ -f "$1" ] || return 1
+  local at
+  at=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null) || return 1
+  [ -n "${at// /}" ] || return 1
+  [ "$(od -An -tx1 -j"$((at))" -N6 "$1" 2>/dev/null | tr -d ' \n')" == 504500004c01 ]
+}
+
+# The loader for a command line: the 32-bit one for an i386 image, else the 64-bit one.
+wine_loader() {  # program
+  if _wine_is_i386 "$1"; then echo wine; else echo "$WINE64"; fi
+}
+
 # Appends one line to WINE_RESTARTS: which start Wine failed and what its loader said.
 _wine_restarted() {  # what loader-line
   printf '%s restarted %s: %s\n' "$(date -u +%T)" "$1" "$2" >>"${WINE_RESTARTS:?}"
@@ -264,15 +294,16 @@ wine_launch() {  # [--timeout seconds] args...
     shift 2
   fi
   err=$(mktemp "${TMPDIR:-/tmp}/wine-stderr.XXXXXX")
-  local debug=${WINEDEBUG:-}
+  local debug=${WINEDEBUG:-} program_loader
+  program_loader=$(wine_loader "${1:-}")
   [ "$debug" != -all ] || debug=$WINE_QUIET_DEBUG
   while :; do
     rc=0
     # A caller that gave both streams one place (2>&1) gets them in their order.
     if [ -n "$merged" ]; then
-      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" wine "$@" >"$err" 2>&1 || rc=$?
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" "$program_loader" "$@" >"$err" 2>&1 || rc=$?
     else
-      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" wine "$@" 2>"$err" || rc=$?
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" "$program_loader" "$@" 2>"$err" || rc=$?
     fi
     loader=$(_wine_loader_failed "$rc" "$err") || true
     if [ -n "$loader" ] && [ "$attempt" -lt "$WINE_START_ATTEMPTS" ]; then
@@ -451,7 +482,7 @@ wine_session_start() {  # [--linger seconds] [--append]
   while :; do
     before=$(_wine_size "$SESSION_LOG")
     rc=0
-    WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 wine cmd /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
+    WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 "$WINE64" cmd /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
     [ "$rc" -ne 0 ] || return 0
     loader=""
     [ "$rc" -eq 124 ] ||

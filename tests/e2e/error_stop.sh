@@ -20,7 +20,7 @@ while IFS='|' read -r data error; do
   log "ActiveHoursStart as REG_SZ \"$data\""
   w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t REG_SZ /d "$data" /f /reg:64 >/dev/null
   runs_before=$(service_runs "$SERVICE" | wc -l)
-  sc_start "$SERVICE" >/dev/null || die "sc start failed"
+  start_service_that_stops
   answer=$(qctl wait "$SERVICE" STOPPED 30) || true
   expect_eq "state" "$(field "$answer" state)" STOPPED
   expect_eq "the service's exit code" "$(field "$answer" win32_exit)" 1066

@@ -43,6 +43,8 @@
 #   expect_hours WHAT HOUR...  the assertion of hours_hold
 #   last_service_run         the Wine pid of the service's last run
 #   system_text CODE         the system's text for an error code, as the program trims it
+#   start_service_that_stops sc start for a service meant to stop at its first update,
+#                            its answer left to the caller's checks of what the service said
 #   install_service          /install /silent; a failure ends the script naming its exit code
 #                            and the reason the exe wrote to standard output
 #   set_settings_list SDDL   gives the Windows Update settings key that access list through
@@ -209,6 +211,16 @@ system_text() {  # code
 }
 
 # A refusal's reason is on the exe's standard output; the dialog it would show has none here.
+# Starts the service where it is meant to stop at its first update. Wine's services.exe
+# answers StartService with the state it reads once the service has reported a change, and a
+# service that reported RUNNING and then STOPPED before services.exe read it gets 1053
+# (ERROR_SERVICE_REQUEST_TIMEOUT), though it ran: seen under load, "service_start returning
+# 1053" after the stop in the session log. sc start's answer is therefore no verdict here; the
+# caller judges what the service reported (qctl wait, its exit codes, the session log).
+start_service_that_stops() {
+  sc_start "$SERVICE" >/dev/null || true
+}
+
 install_service() {
   local said rc=0
   said=$(wine_launch "$QUIV_EXE" /install /silent </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || rc=$?

@@ -331,7 +331,7 @@ log "a stored ActiveHoursStart the service cannot use: it stops with 1066/1, /st
 while IFS='|' read -r type data size; do
   w reg add "$SETTINGS_KEY" /v ActiveHoursStart /t "$type" /d "$data" /f /reg:64 >/dev/null ||
     die "reg add $type failed"
-  sc_start "$SERVICE" >/dev/null || die "sc start failed"
+  start_service_that_stops
   answer=$(qctl wait "$SERVICE" STOPPED 30) || true
   expect_eq "$type: stopped" "$(field "$answer" state)" STOPPED
   expect_eq "$type: Win32 exit code" "$(field "$answer" win32_exit)" 1066
