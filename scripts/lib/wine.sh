@@ -322,13 +322,16 @@ w() { wine_launch "$@" | tr -d '\r'; }
 
 # `sc start SERVICE`, without CR. When it fails and the session log gained the loader's
 # line meanwhile, Wine could not start the service's own process (StartService gives 1053):
-# the start is made again, as wine_launch does for a process of its own.
+# the start is made again, as wine_launch does for a process of its own. Wine's sc says
+# why it failed only on its err channel, which is therefore on; a start that failed ends
+# with a line on standard error that names sc's exit code.
 sc_start() {  # service
   local attempt=1 before rc out loader
   while :; do
     before=$(_wine_size "${SESSION_LOG:-/dev/null}")
     rc=0
-    out=$(wine_launch sc start "$1" </dev/null | tr -d '\r') || rc=$?
+    out=$(WINEDEBUG="$WINE_QUIET_DEBUG,err+sc" wine_launch sc start "$1" </dev/null | tr -d '\r') ||
+      rc=$?
     loader=""
     if [ "$rc" -ne 0 ] && [ -n "$SESSION_LOG" ]; then
       loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" | _wine_loader_line) || true
@@ -339,6 +342,7 @@ sc_start() {  # service
       continue
     fi
     [ -z "$out" ] || printf '%s\n' "$out"
+    [ "$rc" -eq 0 ] || _wine_say "sc start $1 ended with $rc"
     return "$rc"
   done
 }

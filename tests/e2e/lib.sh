@@ -215,10 +215,17 @@ system_text() {  # code
 # answers StartService with the state it reads once the service has reported a change, and a
 # service that reported RUNNING and then STOPPED before services.exe read it gets 1053
 # (ERROR_SERVICE_REQUEST_TIMEOUT), though it ran: seen under load, "service_start returning
-# 1053" after the stop in the session log. sc start's answer is therefore no verdict here; the
-# caller judges what the service reported (qctl wait, its exit codes, the session log).
+# 1053" after the stop in the session log. sc start's failure is therefore forgiven once
+# services.exe has taken the start (its StartServiceW in the session log), and the caller
+# judges what the service reported (qctl wait, its exit codes, the session log). A start that
+# never reached services.exe ends the script with what sc said.
 start_service_that_stops() {
-  sc_start "$SERVICE" >/dev/null || true
+  local before rc=0 said
+  before=$(_wine_size "$SESSION_LOG")
+  said=$(sc_start "$SERVICE" 2>&1) || rc=$?
+  [ "$rc" -ne 0 ] || return 0
+  tail -c +"$((before + 1))" "$SESSION_LOG" | grep -q ':svcctl_StartServiceW ' ||
+    die "sc start never reached services.exe: ${said:-it said nothing}"
 }
 
 install_service() {
