@@ -43,8 +43,12 @@
 #   wine_place_program PATH      the same into PROGRAM_FOLDER, where the MSI installs the exe
 #   wine_loader PROGRAM          the Wine loader that runs PROGRAM itself: the 32-bit one for an
 #                                i386 image, the 64-bit one (WINE64) for any other program
+#   wine_program NAME            a Wine program's path in system32 ("sc": C:\windows\system32\sc.exe);
+#                                any other name or path as given
 #   wine_launch [--timeout SECONDS] ARGS...
-#                                ARGS under wine_loader (under a time limit if given), made again when
+#                                ARGS under wine_loader, the program by wine_program, the
+#                                address space as linked (WINE_FIXED_LAYOUT), under a time
+#                                limit if given; made again when
 #                                Wine's loader failed the start (its exit code the low
 #                                byte of the status in the loader's line, 53 mostly); each
 #                                start made again is a line of WINE_RESTARTS. Every Wine
@@ -83,7 +87,7 @@
 # write the channels here into SESSION_LOG: each event-log entry (its text on the eventlog
 # channel, source, type and id on fixme:advapi), the status reports (trace:service) and the
 # Wine process id in front of each line.
-SESSION_DEBUG="${QUIV_SESSION_DEBUG:--all,+pid,+eventlog,fixme+advapi,trace+service,err+module}"
+SESSION_DEBUG="${QUIV_SESSION_DEBUG:--all,+pid,+eventlog,fixme+advapi,trace+service,err+module,err+virtual}"
 SESSION_LOG="${SESSION_LOG:-}"
 PREFIX_TEMPLATE="${PREFIX_TEMPLATE:-}"
 
@@ -204,8 +208,11 @@ poll() {  # seconds command...
 # exit code is the low byte of the status in such a line: 53 alone proves nothing, it is also
 # ERROR_BAD_NETPATH, which a program may well answer.
 WINE_LOADER_FAILURE='(could not load kernel32\.dll|err:module:LdrInitializeThunk Importing dlls for .* failed), status c[0-9a-f]{7}'
+# A process that found its shared user data's address taken (see WINE_FIXED_LAYOUT) ends with
+# 1 before its first thread exists, and says so on the err channel of virtual.
+WINE_LAYOUT_FAILURE='err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c[0-9a-f]{7}'
 # What a quiet Wine process runs with under wine_launch: the loader's own complaints only.
-WINE_QUIET_DEBUG=-all,err+module
+WINE_QUIET_DEBUG=-all,err+module,err+virtual
 # A start that Wine failed is made again, three times at most: the failures seen came one at
 # a time among thousands of starts, so a fourth in a row is no longer chance, and the
 # program's own exit code is then left to be judged.
@@ -216,12 +223,12 @@ WINE_LAUNCH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-launch"
 # Debian's `wine` is the 32-bit loader whenever wine32 is installed. It cannot run a 64-bit
 # image, so it runs syswow64\start.exe instead, which starts the program again with
 # ShellExecuteEx: two Windows processes for each start of a 64-bit program, and of Wine's own
-# programs too (reg, sc, cmd are 64-bit in a win64 prefix). Under load that second start
-# failed now and then: start.exe wrote "ShellExecuteEx failed: Internal error." to standard
-# output and ended with 1, and the program never ran. Each start therefore goes straight to
-# the loader of its image: the 32-bit one for an i386 image, the 64-bit one for the rest.
-# The final process is the same image either way. QUIV_WINE64 names the 64-bit loader where
-# it is neither on the PATH nor where Debian keeps it.
+# programs too (reg, sc, cmd are 64-bit in a win64 prefix). When the second start failed,
+# all that was left of it was start.exe's "ShellExecuteEx failed: Internal error." on
+# standard output and the exit code 1. Each start therefore goes straight to the loader of
+# its image: the 32-bit one for an i386 image, the 64-bit one for the rest. The final
+# process is the same image either way. QUIV_WINE64 names the 64-bit loader where it is
+# neither on the PATH nor where Debian keeps it.
 WINE64=${QUIV_WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 [ -x "$WINE64" ] || WINE64=wine
 
@@ -240,6 +247,33 @@ wine_loader() {  # program
   if _wine_is_i386 "$1"; then echo wine; else echo "$WINE64"; fi
 }
 
+# Wine's own programs by their path in system32. A bare name ("sc") is no file the loader can
+# open, so it would run start.exe to look the name up: a second process again.
+wine_program() {  # name-or-path
+  local name=${1%.exe}
+  case "$1" in
+    */* | *\\* | *:*) ;;
+    *) if [ -n "$1" ] && [ -f "${WINEPREFIX:-}/drive_c/windows/system32/$name.exe" ]; then
+         printf 'C:\\windows\\system32\\%s.exe\n' "$name"
+         return
+       fi ;;
+  esac
+  printf '%s\n' "$1"
+}
+
+# Debian's wine64 is a plain executable at 0x7d000000, and Debian ships no preloader to keep
+# free the low addresses that every Windows process needs. Under full randomization
+# (kernel.randomize_va_space 2) Linux starts a 64-bit process's brk heap anywhere in the GiB
+# above the executable, so now and then the heap covers 0x7ffe0000, where Wine maps the
+# shared user data, and the process ends before any of its code ran (WINE_LAYOUT_FAILURE).
+# Seen about once in 2,000 to 5,000 starts of 64-bit programs, never of 32-bit ones, whose
+# heap stays within 32 MiB of the executable. Each start therefore runs with the address
+# space as linked (setarch -R), which the processes it starts inherit: services.exe, the
+# services, the programs a program starts. Where setarch is missing or the kernel refuses
+# the personality, starts run as before, and such a failure is made again and counted.
+WINE_FIXED_LAYOUT=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then WINE_FIXED_LAYOUT=(setarch "$(uname -m)" -R); fi
+
 # Appends one line to WINE_RESTARTS: which start Wine failed and what its loader said.
 _wine_restarted() {  # what loader-line
   printf '%s restarted %s: %s\n' "$(date -u +%T)" "$1" "$2" >>"${WINE_RESTARTS:?}"
@@ -249,14 +283,19 @@ _wine_restarted() {  # what loader-line
 _wine_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
 # The loader's first line of failure in the text on standard input; status 1 if none.
-_wine_loader_line() { grep -E -m 1 "$WINE_LOADER_FAILURE"; }
+_wine_loader_line() { grep -E -m 1 "$WINE_LOADER_FAILURE|$WINE_LAYOUT_FAILURE"; }
 
-# Prints the loader's line when the exit code is the low byte of the status it names.
+# Prints the loader's line when the exit code is the one that line ends a process with: the
+# low byte of the status it names, or 1 for the shared user data.
 _wine_loader_failed() {  # exit-code stderr-file
   local line status
   line=$(_wine_loader_line <"$2") || return 1
-  status=${line##*status }
-  [ $((0x${status:0:8} & 0xff)) -eq "$1" ] || return 1
+  if [[ $line =~ $WINE_LAYOUT_FAILURE ]]; then
+    [ "$1" -eq 1 ] || return 1
+  else
+    status=${line##*status }
+    [ $((0x${status:0:8} & 0xff)) -eq "$1" ] || return 1
+  fi
   printf '%s\n' "$line"
 }
 
@@ -294,16 +333,17 @@ wine_launch() {  # [--timeout seconds] args...
     shift 2
   fi
   err=$(mktemp "${TMPDIR:-/tmp}/wine-stderr.XXXXXX")
-  local debug=${WINEDEBUG:-} program_loader
+  local debug=${WINEDEBUG:-} program_loader program
   program_loader=$(wine_loader "${1:-}")
+  program=$(wine_program "${1:-}")
   [ "$debug" != -all ] || debug=$WINE_QUIET_DEBUG
   while :; do
     rc=0
     # A caller that gave both streams one place (2>&1) gets them in their order.
     if [ -n "$merged" ]; then
-      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" "$program_loader" "$@" >"$err" 2>&1 || rc=$?
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" "${WINE_FIXED_LAYOUT[@]}" "$program_loader" "$program" "${@:2}" >"$err" 2>&1 || rc=$?
     else
-      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" "$program_loader" "$@" 2>"$err" || rc=$?
+      WINEDEBUG=$debug _wine_passing_term "${bound[@]}" "${WINE_FIXED_LAYOUT[@]}" "$program_loader" "$program" "${@:2}" 2>"$err" || rc=$?
     fi
     loader=$(_wine_loader_failed "$rc" "$err") || true
     if [ -n "$loader" ] && [ "$attempt" -lt "$WINE_START_ATTEMPTS" ]; then
@@ -402,7 +442,7 @@ _wine_prefix_clear() {
 wine_prefix_new() {  # [log]
   local boot_log=${1:-$WINEPREFIX.wineboot.log}
   _wine_prefix_clear
-  timeout -k 5 150 wineboot -i </dev/null >"$boot_log" 2>&1 || {
+  timeout -k 5 150 "${WINE_FIXED_LAYOUT[@]}" wineboot -i </dev/null >"$boot_log" 2>&1 || {
     _wine_say "wineboot -i failed; see $boot_log"
     return 1
   }
@@ -486,7 +526,7 @@ wine_session_start() {  # [--linger seconds] [--append]
   while :; do
     before=$(_wine_size "$SESSION_LOG")
     rc=0
-    WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 "$WINE64" cmd /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
+    WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 "${WINE_FIXED_LAYOUT[@]}" "$WINE64" "$(wine_program cmd)" /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
     [ "$rc" -ne 0 ] || return 0
     loader=""
     [ "$rc" -eq 124 ] ||

@@ -8,10 +8,16 @@ make_prefix
 place_exe
 start_session
 
-# Switches the exe does not take make it run as a service; without this the dispatcher
-# would wait ten seconds for a control pipe before it gives up.
-w reg add 'HKLM\System\CurrentControlSet\Control\ServiceCurrent' /ve /t REG_DWORD /d 4242 /f \
-  >/dev/null
+# Switches the exe does not take make it run as a service. Wine's dispatcher then opens the
+# control pipe that ServiceCurrent numbers, the one of the service services.exe started last,
+# and waits ten seconds for a start that does not come; a number without a pipe makes it give
+# up at once. services.exe writes the number at every start, and the session's own services
+# may still be starting (RpcSs starts when a client first needs it), so it is set again
+# before each such run.
+no_control_pipe() {
+  w reg add 'HKLM\System\CurrentControlSet\Control\ServiceCurrent' /ve /t REG_DWORD /d 4242 /f \
+    >/dev/null
+}
 
 log "/install /silent registers the service as it must be"
 rc=0
@@ -43,6 +49,7 @@ log "switch lists, in order, each starting where the one before ended"
 # arguments | exit code | registered afterwards
 while IFS='|' read -r args want_rc want_registered; do
   read -r -a argv <<<"$args"
+  no_control_pipe
   rc=0
   wine_launch "$QUIV_EXE" "${argv[@]}" >>"$QUIV_E2E_WORK/switches.out" 2>&1 || rc=$?
   expect_eq "[$args] ends with" "$rc" "$want_rc"
@@ -70,6 +77,7 @@ rlo=$(printf '\xe2\x80\xae')   # U+202E RIGHT-TO-LEFT OVERRIDE
 zwsp=$(printf '\xe2\x80\x8b')  # U+200B ZERO WIDTH SPACE
 for args in "/stat${rlo}us /json" "/inst${rlo}all /silent" "/in${zwsp}stall /silent"; do
   read -r -a argv <<<"$args"
+  no_control_pipe
   rc=0
   LC_ALL=C.UTF-8 wine_launch "$QUIV_EXE" "${argv[@]}" >"$QUIV_E2E_WORK/unknown.out" 2>>"$WINE_STDERR" || rc=$?
   # /status would end with 2 (not registered) and print its report; /install would register.
