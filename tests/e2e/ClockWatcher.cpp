@@ -42,6 +42,11 @@ int ReadHour(HKEY key, const wchar_t* name) {
   return static_cast<int>(data);
 }
 
+// An alertable pause: Wine times it on the wineserver's monotonic clock. A plain Sleep it
+// times against the wall clock that this test moves, and a set-back that falls between its
+// two readings makes the pause as long as the set-back (the watcher then missed its stop).
+void Pause(DWORD ms) { SleepEx(ms, TRUE); }
+
 bool Consistent(const TSample& s) {
   return s.Start >= 0 && s.Start < 24 && s.End == (s.Start + 12) % 24;
 }
@@ -57,7 +62,7 @@ TSample Take(int& torn) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (attempt > 0) {
       ++torn;
-      Sleep(5);
+      Pause(5);
     }
     HKEY raw = nullptr;
     const bool opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKey, 0,
@@ -122,7 +127,7 @@ int main() {
       WriteLine("inside again " + Words(s) + " by=" + (written ? "write" : "clock") +
                 " samples=" + std::to_string(outsideSamples));
     }
-    Sleep(100);
+    Pause(100);
   }
   WriteLine("samples=" + std::to_string(samples) + " torn=" + std::to_string(torn) +
             " stretches=" + std::to_string(stretches) + " by_clock=" + std::to_string(byClock) +

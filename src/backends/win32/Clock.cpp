@@ -19,6 +19,17 @@ TSystemTime GetLocalTime() {
   return time;
 }
 
-void Sleep(std::uint32_t ms) { ::Sleep(ms); }
+// The pause is alertable. On Windows that changes nothing here, as nothing queues an APC or
+// an I/O completion to the service's threads. SleepEx
+// (https://learn.microsoft.com/windows/win32/api/synchapi/nf-synchapi-sleepex): "If an APC
+// is queued to the thread (QueueUserAPC), the function returns when either the timer-out
+// period has elapsed or when the APC function is called." A pause that ends early only
+// makes one pass of the loop shorter.
+// Under Wine the two differ. Wine times a pause that is not alertable in the process itself,
+// against the wall clock: it takes the time, yields, and takes the time again. A clock set
+// back between the two makes the pause as long as the set-back, an hour for an hour, and
+// that is the very change the service must follow at once. An alertable pause is timed by
+// the wineserver, on its monotonic clock, which a change of the time of day leaves alone.
+void Sleep(std::uint32_t ms) { ::SleepEx(ms, TRUE); }
 
 }  // namespace Os
