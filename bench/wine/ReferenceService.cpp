@@ -1,8 +1,11 @@
 // The floor that Quiventhalmor's cost is measured against: a real service in a process
 // of its own doing only the work that keeping the active hours in line cannot do without.
-// Per pass one clock reading, a 100 ms sleep and one look at the message queue; once a
-// minute the registry calls of an update whose hour has not changed (open, two existence
-// queries, two 4-byte reads, close). No framework, no threads of its own, no event log.
+// Per pass one clock reading, a 100 ms alertable sleep and one look at the message queue;
+// once a minute the registry calls of an update whose hour has not changed (open, two
+// existence queries, two 4-byte reads, close). No framework, no threads of its own, no event
+// log. The sleep is alertable as the service's is: a service that follows a clock set back
+// needs a pause that the wall clock does not time, and under Wine only the alertable one is
+// timed by the wineserver's monotonic clock.
 //
 // Registered by the cost benchmark as QuiventhalmorFloor; it writes nothing.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -99,7 +102,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
       lastUpdate = now;
       updated = true;
     }
-    Sleep(PollIntervalMs);
+    SleepEx(PollIntervalMs, TRUE);
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message == StopMessage) break;
   }
   Report(SERVICE_STOPPED, 0);
