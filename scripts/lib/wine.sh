@@ -48,11 +48,11 @@
 #   wine_launch [--timeout SECONDS] ARGS...
 #                                ARGS under wine_loader, the program by wine_program, the
 #                                address space as linked (WINE_FIXED_LAYOUT), under a time
-#                                limit if given; made again when
-#                                Wine's loader failed the start (its exit code the low
-#                                byte of the status in the loader's line, 53 mostly); each
-#                                start made again is a line of WINE_RESTARTS. Every Wine
-#                                process of the scripts starts here
+#                                limit if given; made again when Wine's loader failed the
+#                                start (the loader's line, with the exit code it ends a
+#                                process with: the status's low byte, 53 mostly, or 1 for
+#                                the shared user data); each start made again is a line of
+#                                WINE_RESTARTS. Every Wine process of the scripts starts here
 #   w ARGS...                    wine_launch ARGS with the CR of each line taken out
 #   sc_start SERVICE             `sc start`, made again when Wine could not start the
 #                                service's process (the loader's line in SESSION_LOG)

@@ -210,7 +210,6 @@ system_text() {  # code
   sed -E 's/(\\r|\\n|\.| )+$//' <<<"$text"
 }
 
-# A refusal's reason is on the exe's standard output; the dialog it would show has none here.
 # Starts the service where it is meant to stop at its first update. Wine's services.exe
 # answers StartService with the state it reads once the service has reported a change, and a
 # service that reported RUNNING and then STOPPED before services.exe read it gets 1053
@@ -228,6 +227,7 @@ start_service_that_stops() {
     die "sc start never reached services.exe: ${said:-it said nothing}"
 }
 
+# A refusal's reason is on the exe's standard output; the dialog it would show has none here.
 install_service() {
   local said rc=0
   said=$(wine_launch "$QUIV_EXE" /install /silent </dev/null 2>>"$WINE_STDERR" | tr -d '\r') || rc=$?
