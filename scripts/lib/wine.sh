@@ -366,12 +366,12 @@ w() { wine_launch "$@" | tr -d '\r'; }
 # why it failed only on its err channel, which is therefore on; a start that failed ends
 # with a line on standard error that names sc's exit code.
 sc_start() {  # service
-  local attempt=1 before rc out loader
+  local attempt=1 before rc out loader debug=${WINEDEBUG:-}
+  [ "$debug" != -all ] || debug=$WINE_QUIET_DEBUG,err+sc
   while :; do
     before=$(_wine_size "${SESSION_LOG:-/dev/null}")
     rc=0
-    out=$(WINEDEBUG="$WINE_QUIET_DEBUG,err+sc" wine_launch sc start "$1" </dev/null | tr -d '\r') ||
-      rc=$?
+    out=$(WINEDEBUG="$debug" wine_launch sc start "$1" </dev/null | tr -d '\r') || rc=$?
     loader=""
     if [ "$rc" -ne 0 ] && [ -n "$SESSION_LOG" ]; then
       loader=$(tail -c +"$((before + 1))" "$SESSION_LOG" | _wine_loader_line) || true
@@ -526,7 +526,7 @@ wine_session_start() {  # [--linger seconds] [--append]
   while :; do
     before=$(_wine_size "$SESSION_LOG")
     rc=0
-    WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 "${WINE_FIXED_LAYOUT[@]}" "$WINE64" "$(wine_program cmd)" /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
+    WINEDEBUG="$SESSION_DEBUG" timeout -k 5 90 "${WINE_FIXED_LAYOUT[@]}" "$(wine_loader cmd)" "$(wine_program cmd)" /c exit </dev/null >>"$SESSION_LOG" 2>&1 || rc=$?
     [ "$rc" -ne 0 ] || return 0
     loader=""
     [ "$rc" -eq 124 ] ||

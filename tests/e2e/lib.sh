@@ -43,8 +43,9 @@
 #   expect_hours WHAT HOUR...  the assertion of hours_hold
 #   last_service_run         the Wine pid of the service's last run
 #   system_text CODE         the system's text for an error code, as the program trims it
-#   start_service_that_stops sc start for a service meant to stop at its first update,
-#                            its answer left to the caller's checks of what the service said
+#   start_service_that_stops sc start for a service meant to stop at its first update: its
+#                            failure forgiven once services.exe took the start, the verdict
+#                            left to the caller's checks of what the service said
 #   install_service          /install /silent; a failure ends the script naming its exit code
 #                            and the reason the exe wrote to standard output
 #   set_settings_list SDDL   gives the Windows Update settings key that access list through
